@@ -1,0 +1,22 @@
+// The command line: argument 1 the region index, argument 2 the reset flag.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Reads the program's own command line and sets regionIndex and
+// resetRegionDefaults of the context; missing arguments leave them 0.
+// Provided by the platform: the Windows build splits the wide command line,
+// the POSIX build takes main's argv (see SetProgramArguments).
+void ParseCommandLine();
+
+// Sets the two fields from an argument vector whose element 0 is the
+// program itself; arguments after the second are ignored.
+void ApplyArguments(const std::vector<std::string>& args);
+
+// Reads text as a decimal integer in the manner of atoi: leading white space,
+// an optional sign, then digits up to the first other character; no digits
+// give 0. A value beyond the int32 range gives INT32_MAX or INT32_MIN rather
+// than an undefined result.
+std::int32_t ReadDecimalArgument(const std::string& text);

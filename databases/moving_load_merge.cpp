@@ -1,0 +1,3 @@
+#include "databases/moving_load_merge.h"
+
+int MergeMovingLoadLibrary() { return 0; }

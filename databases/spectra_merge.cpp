@@ -1,0 +1,3 @@
+#include "databases/spectra_merge.h"
+
+int MergeSpectraLibrary() { return 0; }

@@ -1,0 +1,6 @@
+// Step 3: the response-spectra library "rspect32.fil".
+#pragma once
+
+// Merges the staged library into the user's library at spectraLibPath.
+// 0 when there is no staged library or a library cannot be merged; else 1.
+int MergeSpectraLibrary();

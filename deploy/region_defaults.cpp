@@ -1,0 +1,3 @@
+#include "deploy/region_defaults.h"
+
+int InstallRegionDefaults() { return 1; }

@@ -1,0 +1,42 @@
+#include "fileservices/compare.h"
+
+#include <cstring>
+#include <vector>
+
+#include "fileservices/file_stream.h"
+#include "platform/fileapi.h"
+
+int FileExists(const std::string& path) {
+  plat::HANDLE h = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
+  if (h == plat::INVALID_HANDLE_VALUE) return 0;
+  plat::CloseHandle(h);
+  return 1;
+}
+
+int FilesIdentical(const std::string& pathA, const std::string& pathB) {
+  InputFile a, b;
+  if (!a.Open(pathA)) return -1;
+  if (!b.Open(pathB)) return -1;
+
+  // Block by block; a short block from one file and not the other means the
+  // lengths differ.
+  constexpr std::size_t kBlock = 1 << 16;
+  std::vector<char> bufA(kBlock), bufB(kBlock);
+  int result = 1;
+  for (;;) {
+    const std::size_t na = a.ReadSome(bufA.data(), kBlock);
+    if (a.failed()) result = -1;
+    const std::size_t nb = result == -1 ? 0 : b.ReadSome(bufB.data(), kBlock);
+    if (b.failed()) result = -1;
+    if (result == -1) break;
+    if (na != nb || std::memcmp(bufA.data(), bufB.data(), na) != 0) {
+      result = 0;
+      break;
+    }
+    if (na < kBlock) break;  // both ended
+  }
+  const bool closedA = a.Close();
+  const bool closedB = b.Close();
+  if (!closedA || !closedB) return -1;
+  return result;
+}

@@ -1,0 +1,211 @@
+#include "fileservices/file_stream.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/temp_names.h"
+
+namespace {
+
+constexpr std::size_t kBufferSize = 1 << 18;
+constexpr plat::DWORD kMaxChunk = 1u << 30;
+
+void PutInt32(char* out, std::int32_t value) {
+  const auto u = static_cast<std::uint32_t>(value);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
+}
+
+}  // namespace
+
+std::string FolderPart(const std::string& path) {
+  const std::size_t sep = path.find_last_of("\\/");
+  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
+}
+
+std::string NamePart(const std::string& path) {
+  const std::size_t sep = path.find_last_of("\\/");
+  return sep == std::string::npos ? path : path.substr(sep + 1);
+}
+
+// ---- InputFile ----
+
+InputFile::~InputFile() { Close(); }
+
+bool InputFile::Open(const std::string& path) {
+  Close();
+  failed_ = atEnd_ = false;
+  pos_ = len_ = 0;
+  handle_ = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
+  if (handle_ == plat::INVALID_HANDLE_VALUE) return false;
+  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  return true;
+}
+
+bool InputFile::Fill() {
+  if (failed_ || atEnd_ || !IsOpen()) return false;
+  plat::DWORD got = 0;
+  if (!plat::ReadFile(handle_, buffer_.data(), static_cast<plat::DWORD>(buffer_.size()), &got)) {
+    failed_ = true;
+    return false;
+  }
+  if (got == 0) {
+    atEnd_ = true;
+    return false;
+  }
+  pos_ = 0;
+  len_ = got;
+  return true;
+}
+
+std::size_t InputFile::ReadSome(void* out, std::size_t size) {
+  char* dst = static_cast<char*>(out);
+  std::size_t done = 0;
+  while (done < size) {
+    if (pos_ == len_) {
+      // A large read bypasses the buffer.
+      if (size - done >= buffer_.size() && IsOpen() && !failed_ && !atEnd_) {
+        plat::DWORD got = 0;
+        const auto want = static_cast<plat::DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
+        if (!plat::ReadFile(handle_, dst + done, want, &got)) {
+          failed_ = true;
+          break;
+        }
+        if (got == 0) {
+          atEnd_ = true;
+          break;
+        }
+        done += got;
+        continue;
+      }
+      if (!Fill()) break;
+    }
+    const std::size_t n = std::min(size - done, len_ - pos_);
+    std::memcpy(dst + done, buffer_.data() + pos_, n);
+    pos_ += n;
+    done += n;
+  }
+  return done;
+}
+
+bool InputFile::Read(void* out, std::size_t size) { return ReadSome(out, size) == size; }
+
+bool InputFile::ReadInt32(std::int32_t* value) {
+  unsigned char b[4];
+  if (!Read(b, 4)) return false;
+  *value = static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
+                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+  return true;
+}
+
+bool InputFile::Close() {
+  if (!IsOpen()) return !failed_;
+  const bool closed = plat::CloseHandle(handle_) != 0;
+  handle_ = plat::INVALID_HANDLE_VALUE;
+  return closed && !failed_;
+}
+
+// ---- ReplacementFile ----
+
+ReplacementFile::~ReplacementFile() { Abandon(); }
+
+bool ReplacementFile::Begin(const std::string& target) {
+  Abandon();
+  target_ = target;
+  failed_ = false;
+  buffer_.clear();
+  buffer_.reserve(kBufferSize);
+  const std::string stem = FolderPart(target) + plat::TempNameFor(NamePart(target));
+  // A name that a killed earlier run left behind is passed over.
+  for (int n = 1; n <= 100; ++n) {
+    const std::string candidate = stem + std::to_string(n);
+    handle_ = plat::CreateFileA(candidate.c_str(), plat::GENERIC_WRITE, plat::CREATE_NEW);
+    if (handle_ != plat::INVALID_HANDLE_VALUE) {
+      tempPath_ = candidate;
+      return true;
+    }
+    if (plat::GetLastError() != plat::ERROR_FILE_EXISTS) break;
+  }
+  return false;
+}
+
+bool ReplacementFile::Drain() {
+  std::size_t done = 0;
+  while (done < buffer_.size()) {
+    const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(buffer_.size() - done, kMaxChunk));
+    plat::DWORD written = 0;
+    if (!plat::WriteFile(handle_, buffer_.data() + done, chunk, &written) || written != chunk) {
+      failed_ = true;
+      return false;
+    }
+    done += chunk;
+  }
+  buffer_.clear();
+  return true;
+}
+
+bool ReplacementFile::Write(const void* data, std::size_t size) {
+  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) return false;
+  const char* src = static_cast<const char*>(data);
+  if (buffer_.size() + size > kBufferSize) {
+    if (!Drain()) return false;
+  }
+  if (size >= kBufferSize) {
+    buffer_.assign(src, src + size);
+    return Drain();
+  }
+  buffer_.insert(buffer_.end(), src, src + size);
+  return true;
+}
+
+bool ReplacementFile::WriteInt32(std::int32_t value) {
+  char b[4];
+  PutInt32(b, value);
+  return Write(b, 4);
+}
+
+bool ReplacementFile::Commit() {
+  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) {
+    Abandon();
+    return false;
+  }
+  bool ok = Drain() && plat::FlushFileBuffers(handle_);
+  ok = (plat::CloseHandle(handle_) != 0) && ok;
+  handle_ = plat::INVALID_HANDLE_VALUE;
+  if (ok) {
+    ok = plat::MoveFileExA(tempPath_.c_str(), target_.c_str(),
+                           plat::MOVEFILE_REPLACE_EXISTING | plat::MOVEFILE_WRITE_THROUGH) != 0;
+  }
+  if (!ok) {
+    plat::DeleteFileA(tempPath_.c_str());
+    tempPath_.clear();
+    return false;
+  }
+  tempPath_.clear();
+  return true;
+}
+
+void ReplacementFile::Abandon() {
+  if (handle_ != plat::INVALID_HANDLE_VALUE) {
+    plat::CloseHandle(handle_);
+    handle_ = plat::INVALID_HANDLE_VALUE;
+  }
+  if (!tempPath_.empty()) {
+    plat::DeleteFileA(tempPath_.c_str());
+    tempPath_.clear();
+  }
+  buffer_.clear();
+}
+
+bool ReadWholeFile(const std::string& path, std::string* out) {
+  InputFile in;
+  if (!in.Open(path)) return false;
+  out->clear();
+  char chunk[1 << 16];
+  for (;;) {
+    const std::size_t n = in.ReadSome(chunk, sizeof chunk);
+    if (n == 0) break;
+    out->append(chunk, n);
+  }
+  const bool readAll = in.atEnd() && !in.failed();
+  return in.Close() && readAll;
+}

@@ -1,0 +1,98 @@
+// Buffered file streams over the file layer, each owning its handle.
+//
+// Every read, write and close is checked. Nothing here ever extends or
+// rewrites a user's file in place: new content goes to a ReplacementFile,
+// which is built complete under a temporary name beside its destination and
+// renamed into place only when every byte is on disk.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/fileapi.h"
+
+// A file read from start to end.
+class InputFile {
+ public:
+  InputFile() = default;
+  ~InputFile();
+  InputFile(const InputFile&) = delete;
+  InputFile& operator=(const InputFile&) = delete;
+
+  // Opens `path` for reading. False when it cannot be opened (missing,
+  // a folder, locked).
+  bool Open(const std::string& path);
+  bool IsOpen() const { return handle_ != plat::INVALID_HANDLE_VALUE; }
+
+  // Reads exactly `size` bytes. False when the file ends first or a read
+  // fails; then failed() or atEnd() tells which.
+  bool Read(void* out, std::size_t size);
+  // Reads up to `size` bytes; gives the count read (0 at the end or on a
+  // failure).
+  std::size_t ReadSome(void* out, std::size_t size);
+  bool ReadInt32(std::int32_t* value);
+
+  bool failed() const { return failed_; }
+  bool atEnd() const { return atEnd_; }
+
+  // Closes the file. False when the close fails or a read failed before.
+  bool Close();
+
+ private:
+  bool Fill();
+
+  plat::HANDLE handle_ = plat::INVALID_HANDLE_VALUE;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t len_ = 0;
+  bool failed_ = false;
+  bool atEnd_ = false;
+};
+
+// A new file that replaces `target` (or takes its name, when there is none)
+// once Commit succeeds. Until then the target is untouched; a stream that is
+// destroyed without a successful Commit deletes its temporary file.
+class ReplacementFile {
+ public:
+  ReplacementFile() = default;
+  ~ReplacementFile();
+  ReplacementFile(const ReplacementFile&) = delete;
+  ReplacementFile& operator=(const ReplacementFile&) = delete;
+
+  // Creates the temporary file in the target's folder. False when it
+  // cannot be created.
+  bool Begin(const std::string& target);
+
+  bool Write(const void* data, std::size_t size);
+  bool WriteInt32(std::int32_t value);
+
+  // Writes out the buffer, flushes the file to disk, closes it and renames
+  // it over the target. False, with the target as it was and the temporary
+  // file removed, when any of that fails.
+  bool Commit();
+
+  // Drops the new content: closes and deletes the temporary file.
+  void Abandon();
+
+  const std::string& tempPath() const { return tempPath_; }
+
+ private:
+  bool Drain();
+
+  plat::HANDLE handle_ = plat::INVALID_HANDLE_VALUE;
+  std::string target_;
+  std::string tempPath_;
+  std::vector<char> buffer_;
+  bool failed_ = false;
+};
+
+// Reads a whole file into `out`. False when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string* out);
+
+// The folder part of a path, its last separator included ("" for a bare
+// name). Both `\` and `/` count as separators.
+std::string FolderPart(const std::string& path);
+// The last component of a path.
+std::string NamePart(const std::string& path);

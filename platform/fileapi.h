@@ -1,0 +1,187 @@
+// The file services the utility uses, named as the Win32 narrow-character
+// calls they are. Every call into the operating system's file system goes
+// through the table `FileOps`; the core calls the inline wrappers below.
+//
+// On Windows the table holds thin adapters over the real API. On POSIX it
+// holds our emulation (posix/posix_fileapi.cpp), which gives the effects the
+// callers rely on in Windows:
+//   - `\` and `/` are both separators; a run of them is one separator;
+//   - names resolve without regard to letter case, an exact match first;
+//   - read-only means the owner write bit is clear.
+// A test may install another table (see fault_injection.h) to count calls
+// and make a chosen one fail.
+//
+// This header includes no system header, so that the core never sees one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plat {
+
+using DWORD = std::uint32_t;
+using BOOL = int;
+using HANDLE = void*;
+
+constexpr BOOL TRUE = 1;
+constexpr BOOL FALSE = 0;
+
+// Error codes, as GetLastError gives them (the Win32 values).
+constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
+constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
+constexpr DWORD ERROR_ACCESS_DENIED = 5;
+constexpr DWORD ERROR_INVALID_HANDLE = 6;
+constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_WRITE_FAULT = 29;
+constexpr DWORD ERROR_READ_FAULT = 30;
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+constexpr DWORD ERROR_LOCK_VIOLATION = 33;
+constexpr DWORD ERROR_HANDLE_EOF = 38;
+constexpr DWORD ERROR_FILE_EXISTS = 80;
+constexpr DWORD ERROR_INVALID_PARAMETER = 87;
+constexpr DWORD ERROR_DISK_FULL = 112;
+constexpr DWORD ERROR_INVALID_NAME = 123;
+constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_ALREADY_EXISTS = 183;
+constexpr DWORD ERROR_NO_MORE_FILES = 18;
+constexpr DWORD ERROR_DIRECTORY = 267;
+
+// File attributes.
+constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
+constexpr DWORD FILE_ATTRIBUTE_HIDDEN = 0x02;
+constexpr DWORD FILE_ATTRIBUTE_SYSTEM = 0x04;
+constexpr DWORD FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr DWORD FILE_ATTRIBUTE_ARCHIVE = 0x20;
+constexpr DWORD FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr DWORD INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
+
+// MoveFileExA flags.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+// How CreateFileA opens a file (the subset the utility uses).
+constexpr DWORD GENERIC_READ = 0x80000000u;
+constexpr DWORD GENERIC_WRITE = 0x40000000u;
+constexpr DWORD CREATE_NEW = 1;     // fails with ERROR_FILE_EXISTS if present
+constexpr DWORD CREATE_ALWAYS = 2;  // creates or truncates
+constexpr DWORD OPEN_EXISTING = 3;
+
+inline HANDLE const INVALID_HANDLE_VALUE =
+    reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
+
+constexpr std::size_t MAX_PATH = 260;
+
+// A point in time. Only CompareFileTime looks inside it. On Windows it is a
+// count of 100 ns intervals; the POSIX layer stores nanoseconds since the
+// epoch, the file system's full precision.
+struct FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+};
+
+enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
+
+struct WIN32_FILE_ATTRIBUTE_DATA {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+};
+
+// Only cFileName (the bare name of the entry) and dwFileAttributes are
+// filled.
+struct WIN32_FIND_DATAA {
+  DWORD dwFileAttributes;
+  char cFileName[MAX_PATH];
+};
+
+// The table of operations. Each entry has the contract of the Win32 call of
+// the same name; CreateFileA takes only the arguments the utility varies
+// (sharing is read-only sharing, no security attributes, no template).
+struct FileOps {
+  BOOL (*CopyFileA)(const char* existing, const char* newName, BOOL failIfExists);
+  BOOL (*MoveFileExA)(const char* existing, const char* newName, DWORD flags);
+  BOOL (*DeleteFileA)(const char* path);
+  BOOL (*SetFileAttributesA)(const char* path, DWORD attributes);
+  BOOL (*GetFileAttributesExA)(const char* path, GET_FILEEX_INFO_LEVELS level,
+                               WIN32_FILE_ATTRIBUTE_DATA* data);
+  HANDLE (*FindFirstFileA)(const char* pattern, WIN32_FIND_DATAA* data);
+  BOOL (*FindNextFileA)(HANDLE search, WIN32_FIND_DATAA* data);
+  BOOL (*FindClose)(HANDLE search);
+  BOOL (*CreateDirectoryA)(const char* path, void* securityAttributes);
+  BOOL (*RemoveDirectoryA)(const char* path);
+
+  // File streams. CreateFileA gives INVALID_HANDLE_VALUE on failure; opening
+  // a folder fails (ERROR_ACCESS_DENIED), as on Windows.
+  HANDLE (*CreateFileA)(const char* path, DWORD desiredAccess, DWORD creationDisposition);
+  // Reads up to `size` bytes; *read is 0 only at the end of the file.
+  BOOL (*ReadFile)(HANDLE file, void* buffer, DWORD size, DWORD* read);
+  // Writes all `size` bytes or fails.
+  BOOL (*WriteFile)(HANDLE file, const void* buffer, DWORD size, DWORD* written);
+  // Forces what was written to the disk.
+  BOOL (*FlushFileBuffers)(HANDLE file);
+  BOOL (*CloseHandle)(HANDLE file);
+  BOOL (*SetFileTime)(HANDLE file, const FILETIME* lastWriteTime);
+
+  DWORD (*GetLastError)();
+  void (*SetLastError)(DWORD error);
+  void (*Sleep)(DWORD milliseconds);
+};
+
+// The table the operating system provides (the real API or our emulation).
+const FileOps& SystemFileOps();
+
+// The table in use. InstallFileOps(nullptr) restores SystemFileOps().
+const FileOps& CurrentFileOps();
+void InstallFileOps(const FileOps* ops);
+
+// Compares two times: -1 if a is earlier, 0 if equal, 1 if a is later.
+long CompareFileTime(const FILETIME* a, const FILETIME* b);
+
+inline BOOL CopyFileA(const char* existing, const char* newName, BOOL failIfExists) {
+  return CurrentFileOps().CopyFileA(existing, newName, failIfExists);
+}
+inline BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) {
+  return CurrentFileOps().MoveFileExA(existing, newName, flags);
+}
+inline BOOL DeleteFileA(const char* path) { return CurrentFileOps().DeleteFileA(path); }
+inline BOOL SetFileAttributesA(const char* path, DWORD attributes) {
+  return CurrentFileOps().SetFileAttributesA(path, attributes);
+}
+inline BOOL GetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS level,
+                                 WIN32_FILE_ATTRIBUTE_DATA* data) {
+  return CurrentFileOps().GetFileAttributesExA(path, level, data);
+}
+inline HANDLE FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
+  return CurrentFileOps().FindFirstFileA(pattern, data);
+}
+inline BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* data) {
+  return CurrentFileOps().FindNextFileA(search, data);
+}
+inline BOOL FindClose(HANDLE search) { return CurrentFileOps().FindClose(search); }
+inline BOOL CreateDirectoryA(const char* path, void* securityAttributes) {
+  return CurrentFileOps().CreateDirectoryA(path, securityAttributes);
+}
+inline BOOL RemoveDirectoryA(const char* path) { return CurrentFileOps().RemoveDirectoryA(path); }
+inline HANDLE CreateFileA(const char* path, DWORD desiredAccess, DWORD creationDisposition) {
+  return CurrentFileOps().CreateFileA(path, desiredAccess, creationDisposition);
+}
+inline BOOL ReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
+  return CurrentFileOps().ReadFile(file, buffer, size, read);
+}
+inline BOOL WriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written) {
+  return CurrentFileOps().WriteFile(file, buffer, size, written);
+}
+inline BOOL FlushFileBuffers(HANDLE file) { return CurrentFileOps().FlushFileBuffers(file); }
+inline BOOL CloseHandle(HANDLE file) { return CurrentFileOps().CloseHandle(file); }
+inline BOOL SetFileTime(HANDLE file, const FILETIME* lastWriteTime) {
+  return CurrentFileOps().SetFileTime(file, lastWriteTime);
+}
+inline DWORD GetLastError() { return CurrentFileOps().GetLastError(); }
+inline void SetLastError(DWORD error) { CurrentFileOps().SetLastError(error); }
+inline void Sleep(DWORD milliseconds) { CurrentFileOps().Sleep(milliseconds); }
+
+}  // namespace plat

@@ -1,0 +1,461 @@
+// The file services on POSIX, with the effects the callers rely on in
+// Windows. What may go here: calls into the C library and the kernel, and
+// the translation of their results to Win32 results.
+//
+// Read-only is decided from the owner write bit, not by trying a write:
+// tests run as root, whom the kernel lets write anything.
+#include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fileapi.h"
+#include "platform/posix/posix_path.h"
+#include "platform/temp_names.h"
+#include "platform/wildcard.h"
+
+namespace plat {
+namespace {
+
+thread_local DWORD t_lastError = ERROR_SUCCESS;
+
+BOOL Fail(DWORD error) {
+  t_lastError = error;
+  return FALSE;
+}
+
+DWORD FromErrno(int e) {
+  switch (e) {
+    case ENOENT: return ERROR_FILE_NOT_FOUND;
+    case ENOTDIR: return ERROR_PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return ERROR_ACCESS_DENIED;
+    case EEXIST: return ERROR_ALREADY_EXISTS;
+    case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
+    case ENOSPC:
+    case EDQUOT: return ERROR_DISK_FULL;
+    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
+    default: return ERROR_WRITE_FAULT;
+  }
+}
+
+bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+FILETIME ToFileTime(const struct timespec& ts) {
+  const std::uint64_t ns = static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull +
+                           static_cast<std::uint64_t>(ts.tv_nsec);
+  return FILETIME{static_cast<DWORD>(ns & 0xFFFFFFFFu), static_cast<DWORD>(ns >> 32)};
+}
+
+struct timespec FromFileTime(const FILETIME& ft) {
+  const std::uint64_t ns = (std::uint64_t{ft.dwHighDateTime} << 32) | ft.dwLowDateTime;
+  struct timespec ts;
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000ull);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000ull);
+  return ts;
+}
+
+std::string FolderOf(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);
+    close(fd);
+  }
+}
+
+bool WriteAll(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Resolves `path` as a destination: its folder must exist; the file may not.
+// Gives false (with the error set) when the folder is missing.
+bool ResolveDestination(const char* path, posix::Resolved* out) {
+  *out = posix::Resolve(path);
+  if (out->error == ERROR_PATH_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
+  if (out->error == ERROR_FILE_NOT_FOUND && out->name.empty()) return Fail(ERROR_PATH_NOT_FOUND);
+  return true;
+}
+
+BOOL PosixCopyFileA(const char* existing, const char* newName, BOOL failIfExists) {
+  const posix::Resolved src = posix::Resolve(existing);
+  if (src.error != ERROR_SUCCESS) return Fail(src.error);
+  posix::Resolved dst;
+  if (!ResolveDestination(newName, &dst)) return FALSE;
+
+  struct stat srcStat;
+  if (stat(src.path.c_str(), &srcStat) != 0) return Fail(FromErrno(errno));
+  if (S_ISDIR(srcStat.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (dst.error == ERROR_SUCCESS) {
+    struct stat dstStat;
+    if (stat(dst.path.c_str(), &dstStat) != 0) return Fail(FromErrno(errno));
+    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
+    if (S_ISDIR(dstStat.st_mode) || IsReadOnly(dstStat)) return Fail(ERROR_ACCESS_DENIED);
+    if (dstStat.st_dev == srcStat.st_dev && dstStat.st_ino == srcStat.st_ino)
+      return Fail(ERROR_SHARING_VIOLATION);
+  }
+
+  const int in = open(src.path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return Fail(FromErrno(errno));
+
+  // The copy is written beside the destination and renamed into place, so
+  // that no reader ever sees a half-written destination.
+  const std::string folder = FolderOf(dst.path);
+  std::string tmp = posix::Join(folder == "." ? "" : folder, TempNameFor(dst.name) + "XXXXXX");
+  std::vector<char> tmpBuf(tmp.begin(), tmp.end());
+  tmpBuf.push_back('\0');
+  const int out = mkstemp(tmpBuf.data());
+  if (out < 0) {
+    const int e = errno;
+    close(in);
+    return Fail(FromErrno(e));
+  }
+  tmp = tmpBuf.data();
+
+  bool ok = true;
+  int err = 0;
+  std::vector<char> buf(1 << 20);
+  for (;;) {
+    const ssize_t n = read(in, buf.data(), buf.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      err = errno;
+      break;
+    }
+    if (n == 0) break;
+    if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) {
+      ok = false;
+      err = errno;
+      break;
+    }
+  }
+  close(in);
+  if (ok) {
+    const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
+    if (futimens(out, times) != 0 || fchmod(out, srcStat.st_mode & 07777) != 0 || fsync(out) != 0) {
+      ok = false;
+      err = errno;
+    }
+  }
+  if (close(out) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && rename(tmp.c_str(), dst.path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    unlink(tmp.c_str());
+    return Fail(FromErrno(err));
+  }
+  SyncFolder(folder);
+  return TRUE;
+}
+
+BOOL PosixMoveFileExA(const char* existing, const char* newName, DWORD flags) {
+  const posix::Resolved src = posix::Resolve(existing);
+  if (src.error != ERROR_SUCCESS) return Fail(src.error);
+  posix::Resolved dst;
+  if (!ResolveDestination(newName, &dst)) return FALSE;
+  if (dst.error == ERROR_SUCCESS && dst.path != src.path) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return Fail(ERROR_ALREADY_EXISTS);
+    struct stat st;
+    if (stat(dst.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+    if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+  }
+  if (rename(src.path.c_str(), dst.path.c_str()) != 0) return Fail(FromErrno(errno));
+  if (flags & MOVEFILE_WRITE_THROUGH) SyncFolder(FolderOf(dst.path));
+  return TRUE;
+}
+
+BOOL PosixDeleteFileA(const char* path) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (lstat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  if (S_ISDIR(st.st_mode) || IsReadOnly(st)) return Fail(ERROR_ACCESS_DENIED);
+  if (unlink(r.path.c_str()) != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+BOOL PosixSetFileAttributesA(const char* path, DWORD attributes) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    // Windows keeps a folder writable whatever its read-only attribute says.
+    if (!S_ISDIR(st.st_mode)) mode &= ~static_cast<mode_t>(0222);
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (mode != (st.st_mode & 07777) && chmod(r.path.c_str(), mode) != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+void FillAttributes(const struct stat& st, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  DWORD attrs = 0;
+  if (S_ISDIR(st.st_mode)) attrs |= FILE_ATTRIBUTE_DIRECTORY;
+  else attrs |= FILE_ATTRIBUTE_ARCHIVE;
+  if (!S_ISDIR(st.st_mode) && IsReadOnly(st)) attrs |= FILE_ATTRIBUTE_READONLY;
+  data->dwFileAttributes = attrs;
+  data->ftCreationTime = ToFileTime(st.st_ctim);
+  data->ftLastAccessTime = ToFileTime(st.st_atim);
+  data->ftLastWriteTime = ToFileTime(st.st_mtim);
+  const std::uint64_t size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
+  data->nFileSizeHigh = static_cast<DWORD>(size >> 32);
+  data->nFileSizeLow = static_cast<DWORD>(size & 0xFFFFFFFFu);
+}
+
+BOOL PosixGetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  FillAttributes(st, data);
+  return TRUE;
+}
+
+// A search: the matching names, sorted, and how many were handed out.
+struct Search {
+  std::string folder;
+  std::vector<std::string> names;
+  std::size_t next = 0;
+};
+
+bool HasWildcard(const std::string& s) { return s.find_first_of("*?") != std::string::npos; }
+
+void FillFindData(const Search& s, const std::string& name, WIN32_FIND_DATAA* data) {
+  std::memset(data, 0, sizeof *data);
+  std::strncpy(data->cFileName, name.c_str(), MAX_PATH - 1);
+  struct stat st;
+  if (stat(posix::Join(s.folder, name).c_str(), &st) == 0) {
+    WIN32_FILE_ATTRIBUTE_DATA attrs;
+    FillAttributes(st, &attrs);
+    data->dwFileAttributes = attrs.dwFileAttributes;
+  }
+}
+
+HANDLE PosixFindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
+  posix::SplitPath split = posix::Split(pattern);
+  if (split.parts.empty()) {
+    Fail(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string last = split.parts.back();
+  auto search = new Search;
+  if (!HasWildcard(last)) {
+    const posix::Resolved r = posix::Resolve(pattern);
+    if (r.error != ERROR_SUCCESS) {
+      delete search;
+      Fail(r.error);
+      return INVALID_HANDLE_VALUE;
+    }
+    search->folder = FolderOf(r.path);
+    search->names.push_back(r.name);
+  } else {
+    std::string folderPattern = split.absolute ? "/" : "";
+    for (std::size_t i = 0; i + 1 < split.parts.size(); ++i) folderPattern += split.parts[i] + "/";
+    std::string folder;
+    if (folderPattern.empty()) {
+      folder = ".";
+    } else {
+      const posix::Resolved r = posix::Resolve(folderPattern.c_str());
+      struct stat st;
+      if (r.error != ERROR_SUCCESS || stat(r.path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        delete search;
+        Fail(ERROR_PATH_NOT_FOUND);
+        return INVALID_HANDLE_VALUE;
+      }
+      folder = r.path;
+    }
+    search->folder = folder;
+    if (DIR* d = opendir(folder.c_str())) {
+      while (dirent* e = readdir(d)) {
+        if (WildcardMatch(last, e->d_name)) search->names.push_back(e->d_name);
+      }
+      closedir(d);
+    }
+    std::sort(search->names.begin(), search->names.end());
+  }
+  if (search->names.empty()) {
+    delete search;
+    Fail(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  FillFindData(*search, search->names[0], data);
+  search->next = 1;
+  return search;
+}
+
+BOOL PosixFindNextFileA(HANDLE handle, WIN32_FIND_DATAA* data) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
+  auto* search = static_cast<Search*>(handle);
+  if (search->next >= search->names.size()) return Fail(ERROR_NO_MORE_FILES);
+  FillFindData(*search, search->names[search->next++], data);
+  return TRUE;
+}
+
+BOOL PosixFindClose(HANDLE handle) {
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return Fail(ERROR_INVALID_HANDLE);
+  delete static_cast<Search*>(handle);
+  return TRUE;
+}
+
+BOOL PosixCreateDirectoryA(const char* path, void*) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error == ERROR_SUCCESS) return Fail(ERROR_ALREADY_EXISTS);
+  if (r.error != ERROR_FILE_NOT_FOUND) return Fail(r.error);
+  if (mkdir(r.path.c_str(), 0777) != 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(errno));
+  return TRUE;
+}
+
+BOOL PosixRemoveDirectoryA(const char* path) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (lstat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+  if (rmdir(r.path.c_str()) != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+struct OpenFile {
+  int fd;
+};
+
+HANDLE PosixCreateFileA(const char* path, DWORD access, DWORD disposition) {
+  const bool write = (access & GENERIC_WRITE) != 0;
+  posix::Resolved r;
+  if (disposition == OPEN_EXISTING) {
+    r = posix::Resolve(path);
+    if (r.error != ERROR_SUCCESS) {
+      Fail(r.error);
+      return INVALID_HANDLE_VALUE;
+    }
+  } else if (!ResolveDestination(path, &r)) {
+    return INVALID_HANDLE_VALUE;
+  }
+  struct stat st;
+  if (stat(r.path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode) || (write && IsReadOnly(st))) {
+      Fail(ERROR_ACCESS_DENIED);
+      return INVALID_HANDLE_VALUE;
+    }
+    if (disposition == CREATE_NEW) {
+      Fail(ERROR_FILE_EXISTS);
+      return INVALID_HANDLE_VALUE;
+    }
+  }
+  int flags = O_CLOEXEC;
+  flags |= write ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
+  if (disposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
+  if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
+  const int fd = open(r.path.c_str(), flags, 0666);
+  if (fd < 0) {
+    Fail(FromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  return new OpenFile{fd};
+}
+
+int FdOf(HANDLE h) { return static_cast<OpenFile*>(h)->fd; }
+bool Valid(HANDLE h) { return h != nullptr && h != INVALID_HANDLE_VALUE; }
+
+BOOL PosixReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
+  *read = 0;
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  for (;;) {
+    const ssize_t n = ::read(FdOf(file), buffer, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Fail(ERROR_READ_FAULT);
+    }
+    *read = static_cast<DWORD>(n);
+    return TRUE;
+  }
+}
+
+BOOL PosixWriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written) {
+  *written = 0;
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  if (!WriteAll(FdOf(file), static_cast<const char*>(buffer), size)) return Fail(FromErrno(errno));
+  *written = size;
+  return TRUE;
+}
+
+BOOL PosixFlushFileBuffers(HANDLE file) {
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  if (fsync(FdOf(file)) != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+BOOL PosixCloseHandle(HANDLE file) {
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  auto* f = static_cast<OpenFile*>(file);
+  const int rc = close(f->fd);
+  delete f;
+  if (rc != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+BOOL PosixSetFileTime(HANDLE file, const FILETIME* lastWriteTime) {
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  const struct timespec times[2] = {{0, UTIME_OMIT}, FromFileTime(*lastWriteTime)};
+  if (futimens(FdOf(file), times) != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+DWORD PosixGetLastError() { return t_lastError; }
+void PosixSetLastError(DWORD error) { t_lastError = error; }
+
+void PosixSleep(DWORD milliseconds) {
+  struct timespec ts;
+  ts.tv_sec = milliseconds / 1000;
+  ts.tv_nsec = static_cast<long>(milliseconds % 1000) * 1000000L;
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+const FileOps kPosixFileOps = {
+    PosixCopyFileA,        PosixMoveFileExA,  PosixDeleteFileA,   PosixSetFileAttributesA,
+    PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
+    PosixCreateDirectoryA, PosixRemoveDirectoryA, PosixCreateFileA, PosixReadFile,
+    PosixWriteFile,        PosixFlushFileBuffers, PosixCloseHandle,  PosixSetFileTime,
+    PosixGetLastError,     PosixSetLastError, PosixSleep,
+};
+
+}  // namespace
+
+const FileOps& SystemFileOps() { return kPosixFileOps; }
+
+}  // namespace plat

@@ -1,0 +1,119 @@
+// The file services on Windows: thin adapters from the table to the real
+// narrow-character API. What may go here: Win32 calls and type conversions.
+//
+// Our header comes before <windows.h>: its constants share names with the
+// SDK's macros, which must not rewrite our declarations.
+#include "platform/fileapi.h"
+
+#include <windows.h>
+
+#include <cstring>
+
+static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 && ERROR_ACCESS_DENIED == 5 &&
+                  ERROR_FILE_EXISTS == 80 && ERROR_ALREADY_EXISTS == 183 && ERROR_SHARING_VIOLATION == 32,
+              "error codes");
+static_assert(FILE_ATTRIBUTE_NORMAL == 0x80 && FILE_ATTRIBUTE_READONLY == 1, "attributes");
+static_assert(sizeof(::FILETIME) == sizeof(plat::FILETIME), "FILETIME layout");
+
+namespace plat {
+namespace {
+
+::FILETIME ToWin(const FILETIME& t) { return ::FILETIME{t.dwLowDateTime, t.dwHighDateTime}; }
+FILETIME FromWin(const ::FILETIME& t) { return FILETIME{t.dwLowDateTime, t.dwHighDateTime}; }
+
+BOOL WinCopyFileA(const char* existing, const char* newName, BOOL failIfExists) {
+  return ::CopyFileA(existing, newName, failIfExists);
+}
+BOOL WinMoveFileExA(const char* existing, const char* newName, DWORD flags) {
+  return ::MoveFileExA(existing, newName, flags);
+}
+BOOL WinDeleteFileA(const char* path) { return ::DeleteFileA(path); }
+BOOL WinSetFileAttributesA(const char* path, DWORD attributes) { return ::SetFileAttributesA(path, attributes); }
+
+BOOL WinGetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS, WIN32_FILE_ATTRIBUTE_DATA* data) {
+  ::WIN32_FILE_ATTRIBUTE_DATA d;
+  if (!::GetFileAttributesExA(path, ::GetFileExInfoStandard, &d)) return 0;
+  data->dwFileAttributes = d.dwFileAttributes;
+  data->ftCreationTime = FromWin(d.ftCreationTime);
+  data->ftLastAccessTime = FromWin(d.ftLastAccessTime);
+  data->ftLastWriteTime = FromWin(d.ftLastWriteTime);
+  data->nFileSizeHigh = d.nFileSizeHigh;
+  data->nFileSizeLow = d.nFileSizeLow;
+  return 1;
+}
+
+void CopyFindData(const ::WIN32_FIND_DATAA& from, WIN32_FIND_DATAA* to) {
+  std::memset(to, 0, sizeof *to);
+  to->dwFileAttributes = from.dwFileAttributes;
+  std::memcpy(to->cFileName, from.cFileName, sizeof to->cFileName);
+  to->cFileName[sizeof to->cFileName - 1] = '\0';
+}
+
+HANDLE WinFindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
+  ::WIN32_FIND_DATAA d;
+  ::HANDLE h = ::FindFirstFileA(pattern, &d);
+  if (h != INVALID_HANDLE_VALUE) CopyFindData(d, data);
+  return h;
+}
+
+BOOL WinFindNextFileA(HANDLE search, WIN32_FIND_DATAA* data) {
+  ::WIN32_FIND_DATAA d;
+  if (!::FindNextFileA(search, &d)) return 0;
+  CopyFindData(d, data);
+  return 1;
+}
+
+BOOL WinFindClose(HANDLE search) { return ::FindClose(search); }
+BOOL WinCreateDirectoryA(const char* path, void*) { return ::CreateDirectoryA(path, nullptr); }
+BOOL WinRemoveDirectoryA(const char* path) { return ::RemoveDirectoryA(path); }
+
+HANDLE WinCreateFileA(const char* path, DWORD access, DWORD disposition) {
+  // Readers share with readers; a writer shares with nobody. Without
+  // FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened.
+  const DWORD share = (access & GENERIC_WRITE) ? 0 : FILE_SHARE_READ;
+  return ::CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+BOOL WinReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
+  ::DWORD n = 0;
+  const BOOL ok = ::ReadFile(file, buffer, size, &n, nullptr);
+  *read = n;
+  return ok;
+}
+
+BOOL WinWriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written) {
+  ::DWORD n = 0;
+  const BOOL ok = ::WriteFile(file, buffer, size, &n, nullptr);
+  *written = n;
+  if (ok && n != size) {
+    ::SetLastError(ERROR_WRITE_FAULT);
+    return 0;
+  }
+  return ok;
+}
+
+BOOL WinFlushFileBuffers(HANDLE file) { return ::FlushFileBuffers(file); }
+BOOL WinCloseHandle(HANDLE file) { return ::CloseHandle(file); }
+
+BOOL WinSetFileTime(HANDLE file, const FILETIME* lastWriteTime) {
+  const ::FILETIME t = ToWin(*lastWriteTime);
+  return ::SetFileTime(file, nullptr, nullptr, &t);
+}
+
+DWORD WinGetLastError() { return ::GetLastError(); }
+void WinSetLastError(DWORD error) { ::SetLastError(error); }
+void WinSleep(DWORD milliseconds) { ::Sleep(milliseconds); }
+
+const FileOps kWin32FileOps = {
+    WinCopyFileA,        WinMoveFileExA,      WinDeleteFileA,     WinSetFileAttributesA,
+    WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
+    WinCreateDirectoryA, WinRemoveDirectoryA, WinCreateFileA,     WinReadFile,
+    WinWriteFile,        WinFlushFileBuffers, WinCloseHandle,     WinSetFileTime,
+    WinGetLastError,     WinSetLastError,     WinSleep,
+};
+
+}  // namespace
+
+const FileOps& SystemFileOps() { return kWin32FileOps; }
+
+}  // namespace plat

@@ -1,0 +1,3 @@
+#include "settings/program_settings.h"
+
+void ReadProgramSettings() {}

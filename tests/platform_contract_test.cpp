@@ -1,0 +1,268 @@
+// The contract of the file layer: the effects the callers rely on. The same
+// cases run against our POSIX layer and against the real Win32 API under
+// Wine, so that the emulation is held to the real thing. Cases whose name
+// contains ReadOnly need the system to refuse writes to read-only files;
+// on Windows they run as an unprivileged user.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/fileapi.h"
+#include "platform/wildcard.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/temp_dir.h"
+
+using namespace plat;
+
+namespace {
+
+FILETIME WriteTimeOf(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d)) << path;
+  return d.ftLastWriteTime;
+}
+
+DWORD AttributeError(const std::string& path) {
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  SetLastError(0);
+  EXPECT_FALSE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &d));
+  return GetLastError();
+}
+
+std::vector<std::string> Find(const std::string& pattern) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  HANDLE h = FindFirstFileA(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::string name = data.cFileName;
+    if (name != "." && name != "..") names.push_back(name);
+  } while (FindNextFileA(h, &data));
+  FindClose(h);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class FileLayer : public ::testing::Test {
+ protected:
+  std::string At(const std::string& name) const { return dir_ / name; }
+  TempDir dir_;
+};
+
+TEST_F(FileLayer, CopyFileCopiesBytesReadOnlyFlagAndWriteTime) {
+  WriteBytes(At("src.fil"), std::string("a\0b\r\n\xff", 6));
+  SetWriteTime(At("src.fil"), 1000);
+  SetReadOnly(At("src.fil"), true);
+  ASSERT_TRUE(CopyFileA(At("src.fil").c_str(), At("dst.fil").c_str(), FALSE));
+  EXPECT_EQ(ReadBytes(At("dst.fil")), std::string("a\0b\r\n\xff", 6));
+  EXPECT_TRUE(IsReadOnly(At("dst.fil")));
+  const FILETIME a = WriteTimeOf(At("src.fil")), b = WriteTimeOf(At("dst.fil"));
+  EXPECT_EQ(CompareFileTime(&a, &b), 0);
+}
+
+TEST_F(FileLayer, CopyFileReplacesOrRefusesAnExistingDestination) {
+  WriteBytes(At("src"), "new");
+  WriteBytes(At("dst"), "old");
+  SetLastError(0);
+  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("dst").c_str(), TRUE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+  EXPECT_EQ(ReadBytes(At("dst")), "old");
+  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("dst").c_str(), FALSE));
+  EXPECT_EQ(ReadBytes(At("dst")), "new");
+  EXPECT_EQ(ListFolder(dir_.path()), "dst src");  // no temporary file left
+}
+
+TEST_F(FileLayer, ReadOnlyDestinationRefusesCopyAndDelete) {
+  WriteBytes(At("src"), "new");
+  WriteBytes(At("dst"), "old");
+  SetReadOnly(At("dst"), true);
+  SetLastError(0);
+  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("dst").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadBytes(At("dst")), "old");
+  EXPECT_FALSE(DeleteFileA(At("dst").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_TRUE(PathExists(At("dst")));
+  EXPECT_EQ(CreateFileA(At("dst").c_str(), GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+
+  // Made normal, it can be replaced and deleted.
+  EXPECT_TRUE(SetFileAttributesA(At("dst").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_FALSE(IsReadOnly(At("dst")));
+  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("dst").c_str(), FALSE));
+  EXPECT_EQ(ReadBytes(At("dst")), "new");
+  EXPECT_TRUE(DeleteFileA(At("dst").c_str()));
+  EXPECT_FALSE(PathExists(At("dst")));
+}
+
+TEST_F(FileLayer, MissingFilesAndFoldersGiveTheirErrors) {
+  MakeDirectory(At("sub"));
+  EXPECT_EQ(AttributeError(At("nofile")), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(AttributeError(At("nodir\\file")), ERROR_PATH_NOT_FOUND);
+
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileA(At("nofile").c_str()));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(DeleteFileA(At("sub").c_str()));  // a folder is not a file
+  EXPECT_TRUE(IsDirectory(At("sub")));
+
+  WriteBytes(At("src"), "x");
+  SetLastError(0);
+  EXPECT_FALSE(CopyFileA(At("nofile").c_str(), At("dst").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  SetLastError(0);
+  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("nodir\\dst").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+  // A missing path is no error the callers look at, but it must not crash.
+  EXPECT_FALSE(SetFileAttributesA(At("nofile").c_str(), FILE_ATTRIBUTE_NORMAL));
+}
+
+TEST_F(FileLayer, WriteTimesCompareAtFullPrecision) {
+  WriteBytes(At("a"), "1");
+  WriteBytes(At("b"), "2");
+  SetWriteTime(At("a"), 100);
+  SetWriteTime(At("b"), 101);
+  FILETIME a = WriteTimeOf(At("a")), b = WriteTimeOf(At("b"));
+  EXPECT_EQ(CompareFileTime(&b, &a), 1);
+  EXPECT_EQ(CompareFileTime(&a, &b), -1);
+  EXPECT_EQ(CompareFileTime(&a, &a), 0);
+}
+
+TEST_F(FileLayer, FolderIsNotAFile) {
+  MakeDirectory(At("sub"));
+  EXPECT_EQ(CreateFileA(At("sub").c_str(), GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  ASSERT_TRUE(GetFileAttributesExA(At("sub").c_str(), GetFileExInfoStandard, &d));
+  EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(FileLayer, SeparatorsMayRepeatAndMix) {
+  MakeDirectory(At("sub"));
+  WriteBytes(At("sub/file.txt"), "x");
+  const FILETIME expected = WriteTimeOf(At("sub\\file.txt"));
+  for (const std::string& p : {At("sub\\\\file.txt"), At("sub/file.txt"), At("sub\\file.txt")}) {
+    const FILETIME t = WriteTimeOf(p);
+    EXPECT_EQ(CompareFileTime(&t, &expected), 0) << p;
+  }
+  EXPECT_TRUE(CopyFileA(At("sub\\\\file.txt").c_str(), At("sub\\\\copy.txt").c_str(), FALSE));
+  EXPECT_EQ(ReadBytes(At("sub/copy.txt")), "x");
+}
+
+TEST_F(FileLayer, NamesResolveWithoutRegardToCase) {
+  MakeDirectory(At("Data"));
+  WriteBytes(At("Data/Gen_DB32.fil"), "old");
+  WriteBytes(At("new"), "new");
+  EXPECT_TRUE(CopyFileA(At("new").c_str(), At("DATA\\gen_db32.FIL").c_str(), FALSE));
+  // The overwritten file keeps the name it had.
+  EXPECT_EQ(ListFolder(At("Data")), "Gen_DB32.fil");
+  EXPECT_EQ(ReadBytes(At("Data/Gen_DB32.fil")), "new");
+  EXPECT_TRUE(DeleteFileA(At("data\\GEN_DB32.fil").c_str()));
+  EXPECT_EQ(ListFolder(At("Data")), "");
+}
+
+TEST_F(FileLayer, FindMatchesPatternsWithoutRegardToCase) {
+  MakeDirectory(At("s"));
+  for (const char* n : {"beams.asc", "COLS.ASC", "readme.txt", "noext", "steel_2d.def", "beam2d.def"})
+    WriteBytes(At(std::string("s/") + n), "x");
+  MakeDirectory(At("s/sub"));
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Find(At("s\\*.asc")), (V{"COLS.ASC", "beams.asc"}));
+  EXPECT_EQ(Find(At("s\\*_2d*.def")), (V{"steel_2d.def"}));
+  EXPECT_EQ(Find(At("s\\*.*")), (V{"COLS.ASC", "beam2d.def", "beams.asc", "noext", "readme.txt", "steel_2d.def", "sub"}));
+  EXPECT_EQ(Find(At("s\\b?am*.*")), (V{"beam2d.def", "beams.asc"}));
+  EXPECT_EQ(Find(At("s\\*.xml")), V{});
+  EXPECT_EQ(Find(At("nodir\\*.*")), V{});
+  // A plain path finds that one entry: the existence test of a folder.
+  EXPECT_EQ(Find(At("S")).size(), 1u);
+  EXPECT_EQ(Find(At("s\\SUB")).size(), 1u);
+  EXPECT_EQ(Find(At("missing")).size(), 0u);
+}
+
+TEST_F(FileLayer, FoldersAreCreatedOneLevelAndRemovedOnlyWhenEmpty) {
+  EXPECT_FALSE(CreateDirectoryA(At("a\\b").c_str(), nullptr));
+  EXPECT_FALSE(PathExists(At("a")));
+  EXPECT_TRUE(CreateDirectoryA(At("a").c_str(), nullptr));
+  EXPECT_TRUE(IsDirectory(At("a")));
+  SetLastError(0);
+  EXPECT_FALSE(CreateDirectoryA(At("a").c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  WriteBytes(At("a/f"), "x");
+  EXPECT_FALSE(RemoveDirectoryA(At("a").c_str()));
+  EXPECT_TRUE(IsDirectory(At("a")));
+  EXPECT_TRUE(DeleteFileA(At("a\\f").c_str()));
+  EXPECT_TRUE(RemoveDirectoryA(At("a\\").c_str()));
+  EXPECT_FALSE(PathExists(At("a")));
+}
+
+TEST_F(FileLayer, StreamsReadWriteAndRefuseToCreateOverExisting) {
+  HANDLE h = CreateFileA(At("f").c_str(), GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "hello", 5, &n));
+  EXPECT_EQ(n, 5u);
+  EXPECT_TRUE(FlushFileBuffers(h));
+  EXPECT_TRUE(CloseHandle(h));
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(At("f").c_str(), GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
+
+  h = CreateFileA(At("f").c_str(), GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  char buf[16];
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n));
+  EXPECT_EQ(std::string(buf, n), "hello");
+  EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n));
+  EXPECT_EQ(n, 0u);  // the end
+  EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST_F(FileLayer, MoveReplacesOnlyWhenAsked) {
+  WriteBytes(At("a"), "A");
+  WriteBytes(At("b"), "B");
+  EXPECT_FALSE(MoveFileExA(At("a").c_str(), At("b").c_str(), 0));
+  EXPECT_EQ(ReadBytes(At("b")), "B");
+  EXPECT_TRUE(MoveFileExA(At("a").c_str(), At("b").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadBytes(At("b")), "A");
+  EXPECT_FALSE(PathExists(At("a")));
+}
+
+TEST(Wildcard, MatchesAsWindowsSearchesDo) {
+  struct Case {
+    const char* pattern;
+    const char* name;
+    bool match;
+  } cases[] = {
+      {"*.asc", "beams.asc", true},   {"*.asc", "BEAMS.ASC", true},     {"*.asc", "beams.ascx", false},
+      {"*.*", "noext", true},         {"*.*", "a.b.c", true},           {"*_2d*.def", "beam_2d_metric.def", true},
+      {"*_2d*.def", "beam2d.def", false}, {"*_2d*.def", "beam_2d.txt", false}, {"*_2d*.def", "a_2d.defx", false},
+      {"?", "a", true},               {"?", "ab", false},               {"a*b*c", "aXbYc", true},
+      {"a*b*c", "aXbYcZ", false},     {"", "", true},                   {"*", "", true},
+      {"x.*", "x", true},             {"\xe4*", "\xe4x", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.name), c.match) << c.pattern << " " << c.name;
+}
+
+TEST_F(FileLayer, FaultInjectionFailsTheNthCall) {
+  WriteBytes(At("src"), "x");
+  FaultFileOps faults;
+  faults.FailAt(2, FaultFileOps::Mode::kOnce, ERROR_DISK_FULL);
+  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("d1").c_str(), FALSE));
+  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("d2").c_str(), FALSE));
+  EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("d3").c_str(), FALSE));
+  EXPECT_EQ(faults.calls(), 3);
+  EXPECT_EQ(faults.faults(), 1);
+  EXPECT_EQ(ListFolder(dir_.path()), "d1 d3 src");
+
+  // From a given call on, by operation.
+  faults.FailOperation("DeleteFileA", 2, FaultFileOps::Mode::kFromThenOn);
+  EXPECT_TRUE(DeleteFileA(At("d1").c_str()));
+  EXPECT_FALSE(DeleteFileA(At("d3").c_str()));
+  EXPECT_FALSE(DeleteFileA(At("src").c_str()));
+  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("d4").c_str(), FALSE));
+  EXPECT_EQ(ListFolder(dir_.path()), "d3 d4 src");
+}
+
+}  // namespace

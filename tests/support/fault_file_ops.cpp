@@ -1,0 +1,127 @@
+#include "tests/support/fault_file_ops.h"
+
+#include <string>
+#include <type_traits>
+
+namespace {
+
+FaultFileOps* g_active = nullptr;
+
+template <typename R>
+R FailedValue() {
+  if constexpr (std::is_same_v<R, plat::HANDLE>) return plat::INVALID_HANDLE_VALUE;
+  else return R{};
+}
+
+template <auto Member, typename F>
+struct Forward;
+
+// A failing close still releases the real handle, as a failed close does:
+// the handle is gone either way.
+template <auto Member, typename R, typename... A>
+struct Forward<Member, R (*)(A...)> {
+  static R Call(A... args) {
+    FaultFileOps& f = *g_active;
+    if (f.Trip(Name())) {
+      const std::string name = Name();
+      if (name == "CloseHandle" || name == "FindClose") (f.base().*Member)(args...);
+      f.base().SetLastError(f.error());
+      return FailedValue<R>();
+    }
+    return (f.base().*Member)(args...);
+  }
+  static const char* Name();
+};
+
+#define KELM_FORWARD(op)                                                          \
+  template <>                                                                     \
+  const char* Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Name() { \
+    return #op;                                                                   \
+  }
+KELM_FORWARD(CopyFileA)
+KELM_FORWARD(MoveFileExA)
+KELM_FORWARD(DeleteFileA)
+KELM_FORWARD(SetFileAttributesA)
+KELM_FORWARD(GetFileAttributesExA)
+KELM_FORWARD(FindFirstFileA)
+KELM_FORWARD(FindNextFileA)
+KELM_FORWARD(FindClose)
+KELM_FORWARD(CreateDirectoryA)
+KELM_FORWARD(RemoveDirectoryA)
+KELM_FORWARD(CreateFileA)
+KELM_FORWARD(ReadFile)
+KELM_FORWARD(WriteFile)
+KELM_FORWARD(FlushFileBuffers)
+KELM_FORWARD(CloseHandle)
+KELM_FORWARD(SetFileTime)
+#undef KELM_FORWARD
+
+#define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
+
+}  // namespace
+
+FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
+  table_ = base;
+  table_.CopyFileA = KELM_WRAP(CopyFileA);
+  table_.MoveFileExA = KELM_WRAP(MoveFileExA);
+  table_.DeleteFileA = KELM_WRAP(DeleteFileA);
+  table_.SetFileAttributesA = KELM_WRAP(SetFileAttributesA);
+  table_.GetFileAttributesExA = KELM_WRAP(GetFileAttributesExA);
+  table_.FindFirstFileA = KELM_WRAP(FindFirstFileA);
+  table_.FindNextFileA = KELM_WRAP(FindNextFileA);
+  table_.FindClose = KELM_WRAP(FindClose);
+  table_.CreateDirectoryA = KELM_WRAP(CreateDirectoryA);
+  table_.RemoveDirectoryA = KELM_WRAP(RemoveDirectoryA);
+  table_.CreateFileA = KELM_WRAP(CreateFileA);
+  table_.ReadFile = KELM_WRAP(ReadFile);
+  table_.WriteFile = KELM_WRAP(WriteFile);
+  table_.FlushFileBuffers = KELM_WRAP(FlushFileBuffers);
+  table_.CloseHandle = KELM_WRAP(CloseHandle);
+  table_.SetFileTime = KELM_WRAP(SetFileTime);
+  g_active = this;
+  plat::InstallFileOps(&table_);
+}
+
+FaultFileOps::~FaultFileOps() {
+  plat::InstallFileOps(nullptr);
+  g_active = nullptr;
+}
+
+void FaultFileOps::FailAt(long n, Mode mode, plat::DWORD error) {
+  failAt_ = n;
+  operation_.clear();
+  mode_ = mode;
+  error_ = error;
+  opCalls_ = 0;
+}
+
+void FaultFileOps::FailOperation(const std::string& name, long n, Mode mode, plat::DWORD error) {
+  FailAt(n, mode, error);
+  operation_ = name;
+}
+
+bool FaultFileOps::Trip(const char* operation) {
+  ++calls_;
+  trace_.push_back(operation);
+  if (crashed_) return true;
+  if (failAt_ == 0) return false;
+  long count = calls_;
+  if (!operation_.empty()) {
+    if (operation_ != operation) return false;
+    count = ++opCalls_;
+  }
+  bool fail = false;
+  switch (mode_) {
+    case Mode::kOnce: fail = count == failAt_; break;
+    case Mode::kFromThenOn: fail = count >= failAt_; break;
+    case Mode::kCrash:
+      if (count == failAt_) {
+        if (onCrash) onCrash();
+        crashed_ = true;
+        fail = true;
+      }
+      break;
+  }
+  if (fail) ++faults_;
+  return fail;
+}

@@ -1,0 +1,57 @@
+// A file layer for tests: it forwards every call to a base table (the
+// system's by default), counts the calls, and makes a chosen call fail, once
+// or from then on, or stops the run there as a crash would.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/fileapi.h"
+
+class FaultFileOps {
+ public:
+  enum class Mode { kOnce, kFromThenOn, kCrash };
+
+  // Installs itself as the current table; the destructor restores the
+  // previous one.
+  explicit FaultFileOps(const plat::FileOps& base = plat::SystemFileOps());
+  ~FaultFileOps();
+  FaultFileOps(const FaultFileOps&) = delete;
+  FaultFileOps& operator=(const FaultFileOps&) = delete;
+
+  // Makes call number `n` (counted from 1, over every operation but the
+  // last-error and sleep calls) fail with `error`. n = 0 disarms.
+  void FailAt(long n, Mode mode = Mode::kOnce, plat::DWORD error = plat::ERROR_WRITE_FAULT);
+  // Fails only the calls of the operation `name` (e.g. "CopyFileA"),
+  // counting those calls alone.
+  void FailOperation(const std::string& name, long n, Mode mode = Mode::kOnce,
+                     plat::DWORD error = plat::ERROR_ACCESS_DENIED);
+
+  // Called at the crash point in kCrash mode; it is expected not to return
+  // (a forked child calls _exit). If it returns, every later call fails.
+  std::function<void()> onCrash;
+
+  long calls() const { return calls_; }
+  long faults() const { return faults_; }
+  // The names of the operations called, in order.
+  const std::vector<std::string>& trace() const { return trace_; }
+
+  // Used by the forwarding functions.
+  bool Trip(const char* operation);
+  const plat::FileOps& base() const { return base_; }
+  plat::DWORD error() const { return error_; }
+
+ private:
+  const plat::FileOps& base_;
+  plat::FileOps table_;
+  long calls_ = 0;
+  long opCalls_ = 0;
+  long faults_ = 0;
+  long failAt_ = 0;
+  std::string operation_;
+  Mode mode_ = Mode::kOnce;
+  plat::DWORD error_ = plat::ERROR_WRITE_FAULT;
+  bool crashed_ = false;
+  std::vector<std::string> trace_;
+};

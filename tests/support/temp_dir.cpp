@@ -1,0 +1,105 @@
+#include "tests/support/temp_dir.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+fs::path P(const std::string& s) {
+  std::string t = s;
+#ifdef _WIN32
+  std::replace(t.begin(), t.end(), '/', '\\');
+#else
+  std::replace(t.begin(), t.end(), '\\', '/');
+#endif
+  return fs::path(t);
+}
+}  // namespace
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device rd;
+  const fs::path base = fs::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate =
+        base / ("kelmtest-" + std::to_string(rd()) + "-" + std::to_string(counter++));
+    std::error_code ec;
+    if (fs::create_directory(candidate, ec)) {
+      path_ = candidate.string() + static_cast<char>(fs::path::preferred_separator);
+      return;
+    }
+  }
+  throw std::runtime_error("cannot make a scratch folder");
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  // Read-only entries must be made writable first on Windows.
+  for (auto it = fs::recursive_directory_iterator(P(path_), ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
+  }
+  fs::remove_all(P(path_), ec);
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream out(P(path), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string ReadBytes(const std::string& path) {
+  std::ifstream in(P(path), std::ios::binary);
+  if (!in) return "";
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool PathExists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(P(path), ec);
+}
+
+bool IsDirectory(const std::string& path) {
+  std::error_code ec;
+  return fs::is_directory(P(path), ec);
+}
+
+void MakeDirectory(const std::string& path) { fs::create_directories(P(path)); }
+
+void SetReadOnly(const std::string& path, bool readOnly) {
+  if (readOnly) {
+    fs::permissions(P(path), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  } else {
+    fs::permissions(P(path), fs::perms::owner_write, fs::perm_options::add);
+  }
+}
+
+bool IsReadOnly(const std::string& path) {
+  return (fs::status(P(path)).permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+void SetWriteTime(const std::string& path, long long seconds) {
+  // A fixed origin well after any epoch, so that the times are valid on both
+  // systems.
+  static const auto origin = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
+                             std::chrono::hours(24 * 365);
+  fs::last_write_time(P(path), origin + std::chrono::seconds(seconds));
+}
+
+std::string ListFolder(const std::string& path) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(P(path), ec)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}

@@ -1,0 +1,34 @@
+// A scratch folder for a test, removed with everything in it at the end,
+// and small helpers to lay out and inspect files in it.
+#pragma once
+
+#include <string>
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  // The folder, ending in the platform's separator.
+  const std::string& path() const { return path_; }
+  // path() followed by `relative` (which may use either separator).
+  std::string operator/(const std::string& relative) const { return path_ + relative; }
+
+ private:
+  std::string path_;
+};
+
+// Direct file access for tests, independent of the code under test.
+void WriteBytes(const std::string& path, const std::string& bytes);
+std::string ReadBytes(const std::string& path);  // "" when missing
+bool PathExists(const std::string& path);
+bool IsDirectory(const std::string& path);
+void MakeDirectory(const std::string& path);
+void SetReadOnly(const std::string& path, bool readOnly);
+bool IsReadOnly(const std::string& path);
+// Sets the last-write time, in seconds from an arbitrary fixed origin.
+void SetWriteTime(const std::string& path, long long seconds);
+// Names in a folder, sorted.
+std::string ListFolder(const std::string& path);
