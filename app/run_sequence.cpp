@@ -1,19 +1,10 @@
 #include "app/run_sequence.h"
 
-#include "app/command_line.h"
-#include "app/install_context.h"
 #include "databases/install_databases.h"
 #include "databases/moving_load_merge.h"
 #include "databases/spectra_merge.h"
 #include "deploy/list_folders.h"
 #include "deploy/region_defaults.h"
-#include "settings/program_settings.h"
-
-void StartUp() {
-  ParseCommandLine();
-  GetProgramDir(&Context().programDir);
-  ReadProgramSettings();
-}
 
 void RunInstallSteps() {
   InstallDatabases();

@@ -10,8 +10,17 @@ export WINEPREFIX="$KELM_WINEPREFIX"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$WINEPREFIX"
+# Windows that the program creates need a display: a virtual one unless
+# there is a real one.
+launcher=()
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  launcher=(xvfb-run -a)
+fi
+# The server and Wine's desktop process would outlive the virtual display,
+# so each run stops them before the display goes.
 out=$(mktemp)
-timeout "${KELM_WINE_TIMEOUT:-600}" wine "$@" >"$out" 2>&1 </dev/null
+timeout "${KELM_WINE_TIMEOUT:-600}" "${launcher[@]}" \
+  sh -c 'wine "$@"; rc=$?; wineserver -k 2>/dev/null; exit $rc' wine-run "$@" >"$out" 2>&1 </dev/null
 rc=$?
 cat "$out"
 rm -f "$out"

@@ -9,6 +9,7 @@
 
 #include "app/command_line.h"
 #include "app/run_sequence.h"
+#include "app/start_up.h"
 
 namespace {
 std::vector<std::string> g_arguments;

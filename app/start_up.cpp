@@ -1,0 +1,11 @@
+#include "app/start_up.h"
+
+#include "app/command_line.h"
+#include "app/install_context.h"
+#include "settings/program_settings.h"
+
+void StartUp() {
+  ParseCommandLine();
+  GetProgramDir(&Context().programDir);
+  ReadProgramSettings();
+}
