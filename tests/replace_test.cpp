@@ -1,0 +1,204 @@
+// Existence test, comparison and the guarded replacement.
+#include "fileservices/replace.h"
+
+#include <gtest/gtest.h>
+
+#include "app/install_context.h"
+#include "fileservices/compare.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+TEST(FilesIdentical, ComparesLengthAndBytes) {
+  TempDir dir;
+  struct Case {
+    std::string a, b;
+    int expected;
+  } cases[] = {
+      {"", "", 1},
+      {"", "\xff", 0},
+      {"\xff", "", 0},
+      {"abc", "abcd", 0},
+      {"abcd", "abc", 0},
+      {"abc", "abd", 0},
+      {std::string(200000, 'x'), std::string(200000, 'x'), 1},
+      {std::string(200000, 'x'), std::string(199999, 'x') + "y", 0},
+      {std::string(65536, 'x'), std::string(65536, 'x') + "z", 0},  // differs just past a block
+  };
+  for (const Case& c : cases) {
+    WriteBytes(dir / "a", c.a);
+    WriteBytes(dir / "b", c.b);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), c.expected) << c.a.size() << " vs " << c.b.size();
+  }
+}
+
+TEST(FilesIdentical, UnopenableFileGivesMinusOneAndLeavesNothingOpen) {
+  TempDir dir;
+  WriteBytes(dir / "a", "abc");
+  MakeDirectory(dir / "folder");
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "missing"), -1);
+  EXPECT_EQ(FilesIdentical(dir / "missing", dir / "a"), -1);
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "folder"), -1);
+  // The first file was closed: it can be deleted.
+  EXPECT_TRUE(plat::DeleteFileA((dir / "a").c_str()));
+}
+
+TEST(FilesIdentical, ReadFailureGivesMinusOne) {
+  TempDir dir;
+  WriteBytes(dir / "a", "abc");
+  WriteBytes(dir / "b", "abc");
+  FaultFileOps faults;
+  faults.FailOperation("ReadFile", 2);
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
+  faults.FailOperation("CloseHandle", 1);
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
+  faults.FailAt(0);
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1);
+}
+
+TEST(FileExists, OnlyFilesThatOpen) {
+  TempDir dir;
+  WriteBytes(dir / "f", "");
+  MakeDirectory(dir / "d");
+  EXPECT_EQ(FileExists(dir / "f"), 1);
+  EXPECT_EQ(FileExists(dir / "d"), 0);
+  EXPECT_EQ(FileExists(dir / "missing"), 0);
+}
+
+// A program folder with a staging folder and a user's folder, for
+// ReplaceIfNewer("wood32", user folder).
+class GuardedReplacement : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Context() = InstallContext{};
+    Context().programDir = dir_.path();
+    MakeDirectory(dir_ / "temp_databases");
+    MakeDirectory(dir_ / "user");
+  }
+  void TearDown() override { Context() = InstallContext{}; }
+
+  std::string Staged() const { return dir_ / "temp_databases/wood32.fil"; }
+  std::string Target() const { return dir_ / "user/wood32.fil"; }
+  std::string Backup() const { return dir_ / "user/wood32.BAK"; }
+  std::string UserDir() const { return dir_ / "user\\"; }
+
+  // Lays out the files; a time of 0 means the file is absent.
+  void Lay(const std::string& staged, long long stagedTime, const std::string& target, long long targetTime,
+           const std::string& backup = "") {
+    if (stagedTime) {
+      WriteBytes(Staged(), staged);
+      SetWriteTime(Staged(), stagedTime);
+    }
+    if (targetTime) {
+      WriteBytes(Target(), target);
+      SetWriteTime(Target(), targetTime);
+    }
+    if (!backup.empty()) WriteBytes(Backup(), backup);
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(GuardedReplacement, DecisionTable) {
+  struct Case {
+    const char* name;
+    std::string staged;
+    long long stagedTime;
+    std::string target;
+    long long targetTime;
+    std::string oldBackup;
+    // After: the target's bytes ("" = absent), the backup's, whether S stays.
+    std::string target2, backup2;
+    bool stagedStays;
+  } cases[] = {
+      {"staged missing", "", 0, "T", 100, "", "T", "", false},
+      {"target missing, old backup kept", "S", 100, "", 0, "B", "S", "B", false},
+      {"later and different", "S", 200, "T", 100, "B", "S", "T", false},
+      {"later and identical", "X", 200, "X", 100, "", "X", "", false},
+      {"same time and different", "S", 100, "T", 100, "", "T", "", false},
+      {"earlier and different", "S", 100, "T", 200, "", "T", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::DeleteFileA(Staged().c_str());
+    plat::DeleteFileA(Target().c_str());
+    plat::DeleteFileA(Backup().c_str());
+    Lay(c.staged, c.stagedTime, c.target, c.targetTime, c.oldBackup);
+    ReplaceIfNewer("wood32", UserDir());
+    EXPECT_EQ(ReadBytes(Target()), c.target2);
+    EXPECT_EQ(PathExists(Target()), !c.target2.empty());
+    EXPECT_EQ(ReadBytes(Backup()), c.backup2);
+    EXPECT_EQ(PathExists(Backup()), !c.backup2.empty());
+    EXPECT_EQ(PathExists(Staged()), c.stagedStays);
+  }
+}
+
+TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
+  Lay("S", 200, "T", 100, "old backup");
+  SetReadOnly(Target(), true);
+  SetReadOnly(Backup(), true);
+  ReplaceIfNewer("wood32", UserDir());
+  EXPECT_EQ(ReadBytes(Target()), "S");
+  EXPECT_EQ(ReadBytes(Backup()), "T");
+  EXPECT_FALSE(PathExists(Staged()));
+}
+
+TEST_F(GuardedReplacement, ReadOnlyStagedFileIsInstalledWritable) {
+  Lay("S", 200, "", 0);
+  SetReadOnly(Staged(), true);
+  ReplaceIfNewer("wood32", UserDir());
+  EXPECT_EQ(ReadBytes(Target()), "S");
+  EXPECT_FALSE(IsReadOnly(Target()));
+  EXPECT_FALSE(PathExists(Staged()));
+}
+
+TEST_F(GuardedReplacement, NoBackupNoReplacement) {
+  Lay("S", 200, "T", 100);
+  FaultFileOps faults;
+  faults.FailOperation("CopyFileA", 1);  // the backup copy
+  ReplaceIfNewer("wood32", UserDir());
+  EXPECT_EQ(ReadBytes(Target()), "T");
+  EXPECT_FALSE(PathExists(Backup()));
+  EXPECT_FALSE(PathExists(Staged()));
+}
+
+TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
+  Lay("new content", 200, "the user's own content", 100);
+  FaultFileOps faults;
+  faults.FailOperation("CopyFileA", 2);  // the copy of S over T
+  ReplaceIfNewer("wood32", UserDir());
+  EXPECT_EQ(ReadBytes(Target()), "the user's own content");
+  EXPECT_EQ(ReadBytes(Backup()), "the user's own content");
+  EXPECT_EQ(ListFolder(dir_ / "user"), "wood32.BAK wood32.fil");  // no temporary file
+}
+
+TEST_F(GuardedReplacement, UnreadableTimesChangeNothing) {
+  // The staged file's time cannot be read: it stays.
+  Lay("S", 200, "T", 100);
+  {
+    FaultFileOps faults;
+    faults.FailOperation("GetFileAttributesExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
+    ReplaceIfNewer("wood32", UserDir());
+  }
+  EXPECT_TRUE(PathExists(Staged()));
+  EXPECT_EQ(ReadBytes(Target()), "T");
+  // The target's folder is missing: nothing is replaced, S goes.
+  ReplaceIfNewer("wood32", dir_ / "nofolder\\");
+  EXPECT_FALSE(PathExists(dir_ / "nofolder"));
+  EXPECT_FALSE(PathExists(Staged()));
+  EXPECT_EQ(ReadBytes(Target()), "T");
+}
+
+TEST_F(GuardedReplacement, ListFileBackupTakesBakExtension) {
+  MakeDirectory(dir_ / "lists");
+  WriteBytes(dir_ / "lists/combos.xml", "old");
+  SetWriteTime(dir_ / "lists/combos.xml", 100);
+  WriteBytes(dir_ / "temp_databases/combos.xml", "new");
+  SetWriteTime(dir_ / "temp_databases/combos.xml", 200);
+  ReplaceListFileIfNewer(dir_ / "temp_databases\\combos.xml", dir_ / "lists\\combos.xml");
+  EXPECT_EQ(ReadBytes(dir_ / "lists/combos.xml"), "new");
+  EXPECT_EQ(ReadBytes(dir_ / "lists/combos.bak"), "old");
+}
+
+}  // namespace
