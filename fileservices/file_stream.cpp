@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fileservices/safe_ops.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -163,21 +164,33 @@ bool ReplacementFile::WriteInt32(std::int32_t value) {
   return Write(b, 4);
 }
 
-bool ReplacementFile::Commit() {
+bool ReplacementFile::Commit(const CommitOptions& options) {
   if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) {
+    const plat::DWORD error = plat::GetLastError();
     Abandon();
+    plat::SetLastError(error ? error : plat::ERROR_WRITE_FAULT);
     return false;
   }
-  bool ok = Drain() && plat::FlushFileBuffers(handle_);
+  bool ok = Drain();
+  if (ok && options.lastWriteTime) ok = plat::SetFileTime(handle_, options.lastWriteTime) != 0;
+  ok = ok && plat::FlushFileBuffers(handle_);
   ok = (plat::CloseHandle(handle_) != 0) && ok;
   handle_ = plat::INVALID_HANDLE_VALUE;
+  if (ok && options.readOnly) {
+    ok = plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY) != 0;
+  }
   if (ok) {
-    ok = plat::MoveFileExA(tempPath_.c_str(), target_.c_str(),
-                           plat::MOVEFILE_REPLACE_EXISTING | plat::MOVEFILE_WRITE_THROUGH) != 0;
+    const plat::DWORD flags =
+        (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | plat::MOVEFILE_WRITE_THROUGH;
+    ok = RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags); });
+    // A target that exists refuses a move that may not replace it.
+    if (!ok && !options.replaceExisting && plat::GetLastError() == plat::ERROR_ALREADY_EXISTS)
+      plat::SetLastError(plat::ERROR_FILE_EXISTS);
   }
   if (!ok) {
-    plat::DeleteFileA(tempPath_.c_str());
-    tempPath_.clear();
+    const plat::DWORD error = plat::GetLastError();
+    Abandon();
+    plat::SetLastError(error);
     return false;
   }
   tempPath_.clear();
@@ -190,7 +203,8 @@ void ReplacementFile::Abandon() {
     handle_ = plat::INVALID_HANDLE_VALUE;
   }
   if (!tempPath_.empty()) {
-    plat::DeleteFileA(tempPath_.c_str());
+    plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+    SafeDeleteFile(tempPath_);
     tempPath_.clear();
   }
   buffer_.clear();

@@ -68,10 +68,17 @@ class ReplacementFile {
   bool Write(const void* data, std::size_t size);
   bool WriteInt32(std::int32_t value);
 
+  struct CommitOptions {
+    bool replaceExisting = true;  // false: fail if the target exists
+    bool readOnly = false;        // the new file is read-only
+    const plat::FILETIME* lastWriteTime = nullptr;  // else the time of writing
+  };
+
   // Writes out the buffer, flushes the file to disk, closes it and renames
   // it over the target. False, with the target as it was and the temporary
-  // file removed, when any of that fails.
-  bool Commit();
+  // file removed, when any of that fails; GetLastError then tells why.
+  bool Commit(const CommitOptions& options);
+  bool Commit() { return Commit(CommitOptions()); }
 
   // Drops the new content: closes and deletes the temporary file.
   void Abandon();

@@ -2,6 +2,7 @@
 
 #include "app/install_context.h"
 #include "fileservices/compare.h"
+#include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
 
 void ReplaceWithBackup(const std::string& staged, const std::string& target, const std::string& backup) {
@@ -9,7 +10,7 @@ void ReplaceWithBackup(const std::string& staged, const std::string& target, con
 
   plat::WIN32_FILE_ATTRIBUTE_DATA stagedData, targetData;
   if (!plat::GetFileAttributesExA(staged.c_str(), plat::GetFileExInfoStandard, &stagedData)) return;
-  plat::SetFileAttributesA(staged.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+  MakeNormal(staged);
 
   bool targetExists = true;
   bool replace = false;
@@ -21,13 +22,13 @@ void ReplaceWithBackup(const std::string& staged, const std::string& target, con
   }
 
   if (targetExists && replace) {
-    plat::SetFileAttributesA(target.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
-    plat::SetFileAttributesA(backup.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+    MakeNormal(target);
+    MakeNormal(backup);
     // No backup, no replacement.
-    replace = plat::CopyFileA(target.c_str(), backup.c_str(), plat::FALSE) != 0;
+    replace = SafeCopyFile(target, backup, plat::FALSE) != 0;
   }
-  if (replace) plat::CopyFileA(staged.c_str(), target.c_str(), plat::FALSE);
-  plat::DeleteFileA(staged.c_str());
+  if (replace) SafeCopyFile(staged, target, plat::FALSE);
+  SafeDeleteFile(staged);
 }
 
 void ReplaceIfNewer(const std::string& name, const std::string& dir) {

@@ -156,7 +156,7 @@ TEST_F(GuardedReplacement, ReadOnlyStagedFileIsInstalledWritable) {
 TEST_F(GuardedReplacement, NoBackupNoReplacement) {
   Lay("S", 200, "T", 100);
   FaultFileOps faults;
-  faults.FailOperation("CopyFileA", 1);  // the backup copy
+  faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // the backup
   ReplaceIfNewer("wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "T");
   EXPECT_FALSE(PathExists(Backup()));
@@ -166,7 +166,7 @@ TEST_F(GuardedReplacement, NoBackupNoReplacement) {
 TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
   Lay("new content", 200, "the user's own content", 100);
   FaultFileOps faults;
-  faults.FailOperation("CopyFileA", 2);  // the copy of S over T
+  faults.FailOperation("MoveFileExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // S over T
   ReplaceIfNewer("wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "the user's own content");
   EXPECT_EQ(ReadBytes(Backup()), "the user's own content");

@@ -78,6 +78,8 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.FlushFileBuffers = KELM_WRAP(FlushFileBuffers);
   table_.CloseHandle = KELM_WRAP(CloseHandle);
   table_.SetFileTime = KELM_WRAP(SetFileTime);
+  // Tests never sleep: the double only adds up the waits.
+  table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   g_active = this;
   plat::InstallFileOps(&table_);
 }

@@ -34,6 +34,9 @@ class FaultFileOps {
 
   long calls() const { return calls_; }
   long faults() const { return faults_; }
+  // The milliseconds the code under test asked to sleep (it did not).
+  long sleptMs() const { return sleptMs_; }
+  void AddSleep(plat::DWORD ms) { sleptMs_ += static_cast<long>(ms); }
   // The names of the operations called, in order.
   const std::vector<std::string>& trace() const { return trace_; }
 
@@ -53,5 +56,6 @@ class FaultFileOps {
   Mode mode_ = Mode::kOnce;
   plat::DWORD error_ = plat::ERROR_WRITE_FAULT;
   bool crashed_ = false;
+  long sleptMs_ = 0;
   std::vector<std::string> trace_;
 };
