@@ -115,7 +115,7 @@ TEST_F(RegionDefaults, ReadOnlyInstalledAndShippedFilesInBothModes) {
     int reset;
     const char* expected;
   } cases[] = {
-      {0, "steel_2d.def=user steel wood_2d.def=shipped wood"},
+      {0, "old_2d.def=user old steel_2d.def=user steel wood_2d.def=shipped wood"},
       {1, "steel_2d.def=shipped steel wood_2d.def=shipped wood"},
   };
   for (const Case& c : cases) {
@@ -125,9 +125,11 @@ TEST_F(RegionDefaults, ReadOnlyInstalledAndShippedFilesInBothModes) {
     const std::string set = dir / "Prog/kelm__region_defaults/UNITED_STATES/";
     MakeDirectory(set);
     WriteBytes(dir / "Prog/steel_2d.def", "user steel");
+    WriteBytes(dir / "Prog/old_2d.def", "user old");  // not shipped: only reset mode removes it
     WriteBytes(set + "steel_2d.def", "shipped steel");
     WriteBytes(set + "wood_2d.def", "shipped wood");
-    for (const std::string& p : {dir / "Prog/steel_2d.def", set + "steel_2d.def", set + "wood_2d.def"})
+    for (const std::string& p :
+         {dir / "Prog/steel_2d.def", dir / "Prog/old_2d.def", set + "steel_2d.def", set + "wood_2d.def"})
       SetReadOnly(p, true);
 
     Run(0, c.reset);
