@@ -1,3 +1,63 @@
 #include "deploy/region_defaults.h"
 
-int InstallRegionDefaults() { return 1; }
+#include "app/install_context.h"
+#include "deploy/folder_search.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+constexpr const char* kDefaultFilePattern = "*_2d*.def";
+
+void MakeNormal(const std::string& path) { plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL); }
+
+}  // namespace
+
+void HandleExistingDefaultFile(const std::string&, const std::string&, const std::string&) {
+  // The user's file is kept as it is: its settings are the user's own.
+}
+
+void DeleteInstalledDefaults() {
+  const std::string& programDir = Context().programDir;
+  FolderSearch search(programDir + kDefaultFilePattern, kDefaultFilePattern);
+  while (search.Next()) {
+    if (search.isFolder()) continue;
+    const std::string path = programDir + search.name();
+    if (!PathFits(path)) continue;
+    MakeNormal(path);
+    plat::DeleteFileA(path.c_str());
+  }
+}
+
+void CopyRegionDefaults(int failIfExists) {
+  const InstallContext& context = Context();
+  if (!IsValidRegion(context.regionIndex)) return;
+  const std::string regionDir = context.programDir + "kelm__region_defaults\\" + RegionTable[context.regionIndex];
+  if (!EntryExists(regionDir)) return;
+
+  FolderSearch search(regionDir + "\\" + kDefaultFilePattern, kDefaultFilePattern);
+  while (search.Next()) {
+    if (search.isFolder()) continue;
+    const std::string name = search.name();
+    const std::string shippedPath = regionDir + "\\" + name;
+    const std::string installedPath = context.programDir + name;
+    if (!PathFits(shippedPath) || !PathFits(installedPath)) continue;
+    MakeNormal(shippedPath);
+    MakeNormal(installedPath);
+    if (!plat::CopyFileA(shippedPath.c_str(), installedPath.c_str(), failIfExists) && failIfExists) {
+      HandleExistingDefaultFile(shippedPath, installedPath, name);
+    }
+  }
+}
+
+int InstallRegionDefaults() {
+  const InstallContext& context = Context();
+  // A wrong region argument must never cost the user the default files.
+  if (!IsValidRegion(context.regionIndex)) return 1;
+  if (context.resetRegionDefaults != 0) {
+    DeleteInstalledDefaults();
+    CopyRegionDefaults(0);
+  } else {
+    CopyRegionDefaults(1);
+  }
+  return 1;
+}

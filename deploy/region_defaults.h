@@ -1,4 +1,27 @@
-// Step 8: the default files of the chosen region.
+// Step 8: the default files ("*_2d*.def") of the chosen region, shipped in
+// programDir "kelm__region_defaults\" followed by the region's name, copied
+// into the program directory.
 #pragma once
 
+#include <string>
+
+// Keep mode (resetRegionDefaults 0): copies each shipped default file that
+// the program directory lacks. Reset mode (any other value): deletes every
+// default file of the program directory, then copies the region's set over.
+// A region index outside the region table does nothing at all. Returns 1.
 int InstallRegionDefaults();
+
+// Deletes every default file directly in the program directory, read-only
+// ones included.
+void DeleteInstalledDefaults();
+
+// Copies the region's default files into the program directory;
+// `failIfExists` goes to CopyFileA unchanged (1 keeps an existing file).
+// Nothing happens when the region folder is missing.
+void CopyRegionDefaults(int failIfExists);
+
+// Called in keep mode for each shipped file whose copy failed, in the
+// normal case because the program directory already holds a file of that
+// name. The existing file stays as it was.
+void HandleExistingDefaultFile(const std::string& shippedPath, const std::string& existingPath,
+                               const std::string& fileName);

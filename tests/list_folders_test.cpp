@@ -1,0 +1,203 @@
+// The list folder steps and the clean-up of the database staging folder.
+// Cases whose name contains ReadOnly need the system to refuse writes to
+// read-only files; on Windows they run as an unprivileged user.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/install_context.h"
+#include "deploy/list_folders.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/file_ops_doubles.h"
+#include "tests/support/folder_contents.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A program directory "Prog" and list folders "Lists" and "LC" in a scratch
+// folder; the process-wide context points at them for the test.
+class ListFolders : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Context();
+    Context() = InstallContext{};
+    Context().programDir = dir_ / "Prog\\";
+    Context().redesignListDir = dir_ / "Lists\\";
+    Context().lcListDir = dir_ / "LC\\";
+    MakeDirectory(At("Prog"));
+  }
+  void TearDown() override { Context() = saved_; }
+
+  std::string At(const std::string& relative) const { return dir_ / relative; }
+  void Put(const std::string& relative, const std::string& bytes, long long time = 100) const {
+    WriteBytes(At(relative), bytes);
+    SetWriteTime(At(relative), time);
+  }
+
+  TempDir dir_;
+  InstallContext saved_;
+};
+
+TEST_F(ListFolders, DeploysNewerListsWithBackupsAndRemovesTheEmptiedStagingFolder) {
+  MakeDirectory(At("Prog/temp_rlists"));
+  MakeDirectory(At("Lists"));
+  Put("Prog/temp_rlists/beams.asc", "new beams", 200);  // newer and different: replaces
+  Put("Lists/beams.asc", "user beams", 100);
+  Put("Prog/temp_rlists/cols.asc", "old cols", 100);  // older: the user's stays
+  Put("Lists/cols.asc", "user cols", 200);
+  Put("Prog/temp_rlists/BRACES.ASC", "braces");  // any case of the extension; no user copy
+
+  EXPECT_EQ(InstallRedesignLists(), 1);
+
+  EXPECT_EQ(FolderContents(At("Lists")),
+            "BRACES.ASC=braces beams.asc=new beams beams.bak=user beams cols.asc=user cols");
+  EXPECT_FALSE(PathExists(At("Prog/temp_rlists")));
+}
+
+TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStagingFolder) {
+  for (const char* folder : {"Prog/temp_rlists/", "Prog/temp_LClists/"}) {
+    MakeDirectory(At(folder));
+    for (const char* name : {"a.asc", "b.xml", "readme.txt"}) Put(std::string(folder) + name, name);
+  }
+
+  InstallRedesignLists();
+  InstallLoadCombinationLists();
+
+  EXPECT_EQ(FolderContents(At("Lists")), "a.asc=a.asc");
+  EXPECT_EQ(FolderContents(At("LC")), "b.xml=b.xml");
+  EXPECT_EQ(FolderContents(At("Prog/temp_rlists")), "b.xml=b.xml readme.txt=readme.txt");
+  EXPECT_EQ(FolderContents(At("Prog/temp_LClists")), "a.asc=a.asc readme.txt=readme.txt");
+}
+
+TEST_F(ListFolders, MissingTargetFolderIsCreatedOneLevelDeepEvenWithoutStagingFolder) {
+  Context().lcListDir = dir_ / "missing\\LC\\";
+
+  EXPECT_EQ(InstallRedesignLists(), 1);
+  EXPECT_EQ(InstallLoadCombinationLists(), 1);
+
+  EXPECT_TRUE(IsDirectory(At("Lists")));
+  EXPECT_FALSE(PathExists(At("missing")));  // only the last level is made
+  EXPECT_EQ(ListFolder(At("Prog")), "");
+}
+
+TEST_F(ListFolders, ReadOnlyStagedAndTargetListsAreHandledLikeOthers) {
+  MakeDirectory(At("Prog/temp_LClists"));
+  MakeDirectory(At("LC"));
+  Put("Prog/temp_LClists/new.xml", "shipped new", 200);
+  Put("LC/new.xml", "user new", 100);
+  Put("Prog/temp_LClists/old.xml", "shipped old", 100);
+  Put("LC/old.xml", "user old", 200);
+  for (const char* p : {"Prog/temp_LClists/new.xml", "LC/new.xml", "Prog/temp_LClists/old.xml", "LC/old.xml"})
+    SetReadOnly(At(p), true);
+
+  InstallLoadCombinationLists();
+
+  EXPECT_EQ(FolderContents(At("LC")), "new.bak=user new new.xml=shipped new old.xml=user old");
+  EXPECT_FALSE(IsReadOnly(At("LC/new.xml")));
+  EXPECT_FALSE(IsReadOnly(At("LC/old.xml")));  // kept, but made normal
+  EXPECT_FALSE(PathExists(At("Prog/temp_LClists")));
+}
+
+TEST_F(ListFolders, SubFolderStaysWithItsStagingFolderAndIsNotTakenForAList) {
+  MakeDirectory(At("Prog/temp_rlists/old.asc"));
+  Put("Prog/temp_rlists/old.asc/inner.asc", "inner");
+  Put("Prog/temp_rlists/new.asc", "new");
+  MakeDirectory(At("Lists"));
+  Put("Lists/old.asc", "user old", 1);
+
+  InstallRedesignLists();
+
+  EXPECT_EQ(FolderContents(At("Lists")), "new.asc=new old.asc=user old");  // no backup either
+  EXPECT_EQ(ListFolder(At("Prog/temp_rlists")), "old.asc");
+  EXPECT_EQ(FolderContents(At("Prog/temp_rlists/old.asc")), "inner.asc=inner");
+}
+
+TEST_F(ListFolders, NamesThatOnlyShortNamesMatchArePassedOver) {
+  MakeDirectory(At("Prog/temp_rlists"));
+  Put("Prog/temp_rlists/beams.asc", "beams");
+  Put("Prog/temp_rlists/beams.ascx", "not a list");
+  LooseSearchOps loose;
+
+  InstallRedesignLists();
+
+  EXPECT_EQ(FolderContents(At("Lists")), "beams.asc=beams");
+  EXPECT_EQ(FolderContents(At("Prog/temp_rlists")), "beams.ascx=not a list");
+}
+
+TEST_F(ListFolders, BareDriveAndDriveFolderTargets) {
+  MakeDirectory(At("drive"));
+  MakeDirectory(At("Prog/temp_rlists"));
+  MakeDirectory(At("Prog/temp_LClists"));
+  Put("Prog/temp_rlists/beams.asc", "beams");
+  Put("Prog/temp_LClists/combo.xml", "combo");
+  Context().redesignListDir = "Q:\\Lists\\";
+  Context().lcListDir = "Q:";
+  DriveMapOps drive("Q:", At("drive"));
+
+  InstallRedesignLists();
+  InstallLoadCombinationLists();
+
+  EXPECT_EQ(FolderContents(At("drive")), "combo.xml=combo");
+  EXPECT_EQ(FolderContents(At("drive/Lists")), "beams.asc=beams");
+  EXPECT_EQ(Context().redesignListDir, "Q:\\Lists\\");
+  EXPECT_EQ(Context().lcListDir, "Q:");
+  EXPECT_EQ(ListFolder(At("Prog")), "");
+}
+
+TEST_F(ListFolders, ListWhoseTargetPathIsTooLongStaysStaged) {
+  MakeDirectory(At("Prog/temp_LClists"));
+  Put("Prog/temp_LClists/combo.xml", "combo");
+  Context().lcListDir = dir_ / (std::string(kMaxPathLength, 'x') + "\\");
+
+  InstallLoadCombinationLists();
+
+  EXPECT_EQ(FolderContents(At("Prog/temp_LClists")), "combo.xml=combo");
+  EXPECT_EQ(ListFolder(dir_.path()), "Prog");
+}
+
+// The database staging folder.
+using StagingCleanUp = ListFolders;
+
+TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
+  MakeDirectory(At("Prog/temp_databases"));
+  for (const char* name : {"gen_db32.fil", "AISCDB32_Reference.FIL", "noext"})
+    Put(std::string("Prog/temp_databases/") + name, name);
+  SetReadOnly(At("Prog/temp_databases/AISCDB32_Reference.FIL"), true);
+
+  EXPECT_EQ(RemoveStagingFolder(), 1);
+
+  EXPECT_FALSE(PathExists(At("Prog/temp_databases")));
+  EXPECT_EQ(ListFolder(At("Prog")), "");
+}
+
+TEST_F(StagingCleanUp, MissingFolderIsNoError) {
+  Put("Prog/kelm2dw.ini", "settings");
+  EXPECT_EQ(RemoveStagingFolder(), 1);
+  EXPECT_EQ(FolderContents(At("Prog")), "kelm2dw.ini=settings");
+}
+
+TEST_F(StagingCleanUp, SubFolderKeepsItsContentAndTheStagingFolder) {
+  MakeDirectory(At("Prog/temp_databases/old"));
+  Put("Prog/temp_databases/old/kept.fil", "kept");
+  Put("Prog/temp_databases/gen_db32.fil", "gone");
+
+  RemoveStagingFolder();
+
+  EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "old");
+  EXPECT_EQ(FolderContents(At("Prog/temp_databases/old")), "kept.fil=kept");
+}
+
+TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
+  MakeDirectory(At("Prog/temp_databases"));
+  for (const char* name : {"a.fil", "b.fil", "c.fil"}) Put(std::string("Prog/temp_databases/") + name, name);
+  {
+    FaultFileOps faults;
+    faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
+    RemoveStagingFolder();
+  }
+  // Which one stays depends on the order of the search.
+  const std::string left = ListFolder(At("Prog/temp_databases"));
+  EXPECT_TRUE(left == "a.fil" || left == "b.fil" || left == "c.fil") << left;
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+#include "tests/support/file_ops_doubles.h"
+
+#include "platform/wildcard.h"
+
+namespace {
+
+const plat::FileOps& Base() { return plat::SystemFileOps(); }
+
+// ---- loose searches ----
+
+plat::HANDLE LooseFindFirst(const char* pattern, plat::WIN32_FIND_DATAA* data) {
+  std::string p = pattern;
+  const std::size_t sep = p.find_last_of("\\/");
+  const std::size_t nameStart = sep == std::string::npos ? 0 : sep + 1;
+  if (p.find_first_of("*?", nameStart) != std::string::npos) p = p.substr(0, nameStart) + "*";
+  return Base().FindFirstFileA(p.c_str(), data);
+}
+
+// ---- a mapped drive ----
+
+std::string g_drive;
+std::string g_folder;  // without a trailing separator
+
+std::string Map(const char* path) {
+  const std::string p = path;
+  if (p.size() < g_drive.size()) return p;
+  for (std::size_t i = 0; i < g_drive.size(); ++i) {
+    if (plat::FoldCase(p[i]) != plat::FoldCase(g_drive[i])) return p;
+  }
+  return g_folder + p.substr(g_drive.size());
+}
+
+using namespace plat;
+
+BOOL MapCopy(const char* a, const char* b, BOOL f) { return Base().CopyFileA(Map(a).c_str(), Map(b).c_str(), f); }
+BOOL MapMove(const char* a, const char* b, DWORD f) { return Base().MoveFileExA(Map(a).c_str(), Map(b).c_str(), f); }
+BOOL MapDelete(const char* p) { return Base().DeleteFileA(Map(p).c_str()); }
+BOOL MapSetAttributes(const char* p, DWORD a) { return Base().SetFileAttributesA(Map(p).c_str(), a); }
+BOOL MapGetAttributes(const char* p, GET_FILEEX_INFO_LEVELS l, WIN32_FILE_ATTRIBUTE_DATA* d) {
+  return Base().GetFileAttributesExA(Map(p).c_str(), l, d);
+}
+HANDLE MapFindFirst(const char* p, WIN32_FIND_DATAA* d) { return Base().FindFirstFileA(Map(p).c_str(), d); }
+BOOL MapCreateDirectory(const char* p, void* s) { return Base().CreateDirectoryA(Map(p).c_str(), s); }
+BOOL MapRemoveDirectory(const char* p) { return Base().RemoveDirectoryA(Map(p).c_str()); }
+HANDLE MapCreateFile(const char* p, DWORD a, DWORD c) { return Base().CreateFileA(Map(p).c_str(), a, c); }
+
+}  // namespace
+
+LooseSearchOps::LooseSearchOps() : table_(Base()) {
+  table_.FindFirstFileA = LooseFindFirst;
+  plat::InstallFileOps(&table_);
+}
+
+LooseSearchOps::~LooseSearchOps() { plat::InstallFileOps(nullptr); }
+
+DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : table_(Base()) {
+  g_drive = drive;
+  g_folder = folder;
+  while (!g_folder.empty() && (g_folder.back() == '\\' || g_folder.back() == '/')) g_folder.pop_back();
+  table_.CopyFileA = MapCopy;
+  table_.MoveFileExA = MapMove;
+  table_.DeleteFileA = MapDelete;
+  table_.SetFileAttributesA = MapSetAttributes;
+  table_.GetFileAttributesExA = MapGetAttributes;
+  table_.FindFirstFileA = MapFindFirst;
+  table_.CreateDirectoryA = MapCreateDirectory;
+  table_.RemoveDirectoryA = MapRemoveDirectory;
+  table_.CreateFileA = MapCreateFile;
+  plat::InstallFileOps(&table_);
+}
+
+DriveMapOps::~DriveMapOps() { plat::InstallFileOps(nullptr); }
