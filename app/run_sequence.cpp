@@ -1,5 +1,7 @@
 #include "app/run_sequence.h"
 
+#include "app/install_context.h"
+
 #include "databases/install_databases.h"
 #include "databases/moving_load_merge.h"
 #include "databases/spectra_merge.h"
@@ -7,6 +9,9 @@
 #include "deploy/region_defaults.h"
 
 void RunInstallSteps() {
+  // Without its own folder the utility would work on whatever folder it was
+  // started in: it does nothing instead.
+  if (Context().programDir.empty()) return;
   InstallDatabases();
   MergeMovingLoadLibrary();
   MergeSpectraLibrary();

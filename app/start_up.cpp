@@ -7,5 +7,5 @@
 void StartUp() {
   ParseCommandLine();
   GetProgramDir(&Context().programDir);
-  ReadProgramSettings();
+  if (!Context().programDir.empty()) ReadProgramSettings();
 }

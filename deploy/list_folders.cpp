@@ -3,6 +3,7 @@
 #include "app/install_context.h"
 #include "deploy/folder_search.h"
 #include "fileservices/replace.h"
+#include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
 
 namespace {
@@ -14,8 +15,6 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
   if (!folder.empty() && IsSeparator(folder.back())) return folder.substr(0, folder.size() - 1);
   return folder;
 }
-
-void MakeNormal(const std::string& path) { plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL); }
 
 }  // namespace
 
@@ -38,7 +37,7 @@ void InstallListFolder(const std::string& stagingName, const std::string& patter
       MakeNormal(stagedPath);
       MakeNormal(targetPath);
       ReplaceListFileIfNewer(stagedPath, targetPath);
-      plat::DeleteFileA(stagedPath.c_str());
+      SafeDeleteFile(stagedPath);
     }
   }  // the search is closed before its folder is removed
 
@@ -64,7 +63,7 @@ int RemoveStagingFolder() {
       const std::string path = staging + search.name();
       if (!PathFits(path)) continue;
       MakeNormal(path);
-      plat::DeleteFileA(path.c_str());
+      SafeDeleteFile(path);
     }
   }
   if (PathFits(staging)) plat::RemoveDirectoryA(staging.c_str());

@@ -2,13 +2,13 @@
 
 #include "app/install_context.h"
 #include "deploy/folder_search.h"
+#include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
 
 namespace {
 
 constexpr const char* kDefaultFilePattern = "*_2d*.def";
 
-void MakeNormal(const std::string& path) { plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL); }
 
 }  // namespace
 
@@ -24,7 +24,7 @@ void DeleteInstalledDefaults() {
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
     MakeNormal(path);
-    plat::DeleteFileA(path.c_str());
+    SafeDeleteFile(path);
   }
 }
 
@@ -43,7 +43,7 @@ void CopyRegionDefaults(int failIfExists) {
     if (!PathFits(shippedPath) || !PathFits(installedPath)) continue;
     MakeNormal(shippedPath);
     MakeNormal(installedPath);
-    if (!plat::CopyFileA(shippedPath.c_str(), installedPath.c_str(), failIfExists) && failIfExists) {
+    if (!SafeCopyFile(shippedPath, installedPath, failIfExists) && failIfExists) {
       HandleExistingDefaultFile(shippedPath, installedPath, name);
     }
   }

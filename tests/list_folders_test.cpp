@@ -192,7 +192,7 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   for (const char* name : {"a.fil", "b.fil", "c.fil"}) Put(std::string("Prog/temp_databases/") + name, name);
   {
     FaultFileOps faults;
-    faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
+    faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
     RemoveStagingFolder();
   }
   // Which one stays depends on the order of the search.

@@ -169,7 +169,7 @@ TEST_F(RegionDefaults, FailedFileOperationsLeaveTheirFileAndTheStepGoesOn) {
   Ship("CANADA", "y_2d.def", "y");
   {
     FaultFileOps faults;
-    faults.FailOperation("CopyFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+    faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
     Run(1, 0);
   }
   const std::string installed = FolderContents(Prog(""));
