@@ -1,3 +1,39 @@
 #include "settings/program_settings.h"
 
-void ReadProgramSettings() {}
+#include <string>
+
+#include "app/install_context.h"
+#include "fileservices/file_stream.h"
+#include "platform/fileapi.h"
+#include "settings/settings_fields.h"
+#include "settings/settings_text.h"
+
+namespace {
+
+// Writes the new content complete beside the file and renames it over the
+// file; on any failure the file keeps its old content.
+bool WriteSettingsFile(const std::string& path, const std::string& bytes) {
+  ReplacementFile out;
+  if (!out.Begin(path)) return false;
+  if (!out.Write(bytes.data(), bytes.size())) return false;
+  return out.Commit();
+}
+
+}  // namespace
+
+void ReadProgramSettings() {
+  InstallContext& context = Context();
+  SettingsFields fields = DeriveSettingsFields(StoredFolders{}, context.programDir);
+  const std::string path = context.programDir + "kelm2dw.ini";
+  std::string bytes;
+  if (PathFits(path)) {
+    plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+    if (ReadWholeFile(path, &bytes)) {
+      const SettingsOutcome outcome = ProcessSettingsBytes(bytes, context.programDir, context.regionIndex,
+                                                           context.resetRegionDefaults);
+      fields = outcome.fields;
+      if (outcome.bytes != bytes) WriteSettingsFile(path, outcome.bytes);
+    }
+  }
+  StoreSettingsFields(fields, context);
+}
