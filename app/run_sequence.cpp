@@ -1,7 +1,6 @@
 #include "app/run_sequence.h"
 
 #include "app/install_context.h"
-
 #include "databases/install_databases.h"
 #include "databases/moving_load_merge.h"
 #include "databases/spectra_merge.h"

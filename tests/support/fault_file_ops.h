@@ -26,7 +26,7 @@ class FaultFileOps {
   // Fails only the calls of the operation `name` (e.g. "CopyFileA"),
   // counting those calls alone.
   void FailOperation(const std::string& name, long n, Mode mode = Mode::kOnce,
-                     plat::DWORD error = plat::ERROR_ACCESS_DENIED);
+                     plat::DWORD error = plat::ERROR_WRITE_FAULT);
 
   // Called at the crash point in kCrash mode; it is expected not to return
   // (a forked child calls _exit). If it returns, every later call fails.
