@@ -1,0 +1,51 @@
+#include "deploy/stale_temp_files.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/install_context.h"
+#include "deploy/folder_search.h"
+#include "fileservices/file_stream.h"
+#include "fileservices/safe_ops.h"
+#include "platform/temp_names.h"
+
+namespace {
+
+// A folder as a prefix for names: "" (the current folder) or ending in a
+// separator or a colon.
+std::string AsPrefix(const std::string& folder) {
+  if (folder.empty()) return folder;
+  const char last = folder.back();
+  return (last == '\\' || last == '/' || last == ':') ? folder : folder + "\\";
+}
+
+}  // namespace
+
+void RemoveStaleTempFiles() {
+  const InstallContext& ctx = Context();
+  std::vector<std::string> folders = {
+      "",
+      ctx.programDir,
+      AsPrefix(ctx.shapeDbDir),
+      FolderPart(ctx.legacyShapeDbPath),
+      FolderPart(ctx.movingLoadLibPath),
+      FolderPart(ctx.spectraLibPath),
+      AsPrefix(ctx.woodDbDir),
+      AsPrefix(ctx.redesignListDir),
+      AsPrefix(ctx.lcListDir),
+  };
+  std::sort(folders.begin(), folders.end());
+  folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+
+  const std::string pattern = std::string(plat::kTempPrefix) + "*";
+  for (const std::string& folder : folders) {
+    FolderSearch search(folder + pattern, pattern);
+    while (search.Next()) {
+      if (search.isFolder()) continue;
+      const std::string path = folder + search.name();
+      MakeNormal(path);
+      SafeDeleteFile(path);
+    }
+  }
+}
