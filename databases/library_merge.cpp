@@ -163,18 +163,17 @@ int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
     return 0;
   if (shippedRecords + userOnly > std::numeric_limits<std::int32_t>::max()) return 0;
 
-  // The merged library is built complete beside the staged one; it takes the
-  // staged library's place only once the user's library has its backup.
+  // The merged library is built complete beside the user's library and takes
+  // its place in one rename, once the user's library has its backup: a
+  // failure at any point leaves the user's library as it was.
   ReplacementFile merged;
-  if (!merged.Begin(staged) ||
+  if (!merged.Begin(userPath) ||
       !WriteMergedLibrary(staged, userPath, format, shipped, static_cast<std::int32_t>(shippedRecords),
                           static_cast<std::int32_t>(userOnly), merged))
     return 0;
   plat::SetFileAttributesA(backup.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
   if (!plat::CopyFileA(user, backup.c_str(), plat::FALSE)) return 0;
   if (!merged.Commit()) return 0;
-  // A failed copy leaves the user's library as it was.
-  plat::CopyFileA(staged.c_str(), user, plat::FALSE);
   plat::DeleteFileA(staged.c_str());
   return 1;
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -211,6 +212,18 @@ TEST_F(MovingLoadMerge, ReadOnlyFilesAreMergedAndAnOldBackupReplaced) {
   EXPECT_EQ(ReadBytes(paths_.user), kMerged);
   EXPECT_EQ(ReadBytes(paths_.backup), kUser);
   EXPECT_FALSE(PathExists(paths_.staged));
+}
+
+TEST_F(MovingLoadMerge, UserLibraryNamedInOtherLetterCaseIsReplacedWhereItIs) {
+  Lay(kShipped, kUser);
+  Context().movingLoadLibPath = folders_.root() + "USER\\ML_LIB32.FIL";
+  EXPECT_EQ(MergeMovingLoadLibrary(), 1);
+  EXPECT_EQ(ReadBytes(paths_.user), kMerged);
+  EXPECT_EQ(ReadBytes(folders_.userDir() + "ML_LIB32.BAK"), kUser);
+  // One library, whatever letter case its name keeps, and its backup.
+  std::string names = ListFolder(folders_.userDir());
+  for (char& c : names) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(names, "ml_lib32.bak ml_lib32.fil");
 }
 
 TEST_F(MovingLoadMerge, PathTooLongSkipsTheMerge) {

@@ -268,9 +268,7 @@ void ExpectMergeSafeUnderFaults(int (*merge)(), const LibraryFolders& folders, c
       } else {
         EXPECT_EQ(*nowUser, user);
       }
-      if (nowStaged) {
-        EXPECT_TRUE(*nowStaged == shipped || *nowStaged == merged);
-      }
+      EXPECT_TRUE(!nowStaged || *nowStaged == shipped);
       if (mode == FaultFileOps::Mode::kOnce) {
         EXPECT_EQ(folders.TempFilesLeft(), "");
       }

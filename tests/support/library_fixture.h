@@ -97,8 +97,8 @@ class LibraryFolders {
 // Runs `merge` once for each file-layer call it makes, on fresh copies of
 // `shipped` and `user`, with that call failing (once, then from there on).
 // After each run the user's library is as it was or `merged`, and then its
-// backup holds what it was; the staged library is gone, as it was or
-// `merged`; a single failure leaves no temporary file. The run that meets
-// no failure merges and gives 1.
+// backup holds what it was; the staged library is gone or as it was; a
+// single failure leaves no temporary file. The run that meets no failure
+// merges and gives 1.
 void ExpectMergeSafeUnderFaults(int (*merge)(), const LibraryFolders& folders, const LibraryPaths& paths,
                                 const std::string& shipped, const std::string& user, const std::string& merged);
