@@ -130,6 +130,7 @@ bool NothingAt(const std::string& path) {
 
 int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
   const std::string staged = Context().programDir + "temp_databases\\" + format.fileName;
+  // The backup's path is as long as the user's.
   if (userPath.size() < 3 || !PathFits(staged) || !PathFits(userPath)) return 0;
   const std::string backup = userPath.substr(0, userPath.size() - 3) + "BAK";
   const char* const user = userPath.c_str();
