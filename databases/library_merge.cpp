@@ -1,0 +1,180 @@
+#include "databases/library_merge.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "app/install_context.h"
+#include "databases/name_table.h"
+#include "fileservices/compare.h"
+#include "fileservices/file_stream.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+// Reads a library front to back, one counted record at a time, checking its
+// structure on the way. After NextRecord the caller either skips or copies
+// the record's items.
+class LibraryReader {
+ public:
+  explicit LibraryReader(const LibraryFormat& format) : format_(format), name_(format.nameSize) {}
+
+  // Opens the library and reads its header. False when it cannot be opened,
+  // the header is short or it gives another name width.
+  bool Open(const std::string& path) {
+    std::int32_t count = 0;
+    if (!in_.Open(path) || !in_.ReadInt32(&count)) return false;
+    if (format_.nameSizeInHeader) {
+      std::int32_t nameSize = 0;
+      if (!in_.ReadInt32(&nameSize) || static_cast<std::size_t>(nameSize) != format_.nameSize) return false;
+    }
+    records_ = std::max(count, std::int32_t{0});
+    return true;
+  }
+
+  // The records the header counts.
+  std::int32_t records() const { return records_; }
+
+  // Reads the next record's name field and item count. False when the file
+  // ends first or the count is negative.
+  bool NextRecord() { return in_.Read(name_.data(), name_.size()) && in_.ReadInt32(&items_) && items_ >= 0; }
+  const char* name() const { return name_.data(); }
+
+  bool SkipItems() { return MoveItems(nullptr); }
+  // Writes the record as read: name field, item count and items.
+  bool CopyRecord(ReplacementFile& out) {
+    return out.Write(name_.data(), name_.size()) && out.WriteInt32(items_) && MoveItems(&out);
+  }
+
+  // False when a read failed or the close fails.
+  bool Close() { return in_.Close(); }
+
+ private:
+  // Reads the items in blocks, writing them to `out` when there is one.
+  bool MoveItems(ReplacementFile* out) {
+    std::uint64_t left = static_cast<std::uint64_t>(items_) * format_.itemSize;
+    while (left > 0) {
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof block_));
+      if (!in_.Read(block_, n)) return false;
+      if (out && !out->Write(block_, n)) return false;
+      left -= n;
+    }
+    return true;
+  }
+
+  const LibraryFormat& format_;
+  InputFile in_;
+  std::vector<char> name_;
+  std::int32_t records_ = 0;
+  std::int32_t items_ = 0;
+  char block_[1 << 14];
+};
+
+// Reads a whole library, handing each counted record's name field to
+// `visit`. False when the library cannot be read or is malformed.
+bool CheckLibrary(const std::string& path, const LibraryFormat& format,
+                  const std::function<void(const char* name)>& visit) {
+  LibraryReader in(format);
+  if (!in.Open(path)) return false;
+  for (std::int32_t i = 0; i < in.records(); ++i) {
+    if (!in.NextRecord() || !in.SkipItems()) return false;
+    visit(in.name());
+  }
+  return in.Close();
+}
+
+// Writes the merged library: the header with the new count, the counted
+// shipped records, then the user's records whose names `shipped` lacks.
+// Both libraries are read again; false, too, when either no longer holds
+// what the check found.
+bool WriteMergedLibrary(const std::string& staged, const std::string& user, const LibraryFormat& format,
+                        const NameTable& shipped, std::int32_t shippedRecords, std::int32_t userOnly,
+                        ReplacementFile& out) {
+  if (!out.WriteInt32(shippedRecords + userOnly)) return false;
+  if (format.nameSizeInHeader && !out.WriteInt32(static_cast<std::int32_t>(format.nameSize))) return false;
+
+  LibraryReader ship(format);
+  if (!ship.Open(staged) || ship.records() != shippedRecords) return false;
+  for (std::int32_t i = 0; i < shippedRecords; ++i) {
+    if (!ship.NextRecord() || !ship.CopyRecord(out)) return false;
+  }
+  if (!ship.Close()) return false;
+
+  LibraryReader mine(format);
+  if (!mine.Open(user)) return false;
+  std::int32_t appended = 0;
+  for (std::int32_t i = 0; i < mine.records(); ++i) {
+    if (!mine.NextRecord()) return false;
+    if (shipped.Contains(mine.name(), format.nameSize)) {
+      if (!mine.SkipItems()) return false;
+    } else {
+      if (appended == userOnly || !mine.CopyRecord(out)) return false;
+      ++appended;
+    }
+  }
+  return mine.Close() && appended == userOnly;
+}
+
+// True when nothing is at `path`, as opposed to a file that is there but
+// cannot be read.
+bool NothingAt(const std::string& path) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  if (plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)) return false;
+  const plat::DWORD error = plat::GetLastError();
+  return error == plat::ERROR_FILE_NOT_FOUND || error == plat::ERROR_PATH_NOT_FOUND;
+}
+
+}  // namespace
+
+int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
+  const std::string staged = Context().programDir + "temp_databases\\" + format.fileName;
+  // The backup's path is as long as the user's.
+  if (userPath.size() < 3 || !PathFits(staged) || !PathFits(userPath)) return 0;
+  const std::string backup = userPath.substr(0, userPath.size() - 3) + "BAK";
+  const char* const user = userPath.c_str();
+
+  plat::SetFileAttributesA(staged.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+  plat::SetFileAttributesA(user, plat::FILE_ATTRIBUTE_NORMAL);
+  if (FileExists(staged) == 0) return 0;
+  if (FileExists(userPath) == 0) {
+    // A library that is there but cannot be read is not overwritten.
+    if (!NothingAt(userPath)) return 0;
+    plat::CopyFileA(staged.c_str(), user, plat::FALSE);
+    plat::DeleteFileA(staged.c_str());
+    return 1;
+  }
+  if (FilesIdentical(userPath, staged) == 1) {
+    plat::DeleteFileA(staged.c_str());
+    return 1;
+  }
+
+  // Both libraries are read through and checked before anything changes.
+  NameTable shipped;
+  std::int64_t shippedRecords = 0, userOnly = 0;
+  if (!CheckLibrary(staged, format, [&](const char* name) {
+        shipped.Add(name, format.nameSize);
+        ++shippedRecords;
+      }))
+    return 0;
+  if (!CheckLibrary(userPath, format, [&](const char* name) {
+        if (!shipped.Contains(name, format.nameSize)) ++userOnly;
+      }))
+    return 0;
+  if (shippedRecords + userOnly > std::numeric_limits<std::int32_t>::max()) return 0;
+
+  // The merged library is built complete beside the user's library and takes
+  // its place in one rename, once the user's library has its backup: a
+  // failure at any point leaves the user's library as it was.
+  ReplacementFile merged;
+  if (!merged.Begin(userPath) ||
+      !WriteMergedLibrary(staged, userPath, format, shipped, static_cast<std::int32_t>(shippedRecords),
+                          static_cast<std::int32_t>(userOnly), merged))
+    return 0;
+  plat::SetFileAttributesA(backup.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+  if (!plat::CopyFileA(user, backup.c_str(), plat::FALSE)) return 0;
+  if (!merged.Commit()) return 0;
+  plat::DeleteFileA(staged.c_str());
+  return 1;
+}

@@ -1,0 +1,40 @@
+// The merge shared by the moving-load and the response-spectra libraries.
+//
+// Both libraries are an int32 record count (the moving-load library follows
+// it with an int32 name width), then the records back to back; a record is a
+// fixed-width name field, an int32 item count n and n fixed-size items. A
+// newly shipped library waits in the staging folder; the merge installs it
+// into the user's library so that the shipped records stand and the user's
+// records of names the shipped library lacks are appended behind them.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+struct LibraryFormat {
+  const char* fileName;   // the staged library's name in "temp_databases\"
+  std::size_t nameSize;   // width of every record's name field
+  std::size_t itemSize;   // bytes of one counted item of a record
+  bool nameSizeInHeader;  // the header's second int32 gives nameSize
+};
+
+// Merges the staged library of `format` into the user's library at
+// `userPath`; the backup is `userPath` with its last three characters
+// replaced by BAK. Both files are first made normal (not read-only).
+//
+//   no staged library, or it cannot be read           -> 0
+//   no user's library: staged copied there, staged deleted -> 1
+//   a user's library that is there but cannot be read -> nothing changed, 0
+//   the two are identical: staged deleted, no backup   -> 1
+//   either cannot be read through or is malformed, the backup cannot be
+//   taken, or the merged library cannot be written: the user's library and
+//   the staged library stay as they were              -> 0
+//   otherwise: backup taken, merged library in the user's place, staged
+//   deleted                                           -> 1
+//
+// A malformed library has a negative item count, is shorter than its counts
+// promise, or (with nameSizeInHeader) gives another name width. A record
+// count of 0 or less means no records. Bytes after the last counted record
+// are no data and are dropped. A path longer than the product handles skips
+// the merge.
+int MergeLibrary(const LibraryFormat& format, const std::string& userPath);
