@@ -10,6 +10,7 @@
 #include "databases/name_table.h"
 #include "fileservices/compare.h"
 #include "fileservices/file_stream.h"
+#include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
 
 namespace {
@@ -133,20 +134,19 @@ int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
   // The backup's path is as long as the user's.
   if (userPath.size() < 3 || !PathFits(staged) || !PathFits(userPath)) return 0;
   const std::string backup = userPath.substr(0, userPath.size() - 3) + "BAK";
-  const char* const user = userPath.c_str();
 
-  plat::SetFileAttributesA(staged.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
-  plat::SetFileAttributesA(user, plat::FILE_ATTRIBUTE_NORMAL);
+  MakeNormal(staged);
+  MakeNormal(userPath);
   if (FileExists(staged) == 0) return 0;
   if (FileExists(userPath) == 0) {
     // A library that is there but cannot be read is not overwritten.
     if (!NothingAt(userPath)) return 0;
-    plat::CopyFileA(staged.c_str(), user, plat::FALSE);
-    plat::DeleteFileA(staged.c_str());
+    SafeCopyFile(staged, userPath, plat::FALSE);
+    SafeDeleteFile(staged);
     return 1;
   }
   if (FilesIdentical(userPath, staged) == 1) {
-    plat::DeleteFileA(staged.c_str());
+    SafeDeleteFile(staged);
     return 1;
   }
 
@@ -172,9 +172,9 @@ int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
       !WriteMergedLibrary(staged, userPath, format, shipped, static_cast<std::int32_t>(shippedRecords),
                           static_cast<std::int32_t>(userOnly), merged))
     return 0;
-  plat::SetFileAttributesA(backup.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
-  if (!plat::CopyFileA(user, backup.c_str(), plat::FALSE)) return 0;
+  MakeNormal(backup);
+  if (!SafeCopyFile(userPath, backup, plat::FALSE)) return 0;
   if (!merged.Commit()) return 0;
-  plat::DeleteFileA(staged.c_str());
+  SafeDeleteFile(staged);
   return 1;
 }

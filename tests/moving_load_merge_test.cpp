@@ -261,7 +261,8 @@ TEST_F(MovingLoadMerge, UserLibraryThatCannotBeReadIsNotOverwritten) {
 }
 
 TEST_F(MovingLoadMerge, FailedBackupOrWriteLeavesTheLibrariesAsTheyWere) {
-  for (const char* operation : {"CopyFileA", "WriteFile", "FlushFileBuffers", "MoveFileExA"}) {
+  // The first write, flush and rename are the backup's: its copy fails.
+  for (const char* operation : {"WriteFile", "FlushFileBuffers", "MoveFileExA"}) {
     SCOPED_TRACE(operation);
     Lay(kShipped, kUser);
     {
