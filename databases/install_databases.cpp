@@ -1,4 +1,48 @@
 #include "databases/install_databases.h"
 
-int InstallDatabases() { return 1; }
-int InstallWoodDatabases() { return 1; }
+#include <string>
+
+#include "app/install_context.h"
+#include "databases/legacy_migration.h"
+#include "databases/shape_merge.h"
+#include "fileservices/compare.h"
+#include "fileservices/replace.h"
+
+namespace {
+
+const char* const kMergedAfterMigration[] = {
+    "canada32.fil", "british32.fil", "euro32.fil",    "chilean32.fil", "indian32.fil",  "aussie32.fil",
+    "japan32.fil",  "china32.fil",   "german32.fil", "mexican32.fil", "ADMdbUS32.fil", "ADMdbCAN32.fil",
+};
+
+// Installed whole, each as the name followed by ".fil".
+const char* const kInstalledWhole[] = {"aisidb32", "DaleIncorDB32", "DietrichDB32", "MarinoWareDB32", "SSMAdb32"};
+
+void Merge(const std::string& stagingFolder, const std::string& fileName) {
+  MergeShapeDatabase(stagingFolder + fileName, fileName);
+}
+
+}  // namespace
+
+int InstallDatabases() {
+  const std::string stagingFolder = Context().programDir + "temp_databases\\";
+
+  Merge(stagingFolder, "gen_db32.fil");
+
+  // The migration runs only for a user who had no "aiscdb32.fil" before its
+  // merge, which copies a shipped one into place.
+  const std::string userAisc = UserShapeDatabasePath("aiscdb32.fil");
+  const bool hadAisc = FileExists(userAisc) == 1;
+  Merge(stagingFolder, "aiscdb32.fil");
+  if (!hadAisc) MigrateLegacyDatabase(userAisc);
+
+  for (const char* fileName : kMergedAfterMigration) Merge(stagingFolder, fileName);
+  for (const char* name : kInstalledWhole) ReplaceIfNewer(name, Context().shapeDbDir);
+  return 1;
+}
+
+int InstallWoodDatabases() {
+  ReplaceIfNewer("wood32", Context().woodDbDir);
+  ReplaceIfNewer("glulam32", Context().woodDbDir);
+  return 1;
+}

@@ -1,0 +1,35 @@
+#include "databases/legacy_migration.h"
+
+#include "app/install_context.h"
+#include "databases/name_table.h"
+#include "databases/shape_database.h"
+#include "databases/shape_merge.h"
+#include "fileservices/file_stream.h"
+#include "platform/fileapi.h"
+
+void MigrateLegacyDatabase(const std::string& targetPath) {
+  const std::string& legacy = Context().legacyShapeDbPath;
+  const std::string backup = BakPath(targetPath);
+  if (legacy.empty() || !PathFits(legacy) || !PathFits(targetPath) || !PathFits(backup)) return;
+
+  // Both files are read and checked whole before anything changes.
+  ShapeDatabaseInfo legacyInfo;
+  if (!ScanShapeDatabase(legacy, nullptr, &legacyInfo)) return;
+  NameTable targetNames;
+  ShapeDatabaseInfo target;
+  if (!ScanShapeDatabase(targetPath, &targetNames, &target)) return;
+
+  // The target is rebuilt beside itself and renamed into place, never
+  // extended in place. Legacy records keep every value, the version slot
+  // included.
+  CarryOver carry;
+  carry.known = {&targetNames};
+  ReplacementFile migrated;
+  if (!migrated.Begin(targetPath)) return;
+  if (!BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated)) return;
+
+  plat::SetFileAttributesA(backup.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+  if (!plat::CopyFileA(targetPath.c_str(), backup.c_str(), plat::FALSE)) return;
+  plat::SetFileAttributesA(targetPath.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+  migrated.Commit();
+}

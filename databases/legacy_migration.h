@@ -1,0 +1,13 @@
+// The migration of the user's legacy shape database into a newly installed
+// "aiscdb32.fil": the legacy records whose names the target lacks are added
+// to it unchanged, behind the target's own records.
+#pragma once
+
+#include <string>
+
+// Extends `targetPath` by the records of the legacy database
+// (legacyShapeDbPath) that it lacks, after a backup of the target ("BAK"
+// form) has been taken. The legacy database is only read. A legacy database
+// or target that is missing or malformed, a backup that cannot be taken or a
+// path longer than the product handles changes nothing.
+void MigrateLegacyDatabase(const std::string& targetPath);

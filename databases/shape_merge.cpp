@@ -1,0 +1,135 @@
+#include "databases/shape_merge.h"
+
+#include "app/install_context.h"
+#include "databases/name_table.h"
+#include "databases/shape_database.h"
+#include "fileservices/compare.h"
+#include "fileservices/file_stream.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+// The one database whose old copies (below version 1.0) hold shipped records
+// that a reference database names, and whose backup has a name of its own.
+const char kReferencedDatabase[] = "aiscdb32.fil";
+const char kReferenceDatabase[] = "temp_databases\\AISCDB32_Reference.FIL";
+
+void MakeNormal(const std::string& path) { plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL); }
+
+// Copies the user's copy to its backup, replacing an older backup. Without a
+// backup the user's copy is not replaced.
+bool TakeBackup(const std::string& user, const std::string& backup) {
+  MakeNormal(backup);
+  return plat::CopyFileA(user.c_str(), backup.c_str(), plat::FALSE) != 0;
+}
+
+// The staged file takes the user's place. When the copy fails the user's
+// copy stays as it was, and its backup holds it too.
+void InstallStaged(const std::string& staged, const std::string& user) {
+  plat::CopyFileA(staged.c_str(), user.c_str(), plat::FALSE);
+  plat::DeleteFileA(staged.c_str());
+}
+
+// Something is there that FileExists could not open: a locked or unreadable
+// file, or a folder. It is not a missing copy, so nothing may replace it
+// without a backup.
+bool SomethingAt(const std::string& path) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  return plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) != 0;
+}
+
+void MergeGeneral(const std::string& staged, const std::string& user, const ShapeDatabaseInfo& shipped,
+                  const NameTable& shippedNames) {
+  const std::string backup = BakPath(user);
+  if (!PathFits(backup)) return;
+
+  CarryOver carry;
+  carry.known = {&shippedNames};
+  carry.markVersionSlot = true;
+  carry.mark = CarryOverMark(shipped.version);
+
+  ReplacementFile merged;
+  if (!merged.Begin(staged)) return;
+  if (!BuildExtendedDatabase(staged, shipped.recordCount, user, carry, &merged)) return;
+  if (!TakeBackup(user, backup)) return;
+  if (!merged.Commit()) return;
+  InstallStaged(staged, user);
+}
+
+// The user's copy is older than version 1.0: records that the reference
+// database names are shipped ones too, and are not carried over.
+void MergeWithReference(const std::string& staged, const std::string& user, const ShapeDatabaseInfo& shipped,
+                        const NameTable& shippedNames) {
+  const std::string reference = Context().programDir + kReferenceDatabase;
+  const std::string backup = user.substr(0, user.size() - 4) + "_Backup.fil";
+  if (!PathFits(reference) || !PathFits(backup)) return;
+
+  // A user's copy identical to the reference holds nothing of the user's:
+  // the staged file is installed as it is.
+  const bool userIsReference = FilesIdentical(user, reference) == 1;
+  ReplacementFile merged;
+  if (!userIsReference) {
+    // Without the reference the user's records cannot be told from the
+    // shipped ones.
+    NameTable referenceNames;
+    ShapeDatabaseInfo referenceInfo;
+    if (!ScanShapeDatabase(reference, &referenceNames, &referenceInfo)) return;
+
+    CarryOver carry;
+    carry.known = {&referenceNames, &shippedNames};
+    carry.markVersionSlot = true;
+    carry.mark = CarryOverMark(shipped.version);
+    if (!merged.Begin(staged)) return;
+    if (!BuildExtendedDatabase(staged, shipped.recordCount, user, carry, &merged)) return;
+  }
+  if (!TakeBackup(user, backup)) return;
+  if (!userIsReference && !merged.Commit()) return;
+  MakeNormal(reference);
+  plat::DeleteFileA(reference.c_str());
+  InstallStaged(staged, user);
+}
+
+}  // namespace
+
+std::string UserShapeDatabasePath(const std::string& fileName) {
+  const InstallContext& context = Context();
+  if (!context.shapeDbDir.empty()) return context.shapeDbDir + "\\" + fileName;
+  return context.programDir + fileName;
+}
+
+std::string BakPath(const std::string& path) {
+  if (path.size() < 3) return "BAK";
+  return path.substr(0, path.size() - 3) + "BAK";
+}
+
+void MergeShapeDatabase(const std::string& stagedPath, const std::string& fileName) {
+  const std::string user = UserShapeDatabasePath(fileName);
+  if (fileName.size() < 4 || !PathFits(stagedPath) || !PathFits(user)) return;
+
+  MakeNormal(stagedPath);
+  MakeNormal(user);
+
+  if (!FileExists(stagedPath)) return;
+  if (!FileExists(user)) {
+    if (SomethingAt(user)) return;
+    InstallStaged(stagedPath, user);
+    return;
+  }
+  if (FilesIdentical(user, stagedPath) == 1) {
+    plat::DeleteFileA(stagedPath.c_str());
+    return;
+  }
+
+  // Both files are read and checked whole before anything changes.
+  NameTable shippedNames;
+  ShapeDatabaseInfo shipped;
+  if (!ScanShapeDatabase(stagedPath, &shippedNames, &shipped)) return;
+  ShapeDatabaseInfo users;
+  if (!ScanShapeDatabase(user, nullptr, &users)) return;
+
+  if (fileName == kReferencedDatabase && users.version < 1.0) {
+    MergeWithReference(stagedPath, user, shipped, shippedNames);
+  } else {
+    MergeGeneral(stagedPath, user, shipped, shippedNames);
+  }
+}

@@ -1,0 +1,20 @@
+// The merge of a newly shipped shape database into the user's copy: the
+// shipped records stand, the user's records whose names the shipped file
+// lacks are appended with the carry-over mark in their version slot, and the
+// result replaces the user's copy once a backup of it has been taken.
+#pragma once
+
+#include <string>
+
+// The user's copy of a shape database: shapeDbDir, a backslash and the name
+// when shapeDbDir is set, else programDir followed by the name.
+std::string UserShapeDatabasePath(const std::string& fileName);
+
+// The path with its last three characters replaced by "BAK".
+std::string BakPath(const std::string& path);
+
+// Installs the staged database `stagedPath` as the user's copy of
+// `fileName`. Malformed input, a backup that cannot be taken or a path
+// longer than the product handles changes nothing; the staged file is then
+// left for the clean-up step.
+void MergeShapeDatabase(const std::string& stagedPath, const std::string& fileName);
