@@ -5,6 +5,7 @@
 #include "databases/shape_database.h"
 #include "databases/shape_merge.h"
 #include "fileservices/file_stream.h"
+#include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
 
 void MigrateLegacyDatabase(const std::string& targetPath) {
@@ -28,8 +29,8 @@ void MigrateLegacyDatabase(const std::string& targetPath) {
   if (!migrated.Begin(targetPath)) return;
   if (!BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated)) return;
 
-  plat::SetFileAttributesA(backup.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
-  if (!plat::CopyFileA(targetPath.c_str(), backup.c_str(), plat::FALSE)) return;
-  plat::SetFileAttributesA(targetPath.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+  MakeNormal(backup);
+  if (!SafeCopyFile(targetPath, backup, plat::FALSE)) return;
+  MakeNormal(targetPath);
   migrated.Commit();
 }

@@ -5,6 +5,7 @@
 #include "databases/shape_database.h"
 #include "fileservices/compare.h"
 #include "fileservices/file_stream.h"
+#include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
 
 namespace {
@@ -14,20 +15,18 @@ namespace {
 const char kReferencedDatabase[] = "aiscdb32.fil";
 const char kReferenceDatabase[] = "temp_databases\\AISCDB32_Reference.FIL";
 
-void MakeNormal(const std::string& path) { plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL); }
-
 // Copies the user's copy to its backup, replacing an older backup. Without a
 // backup the user's copy is not replaced.
 bool TakeBackup(const std::string& user, const std::string& backup) {
   MakeNormal(backup);
-  return plat::CopyFileA(user.c_str(), backup.c_str(), plat::FALSE) != 0;
+  return SafeCopyFile(user, backup, plat::FALSE) != 0;
 }
 
 // The staged file takes the user's place. When the copy fails the user's
 // copy stays as it was, and its backup holds it too.
 void InstallStaged(const std::string& staged, const std::string& user) {
-  plat::CopyFileA(staged.c_str(), user.c_str(), plat::FALSE);
-  plat::DeleteFileA(staged.c_str());
+  SafeCopyFile(staged, user, plat::FALSE);
+  SafeDeleteFile(staged);
 }
 
 // Something is there that FileExists could not open: a locked or unreadable
@@ -84,9 +83,10 @@ void MergeWithReference(const std::string& staged, const std::string& user, cons
   }
   if (!TakeBackup(user, backup)) return;
   if (!userIsReference && !merged.Commit()) return;
-  MakeNormal(reference);
-  plat::DeleteFileA(reference.c_str());
   InstallStaged(staged, user);
+  // The reference goes last: a run stopped before this point finds it again.
+  MakeNormal(reference);
+  SafeDeleteFile(reference);
 }
 
 }  // namespace
@@ -116,7 +116,7 @@ void MergeShapeDatabase(const std::string& stagedPath, const std::string& fileNa
     return;
   }
   if (FilesIdentical(user, stagedPath) == 1) {
-    plat::DeleteFileA(stagedPath.c_str());
+    SafeDeleteFile(stagedPath);
     return;
   }
 

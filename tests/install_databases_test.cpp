@@ -192,23 +192,29 @@ TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
 }
 
 TEST(LegacyMigration, NoBackupNoMigration) {
-  for (const char* operation : {"CopyFileA", "WriteFile", "MoveFileExA"}) {
-    SCOPED_TRACE(operation);
+  // Every copy and every rebuilt file ends in one write and one rename: the
+  // first are the shipped file's install, the second the backup's, the third
+  // the migrated target's.
+  struct Case {
+    const char* operation;
+    long n;
+    bool backupTaken;
+  } cases[] = {{"WriteFile", 2, false}, {"MoveFileExA", 2, false}, {"WriteFile", 3, true}, {"MoveFileExA", 3, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.n));
     SampleProgramFolder f;
     const std::string shipped = ShapeFile({{"S", 1, 0}});
     WriteBytes(f.Staged("aiscdb32.fil"), shipped);
     WriteBytes(Context().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
     {
       FaultFileOps faults;
-      // The first copy installs the shipped file; the second is the backup.
-      faults.FailOperation(operation, std::string(operation) == "CopyFileA" ? 2 : 1);
+      faults.FailOperation(c.operation, c.n);
       InstallDatabases();
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.fil")) == shipped);
-    // A write or rename fails after the backup was taken: it is harmless.
-    EXPECT_EQ(ListFolder(f.Db("")), std::string(operation) == "CopyFileA" ? "aiscdb32.fil"
-                                                                          : "aiscdb32.BAK aiscdb32.fil");
+    // A write or rename that fails after the backup was taken is harmless.
+    EXPECT_EQ(ListFolder(f.Db("")), c.backupTaken ? "aiscdb32.BAK aiscdb32.fil" : "aiscdb32.fil");
   }
 }
 

@@ -2,6 +2,8 @@
 // user's copy.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -344,14 +346,18 @@ TEST_F(ShapeMerge, ShippedDatabasesLargerThanTenThousandRecordsMerge) {
 
 TEST_F(ShapeMerge, NoBackupNoReplacement) {
   const std::string shipped = ShapeFile(kShipped), user = ShapeFile(kUser);
-  for (const char* operation : {"CopyFileA", "WriteFile", "MoveFileExA"}) {
-    SCOPED_TRACE(operation);
+  // The backup's copy writes and renames first; the merged file's commit
+  // comes second.
+  const std::pair<const char*, long> faultsAt[] = {{"WriteFile", 1}, {"MoveFileExA", 1}, {"WriteFile", 2},
+                                                   {"MoveFileExA", 2}};
+  for (const auto& [operation, n] : faultsAt) {
+    SCOPED_TRACE(std::string(operation) + " #" + std::to_string(n));
     SampleProgramFolder f;
     WriteBytes(f.Staged("gen_db32.fil"), shipped);
     WriteBytes(f.Db("gen_db32.fil"), user);
     {
       FaultFileOps faults;
-      faults.FailOperation(operation, 1);
+      faults.FailOperation(operation, n);
       MergeShapeDatabase(Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
       EXPECT_EQ(faults.faults(), 1);
     }
@@ -367,7 +373,7 @@ TEST_F(ShapeMerge, SpecialCaseWithoutItsBackupKeepsTheReference) {
   WriteBytes(f_.Db("aiscdb32.fil"), ShapeFile(kOldUser));
   {
     FaultFileOps faults;
-    faults.FailOperation("CopyFileA", 1);
+    faults.FailOperation("MoveFileExA", 1);  // the backup's copy
     Merge("aiscdb32.fil");
   }
   EXPECT_EQ(ReadBytes(f_.Db("aiscdb32.fil")), ShapeFile(kOldUser));
