@@ -47,12 +47,14 @@ void MergeGeneral(const std::string& staged, const std::string& user, const Shap
   carry.markVersionSlot = true;
   carry.mark = CarryOverMark(shipped.version);
 
+  // The merged database is built complete beside the user's copy and takes
+  // its place in one rename, once the backup is there.
   ReplacementFile merged;
-  if (!merged.Begin(staged)) return;
+  if (!merged.Begin(user)) return;
   if (!BuildExtendedDatabase(staged, shipped.recordCount, user, carry, &merged)) return;
   if (!TakeBackup(user, backup)) return;
   if (!merged.Commit()) return;
-  InstallStaged(staged, user);
+  SafeDeleteFile(staged);
 }
 
 // The user's copy is older than version 1.0: records that the reference
@@ -78,12 +80,16 @@ void MergeWithReference(const std::string& staged, const std::string& user, cons
     carry.known = {&referenceNames, &shippedNames};
     carry.markVersionSlot = true;
     carry.mark = CarryOverMark(shipped.version);
-    if (!merged.Begin(staged)) return;
+    if (!merged.Begin(user)) return;
     if (!BuildExtendedDatabase(staged, shipped.recordCount, user, carry, &merged)) return;
   }
   if (!TakeBackup(user, backup)) return;
-  if (!userIsReference && !merged.Commit()) return;
-  InstallStaged(staged, user);
+  if (userIsReference) {
+    InstallStaged(staged, user);
+  } else {
+    if (!merged.Commit()) return;
+    SafeDeleteFile(staged);
+  }
   // The reference goes last: a run stopped before this point finds it again.
   MakeNormal(reference);
   SafeDeleteFile(reference);
@@ -120,16 +126,19 @@ void MergeShapeDatabase(const std::string& stagedPath, const std::string& fileNa
     return;
   }
 
-  // Both files are read and checked whole before anything changes.
+  // Both files are read and checked whole before anything changes: the
+  // staged file here, the user's copy here when its version decides the
+  // case, else while the merged database is built.
   NameTable shippedNames;
   ShapeDatabaseInfo shipped;
   if (!ScanShapeDatabase(stagedPath, &shippedNames, &shipped)) return;
-  ShapeDatabaseInfo users;
-  if (!ScanShapeDatabase(user, nullptr, &users)) return;
-
-  if (fileName == kReferencedDatabase && users.version < 1.0) {
-    MergeWithReference(stagedPath, user, shipped, shippedNames);
-  } else {
-    MergeGeneral(stagedPath, user, shipped, shippedNames);
+  if (fileName == kReferencedDatabase) {
+    ShapeDatabaseInfo users;
+    if (!ScanShapeDatabase(user, nullptr, &users)) return;
+    if (users.version < 1.0) {
+      MergeWithReference(stagedPath, user, shipped, shippedNames);
+      return;
+    }
   }
+  MergeGeneral(stagedPath, user, shipped, shippedNames);
 }

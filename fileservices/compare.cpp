@@ -1,5 +1,6 @@
 #include "fileservices/compare.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,17 +20,21 @@ int FilesIdentical(const std::string& pathA, const std::string& pathB) {
   if (!b.Open(pathB)) return -1;
 
   // Block by block; a short block from one file and not the other means the
-  // lengths differ.
-  constexpr std::size_t kBlock = 1 << 16;
-  std::vector<char> bufA(kBlock), bufB(kBlock);
+  // lengths differ. Blocks larger than the streams' buffers, on cache-line
+  // boundaries, are read straight into place.
+  constexpr std::size_t kBlock = 1 << 20;
+  constexpr std::size_t kAlignment = 64;
+  std::vector<char> space(2 * kBlock + kAlignment);
+  char* const bufA = space.data() + (kAlignment - reinterpret_cast<std::uintptr_t>(space.data()) % kAlignment);
+  char* const bufB = bufA + kBlock;
   int result = 1;
   for (;;) {
-    const std::size_t na = a.ReadSome(bufA.data(), kBlock);
+    const std::size_t na = a.ReadSome(bufA, kBlock);
     if (a.failed()) result = -1;
-    const std::size_t nb = result == -1 ? 0 : b.ReadSome(bufB.data(), kBlock);
+    const std::size_t nb = result == -1 ? 0 : b.ReadSome(bufB, kBlock);
     if (b.failed()) result = -1;
     if (result == -1) break;
-    if (na != nb || std::memcmp(bufA.data(), bufB.data(), na) != 0) {
+    if (na != nb || std::memcmp(bufA, bufB, na) != 0) {
       result = 0;
       break;
     }

@@ -1,6 +1,7 @@
 #include "fileservices/file_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "fileservices/safe_ops.h"
@@ -10,6 +11,35 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1 << 18;
 constexpr plat::DWORD kMaxChunk = 1u << 30;
+
+// Copies of large blocks (the kernel's into a read buffer, the C library's
+// memcpy) run several times slower on some processors when source and
+// destination do not sit alike against a cache line. Buffers start on one; a
+// large read goes straight into the caller's memory only when that does too,
+// and a copy out of a buffer into memory that sits otherwise goes in pieces
+// small enough for the library to move them with vector instructions
+// (memmove, which the compiler does not expand into string instructions).
+constexpr std::size_t kAlignment = 64;
+constexpr std::size_t kUnalignedPiece = 2048;
+
+bool IsAligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kAlignment == 0; }
+
+void CopyBlock(char* dst, const char* src, std::size_t size) {
+  if ((reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) % kAlignment == 0) {
+    std::memcpy(dst, src, size);
+    return;
+  }
+  for (std::size_t done = 0; done < size; done += kUnalignedPiece) {
+    std::memmove(dst + done, src + done, std::min(kUnalignedPiece, size - done));
+  }
+}
+
+// The first aligned byte of a vector that holds kAlignment - 1 bytes more
+// than it is used for.
+char* AlignedStart(std::vector<char>& v) {
+  const auto at = reinterpret_cast<std::uintptr_t>(v.data());
+  return v.data() + (kAlignment - at % kAlignment) % kAlignment;
+}
 
 void PutInt32(char* out, std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);
@@ -38,14 +68,14 @@ bool InputFile::Open(const std::string& path) {
   pos_ = len_ = 0;
   handle_ = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
   if (handle_ == plat::INVALID_HANDLE_VALUE) return false;
-  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  if (buffer_.empty()) buffer_.resize(kBufferSize + kAlignment - 1);
   return true;
 }
 
 bool InputFile::Fill() {
   if (failed_ || atEnd_ || !IsOpen()) return false;
   plat::DWORD got = 0;
-  if (!plat::ReadFile(handle_, buffer_.data(), static_cast<plat::DWORD>(buffer_.size()), &got)) {
+  if (!plat::ReadFile(handle_, AlignedStart(buffer_), static_cast<plat::DWORD>(kBufferSize), &got)) {
     failed_ = true;
     return false;
   }
@@ -63,8 +93,8 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
   std::size_t done = 0;
   while (done < size) {
     if (pos_ == len_) {
-      // A large read bypasses the buffer.
-      if (size - done >= buffer_.size() && IsOpen() && !failed_ && !atEnd_) {
+      // A large read into aligned memory bypasses the buffer.
+      if (size - done >= kBufferSize && IsAligned(dst + done) && IsOpen() && !failed_ && !atEnd_) {
         plat::DWORD got = 0;
         const auto want = static_cast<plat::DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
         if (!plat::ReadFile(handle_, dst + done, want, &got)) {
@@ -81,7 +111,7 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
       if (!Fill()) break;
     }
     const std::size_t n = std::min(size - done, len_ - pos_);
-    std::memcpy(dst + done, buffer_.data() + pos_, n);
+    CopyBlock(dst + done, AlignedStart(buffer_) + pos_, n);
     pos_ += n;
     done += n;
   }
@@ -150,11 +180,21 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
   if (buffer_.size() + size > kBufferSize) {
     if (!Drain()) return false;
   }
-  if (size >= kBufferSize) {
-    buffer_.assign(src, src + size);
-    return Drain();
+  if (size < kBufferSize) {
+    buffer_.insert(buffer_.end(), src, src + size);
+    return true;
   }
-  buffer_.insert(buffer_.end(), src, src + size);
+  // A large block goes to the file as it is, without a copy.
+  while (size > 0) {
+    const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(size, kMaxChunk));
+    plat::DWORD written = 0;
+    if (!plat::WriteFile(handle_, src, chunk, &written) || written != chunk) {
+      failed_ = true;
+      return false;
+    }
+    src += chunk;
+    size -= chunk;
+  }
   return true;
 }
 

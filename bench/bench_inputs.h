@@ -1,0 +1,63 @@
+// Generated inputs for the benchmarks: large files of known content, shape
+// databases, moving-load and response-spectra libraries, and a whole sample
+// installation. Everything is deterministic, so that two runs measure the
+// same bytes.
+//
+// The user's files share half of their names with the shipped ones: every
+// even record of a user's file carries a shipped name in lower case (which
+// the merges take as the same name and drop), every odd record a name of
+// its own (which the merges carry over).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// ---- plain files ----
+
+// `size` bytes of pseudo-random data.
+void WriteRandomFile(const std::string& path, std::uint64_t size, std::uint32_t seed);
+// A byte-for-byte copy of `from`, with its last byte changed when `changeLast`.
+void CopyFileChangingLast(const std::string& from, const std::string& to, bool changeLast);
+std::uint64_t FileSize(const std::string& path);
+void CopyFile(const std::string& from, const std::string& to);
+void MakeFolders(const std::string& path);
+void RemoveAll(const std::string& path);
+// A fresh scratch folder below $TMPDIR (or /tmp), ending in '/'.
+std::string MakeScratchFolder(const std::string& stem);
+
+// ---- shape databases ----
+
+constexpr std::int32_t kShippedShapeRecords = 10000;
+
+// The shipped database: `count` records "SHAPE000000"..., version 2.0.
+void WriteShippedShapes(const std::string& path, std::int32_t count);
+// A user's database of `count` records, half of them named as records of a
+// shipped database of `shippedCount` records; its version is `version`.
+void WriteUserShapes(const std::string& path, std::int32_t count, std::int32_t shippedCount, double version);
+
+// ---- moving-load library: 10 entries per record ----
+
+constexpr std::int32_t kMovingLoadEntries = 10;
+void WriteShippedMovingLoads(const std::string& path, std::int32_t count);
+void WriteUserMovingLoads(const std::string& path, std::int32_t count, std::int32_t shippedCount);
+
+// ---- response-spectra library: 55 points per spectrum ----
+
+constexpr std::int32_t kSpectrumPoints = 55;
+void WriteShippedSpectra(const std::string& path, std::int32_t count);
+void WriteUserSpectra(const std::string& path, std::int32_t count, std::int32_t shippedCount);
+
+// ---- a sample installation ----
+
+// Lays out below `root` (ending in '/') a program folder "prog/" with its
+// settings file, its staging folders and region defaults, and the user's
+// folders "db/", "lib/" and "wood/": every database and library of the
+// install list staged, fourteen shape databases of 10,000 shipped records
+// against user's copies of `userShapeRecords` records, the libraries at ten
+// times their shipped size, the legacy database, whole databases, list files
+// and the default files of region 0. Gives the program folder.
+std::string LayOutInstallation(const std::string& root, std::int32_t userShapeRecords);
+
+}  // namespace bench

@@ -1,0 +1,255 @@
+// Benchmarks of the utility's costly operations on generated inputs of
+// several sizes, warm cache, in a scratch folder below $TMPDIR.
+//
+//   kelm_bench [benchmark flags] [--kelm_big]
+//
+// --kelm_big adds the 1 GB comparison. Each merge runs on fresh copies of
+// its inputs, made (and synced to disk) outside the timed part; the time
+// measured is the operation's alone, crash-safe writes (fsync, rename)
+// included. Bytes per second counts the bytes of the input files the
+// operation reads: both files for a comparison, the staged and the user's
+// file for a merge.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "app/install_context.h"
+#include "app/run_sequence.h"
+#include "bench/bench_inputs.h"
+#include "databases/legacy_migration.h"
+#include "databases/moving_load_merge.h"
+#include "databases/shape_merge.h"
+#include "databases/spectra_merge.h"
+#include "fileservices/compare.h"
+#include "settings/program_settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string g_scratch;  // ends in '/'
+
+constexpr std::int64_t kMB = 1 << 20;
+
+// Generates an input once per run of the program: `make` writes `path`.
+template <typename Make>
+const std::string& Input(const std::string& name, Make make) {
+  static std::map<std::string, std::string> made;
+  auto it = made.find(name);
+  if (it == made.end()) {
+    const std::string path = g_scratch + "inputs/" + name;
+    bench::MakeFolders(g_scratch + "inputs");
+    make(path);
+    it = made.emplace(name, path).first;
+  }
+  return it->second;
+}
+
+// Times `operation` alone; `prepare` runs first, untimed, followed by a
+// sync so that no write-back of the preparation falls into the timed part.
+template <typename Prepare, typename Operation>
+void TimeEach(benchmark::State& state, Prepare prepare, Operation operation) {
+  for (auto _ : state) {
+    prepare();
+    sync();
+    const auto start = std::chrono::steady_clock::now();
+    operation();
+    const auto stop = std::chrono::steady_clock::now();
+    state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+  }
+}
+
+// A program folder with an empty staging folder and a user's folder, fresh
+// for each benchmark.
+struct Layout {
+  std::string prog, staging, user;
+  explicit Layout(const std::string& name) {
+    const std::string root = g_scratch + "work-" + name + "/";
+    bench::RemoveAll(root);
+    prog = root + "prog/";
+    staging = prog + "temp_databases/";
+    user = root + "user/";
+    bench::MakeFolders(staging);
+    bench::MakeFolders(user);
+    Context() = InstallContext();
+    Context().programDir = prog;
+  }
+};
+
+// ---- FilesIdentical ----
+
+void BM_FilesIdentical(benchmark::State& state, bool lateDifference) {
+  const auto size = static_cast<std::uint64_t>(state.range(0));
+  const std::string tag = std::to_string(size);
+  const std::string& a = Input("random-" + tag, [&](const std::string& p) { bench::WriteRandomFile(p, size, 1); });
+  const std::string& b = lateDifference
+      ? Input("late-" + tag, [&](const std::string& p) { bench::CopyFileChangingLast(a, p, true); })
+      : Input("copy-" + tag, [&](const std::string& p) { bench::CopyFileChangingLast(a, p, false); });
+  const int expected = lateDifference ? 0 : 1;
+  for (auto _ : state) {
+    const int result = FilesIdentical(a, b);
+    if (result != expected) state.SkipWithError("wrong comparison result");
+    benchmark::DoNotOptimize(result);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 * static_cast<std::int64_t>(size));
+}
+
+void ComparisonSizes(benchmark::internal::Benchmark* b) {
+  for (std::int64_t size : {1 * kMB, 16 * kMB, 256 * kMB}) b->Arg(size);
+}
+
+// ---- merges ----
+
+void SetMergeBytes(benchmark::State& state, const std::string& staged, const std::string& user) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(bench::FileSize(staged) + bench::FileSize(user)));
+}
+
+void BM_MergeShapeDatabase(benchmark::State& state) {
+  const auto userRecords = static_cast<std::int32_t>(state.range(0));
+  const std::string& shipped = Input("shapes-shipped", [](const std::string& p) {
+    bench::WriteShippedShapes(p, bench::kShippedShapeRecords);
+  });
+  const std::string& user = Input("shapes-user-" + std::to_string(userRecords), [&](const std::string& p) {
+    bench::WriteUserShapes(p, userRecords, bench::kShippedShapeRecords, 1.5);
+  });
+  Layout at("shapes");
+  Context().shapeDbDir = at.user;
+  TimeEach(
+      state,
+      [&] {
+        bench::CopyFile(shipped, at.staging + "gen_db32.fil");
+        bench::CopyFile(user, at.user + "gen_db32.fil");
+      },
+      [&] { MergeShapeDatabase(at.staging + "gen_db32.fil", "gen_db32.fil"); });
+  if (fs::exists(at.staging + "gen_db32.fil")) state.SkipWithError("the merge did not take place");
+  SetMergeBytes(state, shipped, user);
+}
+
+template <int (*Merge)(), void (*WriteShipped)(const std::string&, std::int32_t),
+          void (*WriteUser)(const std::string&, std::int32_t, std::int32_t)>
+void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
+  const auto records = static_cast<std::int32_t>(state.range(0));
+  const std::string tag = std::string(fileName) + "-" + std::to_string(records);
+  const std::string& shipped = Input("shipped-" + tag, [&](const std::string& p) { WriteShipped(p, records); });
+  const std::string& user = Input("user-" + tag, [&](const std::string& p) { WriteUser(p, records, records); });
+  Layout at(fileName);
+  const std::string userPath = at.user + fileName;
+  Context().movingLoadLibPath = userPath;
+  Context().spectraLibPath = userPath;
+  TimeEach(
+      state,
+      [&] {
+        bench::CopyFile(shipped, at.staging + fileName);
+        bench::CopyFile(user, userPath);
+      },
+      [&] {
+        if (Merge() != 1) state.SkipWithError("the merge did not take place");
+      });
+  SetMergeBytes(state, shipped, user);
+}
+
+void BM_MergeMovingLoadLibrary(benchmark::State& state) {
+  BM_MergeLibrary<MergeMovingLoadLibrary, bench::WriteShippedMovingLoads, bench::WriteUserMovingLoads>(
+      state, "ml_lib32.fil");
+}
+
+void BM_MergeSpectraLibrary(benchmark::State& state) {
+  BM_MergeLibrary<MergeSpectraLibrary, bench::WriteShippedSpectra, bench::WriteUserSpectra>(state, "rspect32.fil");
+}
+
+void BM_LegacyMigration(benchmark::State& state) {
+  const auto legacyRecords = static_cast<std::int32_t>(state.range(0));
+  const std::string& target = Input("shapes-shipped", [](const std::string& p) {
+    bench::WriteShippedShapes(p, bench::kShippedShapeRecords);
+  });
+  const std::string& legacy = Input("shapes-legacy-" + std::to_string(legacyRecords), [&](const std::string& p) {
+    bench::WriteUserShapes(p, legacyRecords, bench::kShippedShapeRecords, 0.0);
+  });
+  Layout at("migration");
+  Context().legacyShapeDbPath = legacy;
+  const std::string targetPath = at.user + "aiscdb32.fil";
+  TimeEach(
+      state, [&] { bench::CopyFile(target, targetPath); }, [&] { MigrateLegacyDatabase(targetPath); });
+  if (bench::FileSize(targetPath) == bench::FileSize(target)) state.SkipWithError("nothing was migrated");
+  SetMergeBytes(state, target, legacy);
+}
+
+// ---- a whole run ----
+
+void BM_WholeRun(benchmark::State& state) {
+  const auto userShapeRecords = static_cast<std::int32_t>(state.range(0));
+  const std::string pristine = g_scratch + "install-" + std::to_string(userShapeRecords) + "/";
+  if (!fs::exists(pristine)) bench::LayOutInstallation(pristine, userShapeRecords);
+  const std::string work = g_scratch + "work-install/";
+  std::uint64_t inputBytes = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(pristine)) {
+    if (entry.is_regular_file()) inputBytes += entry.file_size();
+  }
+  TimeEach(
+      state,
+      [&] {
+        bench::RemoveAll(work);
+        fs::copy(pristine, work, fs::copy_options::recursive);
+        Context() = InstallContext();
+        Context().programDir = work + "prog/";
+      },
+      [&] {
+        ReadProgramSettings();
+        RunInstallSteps();
+      });
+  if (fs::exists(work + "prog/temp_databases")) state.SkipWithError("the staging folder is still there");
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(inputBytes));
+}
+
+void Register(bool big) {
+  auto comparison = [&](const char* name, bool late) {
+    auto* b = benchmark::RegisterBenchmark(name, BM_FilesIdentical, late)->Apply(ComparisonSizes);
+    if (big) b->Arg(1024 * kMB);
+    b->Unit(benchmark::kMillisecond);
+  };
+  comparison("FilesIdentical/equal", false);
+  comparison("FilesIdentical/late_difference", true);
+
+  benchmark::RegisterBenchmark("MergeShapeDatabase/user_records", BM_MergeShapeDatabase)
+      ->Arg(1000)->Arg(100000)->Arg(1000000)
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("MergeMovingLoadLibrary/records", BM_MergeMovingLoadLibrary)
+      ->Arg(10000)->Arg(100000)
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("MergeSpectraLibrary/spectra", BM_MergeSpectraLibrary)
+      ->Arg(1000)->Arg(10000)
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("LegacyMigration/legacy_records", BM_LegacyMigration)
+      ->Arg(100000)
+      ->UseManualTime()->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("WholeRun/user_shape_records", BM_WholeRun)
+      ->Arg(50000)
+      ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool big = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--kelm_big") == 0) big = true;
+    else argv[kept++] = argv[i];
+  }
+  argc = kept;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  g_scratch = bench::MakeScratchFolder("kelm_bench");
+  Register(big);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  bench::RemoveAll(g_scratch);
+  return 0;
+}

@@ -1,0 +1,186 @@
+// The buffered streams around their buffer: reads and writes of every size,
+// into and out of memory at any alignment, give the file's bytes in order;
+// a block comparison finds a difference wherever it lies.
+#include "fileservices/file_stream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fileservices/compare.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr std::size_t kKB = 1024;
+
+// Bytes that differ from position to position, so that a byte read from the
+// wrong place shows.
+std::string Pattern(std::size_t size, unsigned seed = 1) {
+  std::string s(size, '\0');
+  std::uint32_t x = 2463534242u ^ seed;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+// Memory that starts `offset` bytes past a 64-byte boundary.
+class Landing {
+ public:
+  Landing(std::size_t size, std::size_t offset) : space_(size + 128) {
+    const auto at = reinterpret_cast<std::uintptr_t>(space_.data());
+    data_ = space_.data() + (64 - at % 64) % 64 + offset;
+  }
+  char* data() { return data_; }
+
+ private:
+  std::vector<char> space_;
+  char* data_;
+};
+
+struct ReadStep {
+  std::size_t size;
+  std::size_t offset;  // of the destination past a 64-byte boundary
+};
+
+TEST(InputFile, ReadsTheBytesInOrderWhateverTheSizesAndDestinations) {
+  TempDir dir;
+  const std::string bytes = Pattern(700 * kKB + 13);  // more than two buffers, not a multiple
+  WriteBytes(dir / "f", bytes);
+  struct Case {
+    const char* what;
+    std::vector<ReadStep> steps;
+  } cases[] = {
+      {"records", {{228, 0}}},
+      {"the whole file into aligned memory", {{bytes.size(), 0}}},
+      {"the whole file into memory off the boundary", {{bytes.size(), 16}}},
+      {"a large read after a small one", {{4, 0}, {300 * kKB, 0}, {300 * kKB, 8}}},
+      {"large reads at every alignment", {{256 * kKB, 0}, {256 * kKB, 1}, {256 * kKB, 48}}},
+      {"past the end", {{100 * kKB, 32}, {1024 * kKB, 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InputFile in;
+    ASSERT_TRUE(in.Open(dir / "f"));
+    std::string got;
+    // The steps repeat until the file ends.
+    for (std::size_t i = 0; !in.atEnd() && got.size() < bytes.size() + 1; ++i) {
+      const ReadStep& step = c.steps[i % c.steps.size()];
+      Landing landing(step.size, step.offset);
+      const std::size_t n = in.ReadSome(landing.data(), step.size);
+      got.append(landing.data(), n);
+      if (n < step.size) break;
+    }
+    EXPECT_TRUE(got == bytes) << got.size() << " bytes read of " << bytes.size();
+    char extra;
+    EXPECT_EQ(in.ReadSome(&extra, 1), 0u);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_FALSE(in.failed());
+    EXPECT_TRUE(in.Close());
+  }
+}
+
+TEST(InputFile, AFailedReadIsReportedByReadAndClose) {
+  TempDir dir;
+  WriteBytes(dir / "f", Pattern(600 * kKB));
+  for (std::size_t offset : {0, 16}) {
+    SCOPED_TRACE(offset);
+    FaultFileOps faults;
+    faults.FailOperation("ReadFile", 2);
+    InputFile in;
+    ASSERT_TRUE(in.Open(dir / "f"));
+    Landing landing(1024 * kKB, offset);
+    EXPECT_FALSE(in.Read(landing.data(), 1024 * kKB));
+    EXPECT_TRUE(in.failed());
+    EXPECT_FALSE(in.Close());
+  }
+}
+
+TEST(ReplacementFile, WritesSmallAndLargeBlocksInOrder) {
+  TempDir dir;
+  const std::string large = Pattern(1300 * kKB, 2);
+  // Small writes that fill the buffer, blocks larger than it from any
+  // alignment, and small writes again.
+  const std::vector<std::pair<std::size_t, std::size_t>> pieces = {
+      {0, 4}, {4, 228}, {232, 300 * kKB}, {232 + 300 * kKB, 5}, {237 + 300 * kKB, 900 * kKB}, {0, 3}};
+  std::string expected;
+  ReplacementFile out;
+  ASSERT_TRUE(out.Begin(dir / "target"));
+  for (const auto& [from, size] : pieces) {
+    Landing landing(size, from % 64);
+    std::copy(large.begin() + from, large.begin() + from + size, landing.data());
+    ASSERT_TRUE(out.Write(landing.data(), size));
+    expected.append(large, from, size);
+  }
+  ASSERT_TRUE(out.Commit());
+  EXPECT_TRUE(ReadBytes(dir / "target") == expected);
+  EXPECT_EQ(ListFolder(dir.path()), "target");
+}
+
+TEST(ReplacementFile, AFailedLargeWriteLeavesTheTargetAsItWas) {
+  TempDir dir;
+  WriteBytes(dir / "target", "old");
+  const std::string large = Pattern(600 * kKB);
+  for (long failing : {1, 2}) {  // the buffered bytes, then the large block
+    SCOPED_TRACE(failing);
+    FaultFileOps faults;
+    faults.FailOperation("WriteFile", failing);
+    ReplacementFile out;
+    ASSERT_TRUE(out.Begin(dir / "target"));
+    ASSERT_TRUE(out.Write("head", 4));
+    EXPECT_FALSE(out.Write(large.data(), large.size()));
+    EXPECT_FALSE(out.Commit());
+    EXPECT_EQ(ReadBytes(dir / "target"), "old");
+    EXPECT_EQ(ListFolder(dir.path()), "target");
+  }
+}
+
+TEST(FilesIdentical, FindsADifferenceAnywhereInLargeFiles) {
+  TempDir dir;
+  const std::string base = Pattern(2500 * kKB + 7);
+  struct Case {
+    const char* what;
+    std::string b;
+    int expected;
+  } cases[] = {
+      {"equal", base, 1},
+      {"the last byte", base.substr(0, base.size() - 1) + static_cast<char>(base.back() ^ 1), 0},
+      {"the first byte of the second block", base.substr(0, 1024 * kKB) + "?" + base.substr(1024 * kKB + 1), 0},
+      {"one byte longer", base + "x", 0},
+      {"one byte shorter", base.substr(0, base.size() - 1), 0},
+      {"one block long", base.substr(0, 1024 * kKB), 0},
+  };
+  WriteBytes(dir / "a", base);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "b", c.b);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), c.expected);
+    EXPECT_EQ(FilesIdentical(dir / "b", dir / "a"), c.expected);
+  }
+  // Files of exactly one block each.
+  WriteBytes(dir / "a", base.substr(0, 1024 * kKB));
+  WriteBytes(dir / "b", base.substr(0, 1024 * kKB));
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1);
+}
+
+TEST(FilesIdentical, AReadFailureInALaterBlockGivesMinusOne) {
+  TempDir dir;
+  const std::string bytes = Pattern(2500 * kKB);
+  WriteBytes(dir / "a", bytes);
+  WriteBytes(dir / "b", bytes);
+  for (long failing : {3, 4, 5}) {
+    SCOPED_TRACE(failing);
+    FaultFileOps faults;
+    faults.FailOperation("ReadFile", failing);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
+  }
+}
+
+}  // namespace
