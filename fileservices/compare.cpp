@@ -2,7 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "fileservices/file_stream.h"
 #include "platform/fileapi.h"
@@ -20,12 +20,13 @@ int FilesIdentical(const std::string& pathA, const std::string& pathB) {
   if (!b.Open(pathB)) return -1;
 
   // Block by block; a short block from one file and not the other means the
-  // lengths differ. Blocks larger than the streams' buffers, on cache-line
+  // lengths differ. Blocks as large as the streams' buffers, on cache-line
   // boundaries, are read straight into place.
-  constexpr std::size_t kBlock = 1 << 20;
+  constexpr std::size_t kBlock = 1 << 18;
   constexpr std::size_t kAlignment = 64;
-  std::vector<char> space(2 * kBlock + kAlignment);
-  char* const bufA = space.data() + (kAlignment - reinterpret_cast<std::uintptr_t>(space.data()) % kAlignment);
+  // Left uninitialised: a small file touches only the first pages.
+  const std::unique_ptr<char[]> space(new char[2 * kBlock + kAlignment]);
+  char* const bufA = space.get() + (kAlignment - reinterpret_cast<std::uintptr_t>(space.get()) % kAlignment);
   char* const bufB = bufA + kBlock;
   int result = 1;
   for (;;) {

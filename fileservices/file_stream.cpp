@@ -67,13 +67,14 @@ bool InputFile::Open(const std::string& path) {
   failed_ = atEnd_ = false;
   pos_ = len_ = 0;
   handle_ = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
-  if (handle_ == plat::INVALID_HANDLE_VALUE) return false;
-  if (buffer_.empty()) buffer_.resize(kBufferSize + kAlignment - 1);
-  return true;
+  return handle_ != plat::INVALID_HANDLE_VALUE;
 }
 
 bool InputFile::Fill() {
   if (failed_ || atEnd_ || !IsOpen()) return false;
+  // The buffer comes with the first read that needs it: a file read only in
+  // large blocks never has one.
+  if (buffer_.empty()) buffer_.resize(kBufferSize + kAlignment - 1);
   plat::DWORD got = 0;
   if (!plat::ReadFile(handle_, AlignedStart(buffer_), static_cast<plat::DWORD>(kBufferSize), &got)) {
     failed_ = true;

@@ -81,9 +81,15 @@ size_of() { stat -c %s "$1"; }
 
 # ---- FilesIdentical against cmp ----
 
+# Each program's own start-up, measured on two empty files, is also taken
+# off its figures ("net"): at small sizes it is most of the time.
 echo
 echo "== FilesIdentical against cmp -s (speed-up = cmp time / FilesIdentical time)"
-printf '%-16s %9s %12s %10s %9s %12s\n' case "size MB" "ours ms" "cmp ms" speed-up "peak KB"
+: >"$work/empty1"; : >"$work/empty2"
+ours_start=$(timed "$op" identical "$work/empty1" "$work/empty2")
+tool_start=$(timed cmp -s "$work/empty1" "$work/empty2")
+echo "start-up on empty files: ours $(ms "$ours_start") ms, cmp $(ms "$tool_start") ms"
+printf '%-8s %8s %9s %9s %9s %9s %9s %9s %9s\n' case "size MB" "ours ms" "cmp ms" speed-up "ours net" "cmp net" "net s-up" "peak KB"
 sizes="1048576 67108864 268435456"
 [ "$big" = 1 ] && sizes="$sizes 1073741824"
 for size in $sizes; do
@@ -93,8 +99,11 @@ for size in $sizes; do
   for kind in equal late; do
     ours=$(timed "$op" identical "$work/a" "$work/$kind")
     tool=$(timed cmp -s "$work/a" "$work/$kind")
-    printf '%-16s %9s %12s %10s %9s %12s\n' "$kind" "$(mb "$size")" "$(ms "$ours")" "$(ms "$tool")" \
-      "$(ratio "$tool" "$ours")" "$(peak_kb "$op" identical "$work/a" "$work/$kind")"
+    ours_net=$(awk -v a="$ours" -v b="$ours_start" 'BEGIN {print a - b}')
+    tool_net=$(awk -v a="$tool" -v b="$tool_start" 'BEGIN {print a - b}')
+    printf '%-8s %8s %9s %9s %9s %9s %9s %9s %9s\n' "$kind" "$(mb "$size")" "$(ms "$ours")" "$(ms "$tool")" \
+      "$(ratio "$tool" "$ours")" "$(ms "$ours_net")" "$(ms "$tool_net")" "$(ratio "$tool_net" "$ours_net")" \
+      "$(peak_kb "$op" identical "$work/a" "$work/$kind")"
   done
   rm -f "$work/a" "$work/equal" "$work/late"
 done

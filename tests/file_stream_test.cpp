@@ -152,10 +152,12 @@ TEST(FilesIdentical, FindsADifferenceAnywhereInLargeFiles) {
   } cases[] = {
       {"equal", base, 1},
       {"the last byte", base.substr(0, base.size() - 1) + static_cast<char>(base.back() ^ 1), 0},
-      {"the first byte of the second block", base.substr(0, 1024 * kKB) + "?" + base.substr(1024 * kKB + 1), 0},
+      {"the byte after 256 KB", base.substr(0, 256 * kKB) + "?" + base.substr(256 * kKB + 1), 0},
+      {"the byte after 1 MB", base.substr(0, 1024 * kKB) + "?" + base.substr(1024 * kKB + 1), 0},
       {"one byte longer", base + "x", 0},
       {"one byte shorter", base.substr(0, base.size() - 1), 0},
-      {"one block long", base.substr(0, 1024 * kKB), 0},
+      {"256 KB long", base.substr(0, 256 * kKB), 0},
+      {"1 MB long", base.substr(0, 1024 * kKB), 0},
   };
   WriteBytes(dir / "a", base);
   for (const Case& c : cases) {
@@ -164,10 +166,12 @@ TEST(FilesIdentical, FindsADifferenceAnywhereInLargeFiles) {
     EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), c.expected);
     EXPECT_EQ(FilesIdentical(dir / "b", dir / "a"), c.expected);
   }
-  // Files of exactly one block each.
-  WriteBytes(dir / "a", base.substr(0, 1024 * kKB));
-  WriteBytes(dir / "b", base.substr(0, 1024 * kKB));
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1);
+  // Equal files whose length is a round number of blocks.
+  for (std::size_t size : {256 * kKB, 1024 * kKB}) {
+    WriteBytes(dir / "a", base.substr(0, size));
+    WriteBytes(dir / "b", base.substr(0, size));
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1) << size;
+  }
 }
 
 TEST(FilesIdentical, AReadFailureInALaterBlockGivesMinusOne) {
@@ -175,7 +179,7 @@ TEST(FilesIdentical, AReadFailureInALaterBlockGivesMinusOne) {
   const std::string bytes = Pattern(2500 * kKB);
   WriteBytes(dir / "a", bytes);
   WriteBytes(dir / "b", bytes);
-  for (long failing : {3, 4, 5}) {
+  for (long failing : {3, 4, 9, 10}) {
     SCOPED_TRACE(failing);
     FaultFileOps faults;
     faults.FailOperation("ReadFile", failing);
