@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -58,7 +59,9 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(P(path), std::ios::binary);
   if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 bool PathExists(const std::string& path) {
@@ -102,4 +105,26 @@ std::string ListFolder(const std::string& path) {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
   return out;
+}
+
+std::map<std::string, std::string> FolderSnapshot(const std::string& path) {
+  std::map<std::string, std::string> files;
+  const fs::path root = P(path);
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string relative = fs::relative(it->path(), root).generic_string();
+    files[relative] = ReadBytes(it->path().string());
+  }
+  return files;
+}
+
+CurrentFolder::CurrentFolder(const std::string& path) : saved_(fs::current_path().string()) {
+  fs::current_path(P(path));
+}
+
+CurrentFolder::~CurrentFolder() {
+  std::error_code ec;
+  fs::current_path(saved_, ec);
 }
