@@ -21,6 +21,12 @@ const ShapeRows kAiscOldUser = {{"A1", 40, 0.9}, {"REF1", 41, 0.9}, {"MYSHAPE", 
 const ShapeRows kReference = {{"REF1", 50, 0.0}, {"REF2", 51, 0.0}};
 const ShapeRows kCanada = {{"C1", 1, 0}};
 const ShapeRows kBritish = {{"B1", 1, 0}, {"B2", 2, 0}};
+// Databases installed whole.
+const ShapeRows kAisiShipped = {{"AISI1", 1, 0}, {"AISI2", 2, 0}};
+const ShapeRows kAisiUser = {{"AISI1", 1, 0}};
+const ShapeRows kDietrichShipped = {{"D1", 1, 0}};
+const ShapeRows kDietrichUser = {{"D1", 1, 0}, {"D2", 2, 0}};
+const ShapeRows kWood = {{"2X4", 1, 0}, {"2X6", 2, 0}};
 
 const std::vector<MovingLoad> kLoadsShipped = {Load("HS20", 3, 1), Load("HS25", 4, 2)};
 const std::vector<MovingLoad> kLoadsUser = {Load("hs20", 2, 7), Load("MYTRUCK", 5, 8)};
@@ -110,11 +116,11 @@ SampleArguments LaySampleInstallation(const std::string& p, SampleScenario scena
   Put(staged + "british32.fil", ShapeFile(kBritish), kNew);
 
   // Databases installed whole: one newer and different, one older.
-  Put(staged + "aisidb32.fil", "shipped aisi v2", kNew);
-  Put(p + "aisidb32.fil", "user's aisi v1", kOld);
-  Put(staged + "DietrichDB32.fil", "shipped dietrich (older)", kOld);
-  Put(p + "DietrichDB32.fil", "user's dietrich", kNew);
-  Put(staged + "wood32.fil", "shipped wood", kNew);
+  Put(staged + "aisidb32.fil", ShapeFile(kAisiShipped), kNew);
+  Put(p + "aisidb32.fil", ShapeFile(kAisiUser), kOld);
+  Put(staged + "DietrichDB32.fil", ShapeFile(kDietrichShipped), kOld);
+  Put(p + "DietrichDB32.fil", ShapeFile(kDietrichUser), kNew);
+  Put(staged + "wood32.fil", ShapeFile(kWood), kNew);
 
   // Libraries.
   Put(staged + "ml_lib32.fil", MovingLoadLibraryBytes(kLoadsShipped), kNew);
@@ -197,11 +203,11 @@ void ExpectSampleResult(const std::string& p, SampleScenario scenario) {
   ExpectBytes(p + "canada32.fil", ShapeFile(kCanada));
   EXPECT_FALSE(PathExists(p + "canada32.BAK"));
   ExpectBytes(p + "british32.fil", ShapeFile(kBritish));
-  ExpectBytes(p + "aisidb32.fil", "shipped aisi v2");
-  ExpectBytes(p + "aisidb32.BAK", "user's aisi v1");
-  ExpectBytes(p + "DietrichDB32.fil", "user's dietrich");
+  ExpectBytes(p + "aisidb32.fil", ShapeFile(kAisiShipped));
+  ExpectBytes(p + "aisidb32.BAK", ShapeFile(kAisiUser));
+  ExpectBytes(p + "DietrichDB32.fil", ShapeFile(kDietrichUser));
   EXPECT_FALSE(PathExists(p + "DietrichDB32.BAK"));
-  ExpectBytes(p + "wood/wood32.fil", "shipped wood");
+  ExpectBytes(p + "wood/wood32.fil", ShapeFile(kWood));
 
   // Libraries.
   EXPECT_EQ(DecodeMovingLoadLibrary(ReadBytes(p + "libs/ml_lib32.fil")),
