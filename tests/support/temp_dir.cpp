@@ -40,14 +40,16 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a scratch folder");
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir() { RemoveTree(path_); }
+
+void RemoveTree(const std::string& path) {
   std::error_code ec;
   // Read-only entries must be made writable first on Windows.
-  for (auto it = fs::recursive_directory_iterator(P(path_), ec); !ec && it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(P(path), ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
   }
-  fs::remove_all(P(path_), ec);
+  fs::remove_all(P(path), ec);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

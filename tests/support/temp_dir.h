@@ -27,6 +27,8 @@ std::string ReadBytes(const std::string& path);  // "" when missing
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 void MakeDirectory(const std::string& path);
+// Removes a folder and everything in it, read-only files included.
+void RemoveTree(const std::string& path);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 // Sets the last-write time, in seconds from an arbitrary fixed origin.
