@@ -34,11 +34,11 @@ void CopyBlock(char* dst, const char* src, std::size_t size) {
   }
 }
 
-// The first aligned byte of a vector that holds kAlignment - 1 bytes more
-// than it is used for.
-char* AlignedStart(std::vector<char>& v) {
-  const auto at = reinterpret_cast<std::uintptr_t>(v.data());
-  return v.data() + (kAlignment - at % kAlignment) % kAlignment;
+// The first aligned byte of a block allocated kAlignment - 1 bytes larger
+// than it is used.
+char* AlignedStart(const std::unique_ptr<char[]>& block) {
+  const auto at = reinterpret_cast<std::uintptr_t>(block.get());
+  return block.get() + (kAlignment - at % kAlignment) % kAlignment;
 }
 
 void PutInt32(char* out, std::int32_t value) {
@@ -74,7 +74,7 @@ bool InputFile::Fill() {
   if (failed_ || atEnd_ || !IsOpen()) return false;
   // The buffer comes with the first read that needs it: a file read only in
   // large blocks never has one.
-  if (buffer_.empty()) buffer_.resize(kBufferSize + kAlignment - 1);
+  if (!buffer_) buffer_.reset(new char[kBufferSize + kAlignment - 1]);
   plat::DWORD got = 0;
   if (!plat::ReadFile(handle_, AlignedStart(buffer_), static_cast<plat::DWORD>(kBufferSize), &got)) {
     failed_ = true;

@@ -26,10 +26,13 @@ echo "== native build and tests"
 cmake --preset native >/dev/null
 cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
+scripts/e2e.sh native
 
 echo "== Windows build and tests (under Wine)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
 ctest --preset windows
+scripts/e2e.sh windows
+scripts/e2e.sh compare
 
 echo "== all tests passed"
