@@ -175,7 +175,8 @@ void BM_LegacyMigration(benchmark::State& state) {
   Context().legacyShapeDbPath = legacy;
   const std::string targetPath = at.user + "aiscdb32.fil";
   TimeEach(
-      state, [&] { bench::CopyFile(target, targetPath); }, [&] { MigrateLegacyDatabase(targetPath); });
+      state, [&] { bench::CopyFile(target, targetPath); },
+      [&] { MigrateLegacyDatabase(targetPath, BakPath(targetPath)); });
   if (bench::FileSize(targetPath) == bench::FileSize(target)) state.SkipWithError("nothing was migrated");
   SetMergeBytes(state, target, legacy);
 }

@@ -6,7 +6,7 @@
 //   kelm_op shape-merge PROG DBDIR NAME   MergeShapeDatabase of PROG temp_databases/NAME
 //   kelm_op moving-load PROG USERLIB      MergeMovingLoadLibrary
 //   kelm_op spectra PROG USERLIB          MergeSpectraLibrary
-//   kelm_op migrate LEGACY TARGET         the legacy migration into TARGET
+//   kelm_op migrate LEGACY TARGET         the legacy migration into TARGET (backup: its BAK path)
 //   kelm_op run PROG                      ReadProgramSettings, then every step
 //
 //   kelm_op make-random PATH BYTES        pseudo-random bytes
@@ -41,7 +41,9 @@ int Usage() {
   return 2;
 }
 
-std::int32_t Count(const std::string& text) { return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10)); }
+std::int32_t Count(const std::string& text) {
+  return static_cast<std::int32_t>(std::strtol(text.c_str(), nullptr, 10));
+}
 
 int Make(const std::vector<std::string>& a) {
   const std::string& op = a[0];
@@ -97,7 +99,7 @@ int main(int argc, char** argv) {
     if (MergeSpectraLibrary() != 1) return 1;
   } else if (op == "migrate" && a.size() == 3) {
     context.legacyShapeDbPath = a[1];
-    MigrateLegacyDatabase(a[2]);
+    MigrateLegacyDatabase(a[2], BakPath(a[2]));
   } else if (op == "run" && a.size() == 2) {
     context.programDir = a[1];
     ReadProgramSettings();

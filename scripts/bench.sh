@@ -89,7 +89,8 @@ echo "== FilesIdentical against cmp -s (speed-up = cmp time / FilesIdentical tim
 ours_start=$(timed "$op" identical "$work/empty1" "$work/empty2")
 tool_start=$(timed cmp -s "$work/empty1" "$work/empty2")
 echo "start-up on empty files: ours $(ms "$ours_start") ms, cmp $(ms "$tool_start") ms"
-printf '%-8s %8s %9s %9s %9s %9s %9s %9s %9s\n' case "size MB" "ours ms" "cmp ms" speed-up "ours net" "cmp net" "net s-up" "peak KB"
+printf '%-8s %8s %9s %9s %9s %9s %9s %9s %9s\n' case "size MB" "ours ms" "cmp ms" speed-up \
+  "ours net" "cmp net" "net s-up" "peak KB"
 sizes="1048576 67108864 268435456"
 [ "$big" = 1 ] && sizes="$sizes 1073741824"
 for size in $sizes; do
@@ -200,5 +201,6 @@ reset_install() { rm -rf "$work/install"; cp -a "$work/install-src" "$work/insta
 prepare=reset_install
 run_time=$(timed "$op" run "$work/install/prog/")
 run_peak=$(peak_kb "$op" run "$work/install/prog/")
-printf 'input %s MB: %s ms, peak %s KB\n' "$(mb "$(du -sb "$work/install-src" | cut -f1)")" "$(ms "$run_time")" "$run_peak"
+input_mb=$(mb "$(du -sb "$work/install-src" | cut -f1)")
+printf 'input %s MB: %s ms, peak %s KB\n' "$input_mb" "$(ms "$run_time")" "$run_peak"
 prepare=true
