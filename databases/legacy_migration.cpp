@@ -4,6 +4,7 @@
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
 #include "databases/shape_merge.h"
+#include "fileservices/compare.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
@@ -12,9 +13,9 @@ void MigrateLegacyDatabase(const std::string& targetPath, const std::string& bac
   const std::string& legacy = Context().legacyShapeDbPath;
   if (legacy.empty() || !PathFits(legacy) || !PathFits(targetPath) || !PathFits(backup)) return;
 
-  // Both files are read and checked whole before anything changes.
-  ShapeDatabaseInfo legacyInfo;
-  if (!ScanShapeDatabase(legacy, nullptr, &legacyInfo)) return;
+  // Both files are read and checked whole before anything changes: the
+  // target here, the legacy database while the migrated target is built.
+  if (!FileExists(legacy)) return;
   NameTable targetNames;
   ShapeDatabaseInfo target;
   if (!ScanShapeDatabase(targetPath, &targetNames, &target)) return;
