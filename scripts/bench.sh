@@ -83,12 +83,21 @@ size_of() { stat -c %s "$1"; }
 # ---- FilesIdentical against cmp ----
 
 # Each program's own start-up, measured on two empty files, is also taken
-# off its figures ("net"): at small sizes it is most of the time.
+# off its figures ("net"): at small sizes it is most of the time. Small
+# files are compared many times over for one figure, which is the mean.
+repeat() {
+  local n=$1; shift
+  for _ in $(seq "$n"); do "$@" >/dev/null || true; done
+}
+timed_mean() {
+  local n=$1; shift
+  awk -v t="$(timed repeat "$n" "$@")" -v n="$n" 'BEGIN {print t / n}'
+}
 echo
 echo "== FilesIdentical against cmp -s (speed-up = cmp time / FilesIdentical time)"
 : >"$work/empty1"; : >"$work/empty2"
-ours_start=$(timed "$op" identical "$work/empty1" "$work/empty2")
-tool_start=$(timed cmp -s "$work/empty1" "$work/empty2")
+ours_start=$(timed_mean 64 "$op" identical "$work/empty1" "$work/empty2")
+tool_start=$(timed_mean 64 cmp -s "$work/empty1" "$work/empty2")
 echo "start-up on empty files: ours $(ms "$ours_start") ms, cmp $(ms "$tool_start") ms"
 printf '%-8s %8s %9s %9s %9s %9s %9s %9s %9s\n' case "size MB" "ours ms" "cmp ms" speed-up \
   "ours net" "cmp net" "net s-up" "peak KB"
@@ -98,9 +107,10 @@ for size in $sizes; do
   "$op" make-random "$work/a" "$size"
   "$op" make-copy "$work/a" "$work/equal"
   "$op" make-copy "$work/a" "$work/late" last
+  n=$(( 67108864 / size )); [ "$n" -ge 1 ] || n=1
   for kind in equal late; do
-    ours=$(timed "$op" identical "$work/a" "$work/$kind")
-    tool=$(timed cmp -s "$work/a" "$work/$kind")
+    ours=$(timed_mean "$n" "$op" identical "$work/a" "$work/$kind")
+    tool=$(timed_mean "$n" cmp -s "$work/a" "$work/$kind")
     ours_net=$(awk -v a="$ours" -v b="$ours_start" 'BEGIN {print a - b}')
     tool_net=$(awk -v a="$tool" -v b="$tool_start" 'BEGIN {print a - b}')
     printf '%-8s %8s %9s %9s %9s %9s %9s %9s %9s\n' "$kind" "$(mb "$size")" "$(ms "$ours")" "$(ms "$tool")" \
