@@ -152,6 +152,37 @@ void ExpectState(const FolderState& actual, const FolderState& expected, const s
   FUZZ_CHECK(differences.empty(), what + "\n" + differences);
 }
 
+void ExpectSafeAfterFault(const FolderState& actual, const FolderState& before, const FolderState& expected,
+                          const std::vector<GuardedFile>& guarded, const std::string& ignoredFolder,
+                          bool tempFilesMayStay, const std::string& what) {
+  std::string differences;
+  std::set<std::string> keys;
+  for (const auto& file : actual.files) keys.insert(file.first);
+  for (const auto& file : before.files) keys.insert(file.first);
+  for (const auto& file : expected.files) keys.insert(file.first);
+  for (const std::string& key : keys) {
+    if (!ignoredFolder.empty() && key.rfind(ignoredFolder, 0) == 0) continue;
+    const std::optional<std::string> now = actual.File(key);
+    const std::string name = key.substr(key.find_last_of('/') + 1);
+    if (name.rfind("~kelmtmp.", 0) == 0) {
+      if (!tempFilesMayStay) differences += "  " + key + ": a temporary file left behind\n";
+      continue;
+    }
+    if (now == before.File(key) || now == expected.File(key)) continue;
+    differences += "  " + key + ":\n    is        " + Describe(now) + "\n    was       " + Describe(before.File(key)) +
+                   "\n    should be " + Describe(expected.File(key)) + "\n";
+  }
+  for (const GuardedFile& guard : guarded) {
+    const std::optional<std::string> now = actual.File(guard.file);
+    if (guard.backup.empty() || now == before.File(guard.file)) continue;
+    if (actual.File(guard.backup) != expected.File(guard.backup)) {
+      differences += "  " + guard.file + " was replaced but its backup " + guard.backup + " is " +
+                     Describe(actual.File(guard.backup)) + "\n";
+    }
+  }
+  FUZZ_CHECK(differences.empty(), what + "\n" + differences);
+}
+
 std::string Int32Field(std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);
   std::string out(4, '\0');

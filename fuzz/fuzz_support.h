@@ -68,6 +68,20 @@ std::string FoldKey(const std::string& relative);
 // same. A temporary file of the file services (~kelmtmp.) is named as such.
 void ExpectState(const FolderState& actual, const FolderState& expected, const std::string& what);
 
+// After a run in which a file operation failed: every file outside
+// `ignoredFolder` (a key prefix, e.g. the staging folder, whose files are
+// the product's and not the user's) is as it was before the run or as it
+// should be after a run without the failure; each file of `guarded` that
+// changed has its backup (the second of the pair, when not empty) as it
+// should be; and a temporary file is left only when `tempFilesMayStay`.
+struct GuardedFile {
+  std::string file;
+  std::string backup;
+};
+void ExpectSafeAfterFault(const FolderState& actual, const FolderState& before, const FolderState& expected,
+                          const std::vector<GuardedFile>& guarded, const std::string& ignoredFolder,
+                          bool tempFilesMayStay, const std::string& what);
+
 // Little-endian fields, as the database formats store them.
 std::string Int32Field(std::int32_t value);
 std::string Float64Field(double value);

@@ -4,7 +4,11 @@
 // legacy records it lacks, its old bytes then in its backup; the legacy
 // database untouched; no temporary file.
 //
-// Input: one control byte, then the user's "aiscdb32.fil" (or the staged
+// Called directly, it is also run with a failing file operation (control
+// bytes 1 and 2, see fault_plan.h): the target must then be as it was or
+// migrated, with its backup taken when it was migrated.
+//
+// Input: three control bytes, then the user's "aiscdb32.fil" (or the staged
 // one), the legacy database and, through the install list, the user's own
 // "aiscdb32.fil", separated by "\xff\xfe".
 //   bit 0  through InstallDatabases: part 0 is the staged "aiscdb32.fil",
@@ -16,17 +20,19 @@
 //             than as raw bytes
 //   bit 7  (through InstallDatabases) the user had an "aiscdb32.fil" (part 2)
 //          before the step, so no migration runs
+//   bytes 1, 2  the failing file operation, when called directly
 #include <cstdint>
 
 #include "app/install_context.h"
 #include "databases/install_databases.h"
 #include "databases/legacy_migration.h"
 #include "fuzz/compact_files.h"
+#include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const FuzzInput input = ReadFuzzInput(data, size, 1, 3);
+  const FuzzInput input = ReadFuzzInput(data, size, 3, 3);
   const bool throughInstallList = input.Bit(0, 0);
   std::string bytes[3];
   for (int i = 0; i < 3; ++i) bytes[i] = input.Bit(0, 4 + i) ? ExpandShapeFile(input.parts[i]) : input.parts[i];
@@ -50,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.legacyShapeDbPath = context.shapeDbDir + "\\kelmdb32.fil";
   context.woodDbDir = context.shapeDbDir;
 
-  FolderState expected = SnapshotScratch();
+  const FolderState before = SnapshotScratch();
+  FolderState expected = before;
   if (throughInstallList) {
     const bool hadTarget = expected.File(FoldKey(target)).has_value();
     ShapeMergeFiles files;
@@ -61,12 +68,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ModelShapeMerge(expected, files);
     if (!hadTarget) ModelLegacyMigration(expected, FoldKey(target), FoldKey(legacy));
     InstallDatabases();
-  } else {
-    ModelLegacyMigration(expected, FoldKey(target), FoldKey(legacy));
-    MigrateLegacyDatabase(context.shapeDbDir + "\\aiscdb32.fil");
+    ExpectState(SnapshotScratch(), expected, "after InstallDatabases");
+    return 0;
   }
 
-  ExpectState(SnapshotScratch(), expected,
-              throughInstallList ? "after InstallDatabases" : "after MigrateLegacyDatabase");
+  ModelLegacyMigration(expected, FoldKey(target), FoldKey(legacy));
+  const FaultPlan plan = ReadFaultPlan(input.control[1], input.control[2]);
+  const bool failed =
+      RunWithFaultPlan(plan, [&] { MigrateLegacyDatabase(context.shapeDbDir + "\\aiscdb32.fil"); });
+  if (!failed) {
+    ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");
+  } else {
+    ExpectSafeAfterFault(SnapshotScratch(), before, expected, {{FoldKey(target), BakKey(FoldKey(target))}}, "",
+                         plan.mode != FaultFileOps::Mode::kOnce, "after MigrateLegacyDatabase with a failing call");
+  }
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "fuzz/library_merge_case.h"
 
 #include "fuzz/compact_files.h"
+#include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 
 namespace {
@@ -15,7 +16,7 @@ std::string Upper(std::string name) {
 }  // namespace
 
 void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, std::size_t size) {
-  const FuzzInput input = ReadFuzzInput(data, size, 2, 2);
+  const FuzzInput input = ReadFuzzInput(data, size, 4, 2);
   const std::string name = target.fileName;
   const std::string stem = name.substr(0, name.size() - 3);
 
@@ -47,12 +48,20 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
   // more backslash before the name.
   context.*target.userPath = ScratchRoot() + "user\\\\" + name;
 
-  FolderState expected = SnapshotScratch();
+  const FolderState before = SnapshotScratch();
+  FolderState expected = before;
   const int expectedResult = ModelLibraryMerge(expected, files, target.layout);
 
-  const int result = target.merge();
+  const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
+  int result = -1;
+  const bool failed = RunWithFaultPlan(plan, [&] { result = target.merge(); });
 
-  ExpectState(SnapshotScratch(), expected, "after merging " + name);
-  FUZZ_CHECK(result == expectedResult,
-             "the merge gave " + std::to_string(result) + ", not " + std::to_string(expectedResult));
+  if (!failed) {
+    ExpectState(SnapshotScratch(), expected, "after merging " + name);
+    FUZZ_CHECK(result == expectedResult,
+               "the merge gave " + std::to_string(result) + ", not " + std::to_string(expectedResult));
+  } else {
+    ExpectSafeAfterFault(SnapshotScratch(), before, expected, {{files.user, files.backup}}, "prog/temp_databases/",
+                         plan.mode != FaultFileOps::Mode::kOnce, "after merging " + name + " with a failing call");
+  }
 }

@@ -1,7 +1,10 @@
 // The body of the two library merge targets, which differ only in the
 // library's layout, its file name and the merge they call.
 //
-// Input: two control bytes, then the staged library and the user's library,
+// With a failing file operation the user's library must be as it was or
+// merged, with its backup taken when it was merged.
+//
+// Input: four control bytes, then the staged library and the user's library,
 // separated by "\xff\xfe", each as raw bytes or, by the control byte, in the
 // compact form of compact_files.h.
 //   byte 0 bit 0  no staged library
@@ -15,6 +18,7 @@
 //   byte 1 bit 0  the user's library is read-only
 //          bit 1  the staged library is read-only
 //          bit 2  the older backup is read-only
+//   bytes 2, 3    the failing file operation (fault_plan.h)
 #pragma once
 
 #include <cstddef>

@@ -18,8 +18,18 @@ namespace {
 std::string g_out;
 int g_failures = 0;
 
-void Seed(const std::string& target, const std::string& label, const std::vector<std::uint8_t>& control,
+// The control bytes each target reads before its parts.
+std::size_t ControlBytes(const std::string& target) {
+  if (target == "wildcard_fuzz") return 0;
+  if (target == "legacy_migration_fuzz") return 3;
+  return 4;
+}
+
+// `control` gives the first control bytes; the rest, which choose a failing
+// file operation, are 0 (none).
+void Seed(const std::string& target, const std::string& label, std::vector<std::uint8_t> control,
           const std::vector<std::string>& parts) {
+  control.resize(ControlBytes(target), 0);
   const std::optional<std::string> input = JoinFuzzInput(control, parts);
   if (!input) {
     std::fprintf(stderr, "make_seeds: %s/%s holds the part separator\n", target.c_str(), label.c_str());
@@ -73,7 +83,8 @@ void ShapeMergeSeeds() {
   // byte 0: bits 0-1 name (0 gen_db32, 1 aiscdb32, 2 AISCDB32), 2 no staged,
   // 3 no user's copy, 4 folder, 5 reference, 6 in the program folder,
   // 7 older backups; byte 1: 0-2 compact, 3 user = staged, 4 reference =
-  // user, 5 upper case on disk, 6 user read-only, 7 staged read-only.
+  // user, 5 upper case on disk, 6 user read-only, 7 staged read-only;
+  // bytes 2, 3 the failing call and how.
   Seed(t, "general", {0x00, 0x00}, {shipped, users, ""});
   Seed(t, "general-older-backup-readonly", {0x80, 0xe0}, {shipped, users, ""});
   Seed(t, "general-in-program-folder", {0x40, 0x00}, {shipped, users, ""});
@@ -95,6 +106,10 @@ void ShapeMergeSeeds() {
   Seed(t, "short-staged", {0x00, 0x00}, {ShapeFile(6, kShipped), users, ""});
   Seed(t, "trailing-bytes", {0x00, 0x00}, {ShapeFile(4, kShipped, "xyz"), ShapeFile(-3, {}, "tail"), ""});
   Seed(t, "upper-case-user-on-disk", {0x00, 0x20}, {shipped, users, ""});
+  // bytes 2, 3: the failing call and how (fault_plan.h).
+  Seed(t, "general-failing-call-20", {0x80, 0x00, 20, 0}, {shipped, users, ""});
+  Seed(t, "special-failing-calls-from-30", {0x21, 0x00, 30, 1}, {shipped, users, reference});
+  Seed(t, "general-sharing-violation", {0x00, 0x00, 40, 2}, {shipped, users, ""});
   // The compact form: a header byte, then a name and a value byte per record.
   Seed(t, "compact", {0x00, 0x07}, {std::string("\0\0\x08\2\x08\4\x08", 7), std::string("\0\1\0\x0f\0\5\0", 7), ""});
   Seed(t, "compact-special", {0x21, 0x07},
@@ -108,7 +123,7 @@ void LibrarySeeds(const std::string& t, const std::string& shipped, const std::s
                   const std::string& noRecords, const std::string& malformed) {
   // byte 0: 0 no staged, 1 no user's, 2 folder, 3 older backup, 4 user =
   // staged, 5 upper case on disk, 6-7 compact; byte 1: read-only user's,
-  // staged, backup.
+  // staged, backup; bytes 2, 3 the failing call.
   Seed(t, "merge", {0x00, 0x00}, {shipped, users});
   Seed(t, "merge-older-backup-readonly", {0x08, 0x07}, {shipped, users});
   Seed(t, "no-staged", {0x01, 0x00}, {"", users});
@@ -119,6 +134,9 @@ void LibrarySeeds(const std::string& t, const std::string& shipped, const std::s
   Seed(t, "no-shipped-records", {0x00, 0x00}, {noRecords, users});
   Seed(t, "no-user-records", {0x00, 0x00}, {shipped, noRecords});
   Seed(t, "malformed-user", {0x00, 0x00}, {shipped, malformed});
+  Seed(t, "merge-failing-call-25", {0x08, 0x00, 25, 0}, {shipped, users});
+  Seed(t, "merge-failing-calls-from-40", {0x08, 0x00, 40, 1}, {shipped, users});
+  Seed(t, "merge-disk-full", {0x00, 0x00, 45, 6}, {shipped, users});
   Seed(t, "compact", {0xc0, 0x00}, {std::string("\0\0\2\2\3\4\0", 7), std::string("\0\1\1\x0f\3\5\0\5\0", 9)});
   Dictionary(t, {std::string("\0\0\0\0", 4), std::string("\x20\0\0\0", 4)});
 }
@@ -146,14 +164,17 @@ void SpectraSeeds() {
 void MigrationSeeds() {
   const std::string t = "legacy_migration_fuzz";
   const std::string target = ShapeFile(kShipped), legacy = ShapeFile(kUsers), own = ShapeFile(kReference);
-  // bit 0 through InstallDatabases, 1 no part 0, 2 no legacy, 3 older backup,
-  // 4-6 compact, 7 the user had aiscdb32.fil.
+  // byte 0: bit 0 through InstallDatabases, 1 no part 0, 2 no legacy,
+  // 3 older backup, 4-6 compact, 7 the user had aiscdb32.fil; bytes 1, 2 the
+  // failing call.
   Seed(t, "direct", {0x00}, {target, legacy, ""});
   Seed(t, "direct-older-backup", {0x08}, {target, legacy, ""});
   Seed(t, "direct-no-legacy", {0x04}, {target, "", ""});
   Seed(t, "direct-no-target", {0x02}, {"", legacy, ""});
   Seed(t, "direct-no-legacy-records", {0x00}, {target, ShapeFile({}), ""});
   Seed(t, "direct-short-legacy", {0x00}, {target, ShapeFile(9, kUsers), ""});
+  Seed(t, "direct-failing-call-25", {0x00, 25, 0}, {target, legacy, ""});
+  Seed(t, "direct-failing-calls-from-30", {0x08, 30, 1}, {target, legacy, ""});
   Seed(t, "first-installation", {0x01}, {target, legacy, ""});
   Seed(t, "had-aiscdb32", {0x81}, {target, legacy, own});
   Seed(t, "nothing-staged", {0x03}, {"", legacy, ""});
@@ -166,7 +187,8 @@ void MigrationSeeds() {
 void SettingsSeeds() {
   const std::string t = "settings_fuzz";
   // byte 0: region (byte % 12 - 2); byte 1: bit 0 reset, bits 1-3 program
-  // folder, bit 4 through the file, 5 no file, 6 read-only file.
+  // folder, bit 4 through the file, 5 no file, 6 read-only file; bytes 2, 3
+  // the failing call.
   const std::string full =
       "[Other]\r\nSHAPE=X\r\n[KELM-2D]\r\nRESPATH=\r\nSHAPE=C:\\Data\r\nSECTIONPATH=  \r\nWOODPATH=\t\r\n"
       "SAVEPATH=C:\\Save\r\nMLPATH=D:\r\nSCRATCH=\r\nSPECTRA=C:\\a=b\r\nAUTOSAVEPATH=\r\nSTAADPATH=\r\n"
@@ -184,6 +206,8 @@ void SettingsSeeds() {
   Seed(t, "empty-file", {2, 0x10}, {""});
   Seed(t, "no-file", {2, 0x30}, {""});
   Seed(t, "read-only-file", {2, 0x50}, {full});
+  Seed(t, "failing-call-5", {2, 0x10, 5, 0}, {full});
+  Seed(t, "failing-calls-from-8", {2, 0x10, 8, 1}, {full});
   Seed(t, "region-outside-table", {0, 0x01}, {full});
   Seed(t, "empty-lines-and-lone-cr", {2, 0x00}, {"[KELM]\n\r\n\nSHAPE=\r\r\nMLPATH=a=\nDefaultRegion\r\n"});
   Seed(t, "region-without-equals-reset", {7, 0x81}, {"[KELM]\r\nDefaultRegion  \r\n"});

@@ -6,9 +6,11 @@
 // appending DefaultRegion once more when the first pass appended it outside
 // the product's section. With a control bit the content is also put in a
 // settings file and read by ReadProgramSettings, which must write exactly
-// those bytes and derive those fields, leaving no other file.
+// those bytes and derive those fields, leaving no other file; with a
+// failing file operation (control bytes 2 and 3, see fault_plan.h) the file
+// must hold either its old bytes or the new ones.
 //
-// Input: two control bytes, then the content.
+// Input: four control bytes, then the content.
 //   byte 0         the region index, byte % 12 - 2 (so -2 to 9: two on
 //                  either side of the table are outside it)
 //   byte 1 bit 0   the reset flag (bit 7 then gives -1 rather than 1)
@@ -16,10 +18,12 @@
 //          bit 4   also through the settings file
 //          bit 5   (through the file) no settings file at all
 //          bit 6   (through the file) a read-only settings file
+//   bytes 2, 3     (through the file) the failing file operation
 #include <cstdint>
 #include <string>
 
 #include "app/install_context.h"
+#include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/settings_model.h"
 #include "settings/program_settings.h"
@@ -81,7 +85,7 @@ void CheckAgainstModel(const std::string& content, const std::string& programDir
 }
 
 void CheckThroughFile(const std::string& content, std::int32_t region, std::int32_t reset, bool noFile,
-                      bool readOnly) {
+                      bool readOnly, const FaultPlan& plan) {
   ClearScratchFolder("prog");
   if (!noFile) PutFile("prog/kelm2dw.ini", content, readOnly);
 
@@ -92,11 +96,15 @@ void CheckThroughFile(const std::string& content, std::int32_t region, std::int3
   context.resetRegionDefaults = reset;
   const SettingsOutcome outcome = ProcessSettingsBytes(content, context.programDir, region, reset);
 
-  FolderState expected = SnapshotScratch();
+  const FolderState before = SnapshotScratch();
+  FolderState expected = before;
   if (!noFile) expected.SetFile("prog/kelm2dw.ini", outcome.bytes);
 
-  ReadProgramSettings();
-
+  if (RunWithFaultPlan(plan, ReadProgramSettings)) {
+    ExpectSafeAfterFault(SnapshotScratch(), before, expected, {}, "", plan.mode != FaultFileOps::Mode::kOnce,
+                         "after ReadProgramSettings with a failing call");
+    return;
+  }
   ExpectState(SnapshotScratch(), expected, "after ReadProgramSettings");
   const SettingsFields none = ProcessSettingsBytes("", context.programDir, region, reset).fields;
   FUZZ_CHECK(SameFields(Context(), noFile ? none : outcome.fields), "the context's fields");
@@ -105,12 +113,15 @@ void CheckThroughFile(const std::string& content, std::int32_t region, std::int3
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const FuzzInput input = ReadFuzzInput(data, size, 2, 1);
+  const FuzzInput input = ReadFuzzInput(data, size, 4, 1);
   const std::int32_t region = input.control[0] % 12 - 2;
   const std::int32_t reset = input.Bit(1, 0) ? (input.Bit(1, 7) ? -1 : 1) : 0;
   const std::string& content = input.parts[0];
 
   CheckAgainstModel(content, ProgramDir((input.control[1] >> 1) & 7), region, reset);
-  if (input.Bit(1, 4)) CheckThroughFile(content, region, reset, input.Bit(1, 5), input.Bit(1, 6));
+  if (input.Bit(1, 4)) {
+    CheckThroughFile(content, region, reset, input.Bit(1, 5), input.Bit(1, 6),
+                     ReadFaultPlan(input.control[2], input.control[3]));
+  }
   return 0;
 }

@@ -4,7 +4,11 @@
 // user's copy either as it was or the shipped records followed by the
 // user's own, its old bytes then in the backup, and no temporary file.
 //
-// Input: two control bytes, then the staged file, the user's copy and the
+// With a failing file operation (control bytes 2 and 3, see fault_plan.h)
+// the user's copy and its backups must each be as they were or as they
+// should be, and a replaced copy must have its backup.
+//
+// Input: four control bytes, then the staged file, the user's copy and the
 // reference database, separated by "\xff\xfe".
 //   byte 0 bits 0-1  file name: gen_db32.fil, aiscdb32.fil (twice as likely,
 //                    for its special case) or AISCDB32.FIL
@@ -22,11 +26,13 @@
 //          bit 5     the user's copy is on disk in upper case
 //          bit 6     the user's copy is read-only
 //          bit 7     the staged file is read-only
+//   bytes 2, 3       the failing file operation (fault_plan.h)
 #include <cstdint>
 
 #include "app/install_context.h"
 #include "databases/shape_merge.h"
 #include "fuzz/compact_files.h"
+#include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
 
@@ -44,7 +50,7 @@ std::string Upper(std::string name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const FuzzInput input = ReadFuzzInput(data, size, 2, 3);
+  const FuzzInput input = ReadFuzzInput(data, size, 4, 3);
   const std::string fileName = kFileNames[input.control[0] & 3];
   const bool userInProgramFolder = input.Bit(0, 6);
 
@@ -86,11 +92,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.programDir = ScratchRoot() + "prog\\";
   context.shapeDbDir = userInProgramFolder ? "" : ScratchRoot() + "db\\";
 
-  FolderState expected = SnapshotScratch();
+  const FolderState before = SnapshotScratch();
+  FolderState expected = before;
   ModelShapeMerge(expected, files);
 
-  MergeShapeDatabase(context.programDir + "temp_databases\\" + fileName, fileName);
+  const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
+  const bool failed = RunWithFaultPlan(
+      plan, [&] { MergeShapeDatabase(context.programDir + "temp_databases\\" + fileName, fileName); });
 
-  ExpectState(SnapshotScratch(), expected, "after MergeShapeDatabase(\"" + fileName + "\")");
+  const std::string what = "after MergeShapeDatabase(\"" + fileName + "\")";
+  if (!failed) {
+    ExpectState(SnapshotScratch(), expected, what);
+  } else {
+    const std::vector<GuardedFile> guarded = {{files.user, BakKey(files.user)},
+                                              {files.user, SpecialBackupKey(files.user)}};
+    ExpectSafeAfterFault(SnapshotScratch(), before, expected, guarded, "prog/temp_databases/",
+                         plan.mode != FaultFileOps::Mode::kOnce, what + " with a failing call");
+  }
   return 0;
 }
