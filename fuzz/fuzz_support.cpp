@@ -112,6 +112,13 @@ std::string FoldKey(const std::string& relative) {
   return key;
 }
 
+std::string UpperCase(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return name;
+}
+
 std::optional<std::string> FolderState::File(const std::string& key) const {
   const auto it = files.find(key);
   if (it == files.end()) return std::nullopt;
@@ -152,14 +159,18 @@ void ExpectState(const FolderState& actual, const FolderState& expected, const s
   FUZZ_CHECK(differences.empty(), what + "\n" + differences);
 }
 
-void ExpectSafeAfterFault(const FolderState& actual, const FolderState& before, const FolderState& expected,
-                          const std::vector<GuardedFile>& guarded, const std::string& ignoredFolder,
-                          bool tempFilesMayStay, const std::string& what) {
+void ExpectSafeAfterFault(const FolderState& actual, const FolderState& before,
+                          const std::vector<FolderState>& outcomes, const std::vector<GuardedFile>& guarded,
+                          const std::string& ignoredFolder, bool tempFilesMayStay, const std::string& what) {
   std::string differences;
+  std::map<std::string, std::string> backupOf;  // backup key -> its file's key
+  for (const GuardedFile& guard : guarded) {
+    for (const std::string& backup : guard.backups) backupOf[backup] = guard.file;
+  }
+
   std::set<std::string> keys;
   for (const auto& file : actual.files) keys.insert(file.first);
   for (const auto& file : before.files) keys.insert(file.first);
-  for (const auto& file : expected.files) keys.insert(file.first);
   for (const std::string& key : keys) {
     if (!ignoredFolder.empty() && key.rfind(ignoredFolder, 0) == 0) continue;
     const std::optional<std::string> now = actual.File(key);
@@ -168,17 +179,29 @@ void ExpectSafeAfterFault(const FolderState& actual, const FolderState& before, 
       if (!tempFilesMayStay) differences += "  " + key + ": a temporary file left behind\n";
       continue;
     }
-    if (now == before.File(key) || now == expected.File(key)) continue;
-    differences += "  " + key + ":\n    is        " + Describe(now) + "\n    was       " + Describe(before.File(key)) +
-                   "\n    should be " + Describe(expected.File(key)) + "\n";
-  }
-  for (const GuardedFile& guard : guarded) {
-    const std::optional<std::string> now = actual.File(guard.file);
-    if (guard.backup.empty() || now == before.File(guard.file)) continue;
-    if (actual.File(guard.backup) != expected.File(guard.backup)) {
-      differences += "  " + guard.file + " was replaced but its backup " + guard.backup + " is " +
-                     Describe(actual.File(guard.backup)) + "\n";
+    if (now == before.File(key)) continue;
+    const auto backup = backupOf.find(key);
+    if (backup != backupOf.end()) {
+      if (now && now == before.File(backup->second)) continue;
+      differences += "  backup " + key + " is " + Describe(now) + ", neither its old bytes nor those of " +
+                     backup->second + "\n";
+      continue;
     }
+    bool reached = false;
+    for (const FolderState& outcome : outcomes) reached = reached || now == outcome.File(key);
+    if (!reached) {
+      differences += "  " + key + ":\n    is        " + Describe(now) + "\n    was       " +
+                     Describe(before.File(key)) + "\n    should be " +
+                     (outcomes.empty() ? std::string("as it was") : Describe(outcomes[0].File(key))) + "\n";
+    }
+  }
+
+  for (const GuardedFile& guard : guarded) {
+    const std::optional<std::string> old = before.File(guard.file);
+    if (!old || actual.File(guard.file) == old) continue;
+    bool kept = false;
+    for (const std::string& backup : guard.backups) kept = kept || actual.File(backup) == old;
+    if (!kept) differences += "  " + guard.file + " was replaced and no backup holds its old bytes\n";
   }
   FUZZ_CHECK(differences.empty(), what + "\n" + differences);
 }

@@ -63,24 +63,31 @@ struct FolderState {
 };
 FolderState SnapshotScratch();
 std::string FoldKey(const std::string& relative);
+// The letters a to z in upper case, for a name that is on disk in another
+// case than the code under test asks for.
+std::string UpperCase(std::string name);
 
 // Stops the process, listing the differences, unless the two states are the
 // same. A temporary file of the file services (~kelmtmp.) is named as such.
 void ExpectState(const FolderState& actual, const FolderState& expected, const std::string& what);
 
-// After a run in which a file operation failed: every file outside
-// `ignoredFolder` (a key prefix, e.g. the staging folder, whose files are
-// the product's and not the user's) is as it was before the run or as it
-// should be after a run without the failure; each file of `guarded` that
-// changed has its backup (the second of the pair, when not empty) as it
-// should be; and a temporary file is left only when `tempFilesMayStay`.
+// After a run in which a file operation failed, what no failure may break:
+//   - each user's file of `guarded` that existed and changed has one of its
+//     backups holding its old bytes;
+//   - each backup holds what it held before or the old bytes of its file;
+//   - every other file outside `ignoredFolder` (a key prefix: the staging
+//     folder, whose files are the product's, not the user's) is as it was
+//     or as one of `outcomes` has it: the states that runs without the
+//     failure reach, also when the failure only turned a comparison into
+//     one that counts as "differ";
+//   - a temporary file is left only when `tempFilesMayStay`.
 struct GuardedFile {
   std::string file;
-  std::string backup;
+  std::vector<std::string> backups;
 };
-void ExpectSafeAfterFault(const FolderState& actual, const FolderState& before, const FolderState& expected,
-                          const std::vector<GuardedFile>& guarded, const std::string& ignoredFolder,
-                          bool tempFilesMayStay, const std::string& what);
+void ExpectSafeAfterFault(const FolderState& actual, const FolderState& before,
+                          const std::vector<FolderState>& outcomes, const std::vector<GuardedFile>& guarded,
+                          const std::string& ignoredFolder, bool tempFilesMayStay, const std::string& what);
 
 // Little-endian fields, as the database formats store them.
 std::string Int32Field(std::int32_t value);

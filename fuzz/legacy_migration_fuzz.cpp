@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");
   } else {
-    ExpectSafeAfterFault(SnapshotScratch(), before, expected, {{FoldKey(target), BakKey(FoldKey(target))}}, "",
+    ExpectSafeAfterFault(SnapshotScratch(), before, {expected}, {{FoldKey(target), {BakKey(FoldKey(target))}}}, "",
                          plan.mode != FaultFileOps::Mode::kOnce, "after MigrateLegacyDatabase with a failing call");
   }
   return 0;

@@ -4,17 +4,6 @@
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 
-namespace {
-
-std::string Upper(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
-}  // namespace
-
 void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, std::size_t size) {
   const FuzzInput input = ReadFuzzInput(data, size, 4, 2);
   const std::string name = target.fileName;
@@ -33,7 +22,7 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
   const LibraryMergeFiles files = {FoldKey("prog/temp_databases/" + name), FoldKey("user/" + name),
                                    FoldKey("user/" + stem + "BAK")};
   if (!input.Bit(0, 0)) PutFile("prog/temp_databases/" + name, stagedBytes, input.Bit(1, 1));
-  const std::string userOnDisk = "user/" + (input.Bit(0, 5) ? Upper(name) : name);
+  const std::string userOnDisk = "user/" + (input.Bit(0, 5) ? UpperCase(name) : name);
   if (input.Bit(0, 2)) {
     PutFolder(userOnDisk);
   } else if (!input.Bit(0, 1)) {
@@ -61,7 +50,11 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
     FUZZ_CHECK(result == expectedResult,
                "the merge gave " + std::to_string(result) + ", not " + std::to_string(expectedResult));
   } else {
-    ExpectSafeAfterFault(SnapshotScratch(), before, expected, {{files.user, files.backup}}, "prog/temp_databases/",
-                         plan.mode != FaultFileOps::Mode::kOnce, "after merging " + name + " with a failing call");
+    // A failing read may also make the comparison count as "differ".
+    FolderState comparisonFailed = before;
+    ModelLibraryMerge(comparisonFailed, files, target.layout, true);
+    ExpectSafeAfterFault(SnapshotScratch(), before, {expected, comparisonFailed}, {{files.user, {files.backup}}},
+                         "prog/temp_databases/", plan.mode != FaultFileOps::Mode::kOnce,
+                         "after merging " + name + " with a failing call");
   }
 }

@@ -38,7 +38,8 @@ std::string LibraryBytes(const std::vector<std::string>& records, const LibraryL
   return out;
 }
 
-int ModelLibraryMerge(FolderState& state, const LibraryMergeFiles& files, const LibraryLayout& layout) {
+int ModelLibraryMerge(FolderState& state, const LibraryMergeFiles& files, const LibraryLayout& layout,
+                      bool compareFails) {
   const std::optional<std::string> staged = state.File(files.staged);
   if (!staged || state.folders.count(files.user)) return 0;
   const std::optional<std::string> user = state.File(files.user);
@@ -47,7 +48,7 @@ int ModelLibraryMerge(FolderState& state, const LibraryMergeFiles& files, const 
     state.RemoveFile(files.staged);
     return 1;
   }
-  if (*user == *staged) {
+  if (*user == *staged && !compareFails) {
     state.RemoveFile(files.staged);
     return 1;
   }

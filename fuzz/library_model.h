@@ -43,5 +43,8 @@ struct LibraryMergeFiles {
 // Applies to `state` what the merge must do and gives the result it must
 // return: the shipped records, then the user's records whose names the
 // shipped library lacks, in the user's place after a backup; a malformed
-// library, or a folder in the user's place, changes nothing.
-int ModelLibraryMerge(FolderState& state, const LibraryMergeFiles& files, const LibraryLayout& layout);
+// library, or a folder in the user's place, changes nothing. With
+// `compareFails` the comparison of the two libraries cannot be made (a
+// failing read), which counts as libraries that differ.
+int ModelLibraryMerge(FolderState& state, const LibraryMergeFiles& files, const LibraryLayout& layout,
+                      bool compareFails = false);

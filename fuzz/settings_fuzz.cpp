@@ -101,7 +101,7 @@ void CheckThroughFile(const std::string& content, std::int32_t region, std::int3
   if (!noFile) expected.SetFile("prog/kelm2dw.ini", outcome.bytes);
 
   if (RunWithFaultPlan(plan, ReadProgramSettings)) {
-    ExpectSafeAfterFault(SnapshotScratch(), before, expected, {}, "", plan.mode != FaultFileOps::Mode::kOnce,
+    ExpectSafeAfterFault(SnapshotScratch(), before, {expected}, {}, "", plan.mode != FaultFileOps::Mode::kOnce,
                          "after ReadProgramSettings with a failing call");
     return;
   }

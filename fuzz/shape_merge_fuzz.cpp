@@ -40,13 +40,6 @@ namespace {
 
 const char* const kFileNames[] = {"gen_db32.fil", "aiscdb32.fil", "AISCDB32.FIL", "aiscdb32.fil"};
 
-std::string Upper(std::string name) {
-  for (char& c : name) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return name;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -67,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                        : input.parts[2];
 
   const std::string userFolder = userInProgramFolder ? "prog/" : "db/";
-  const std::string userName = input.Bit(1, 5) ? Upper(fileName) : fileName;
+  const std::string userName = input.Bit(1, 5) ? UpperCase(fileName) : fileName;
   ShapeMergeFiles files;
   files.fileName = fileName;
   files.staged = FoldKey("prog/temp_databases/" + fileName);
@@ -104,9 +97,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, what);
   } else {
-    const std::vector<GuardedFile> guarded = {{files.user, BakKey(files.user)},
-                                              {files.user, SpecialBackupKey(files.user)}};
-    ExpectSafeAfterFault(SnapshotScratch(), before, expected, guarded, "prog/temp_databases/",
+    // A failing read may also make either comparison count as "differ".
+    std::vector<FolderState> outcomes;
+    for (int failures = 0; failures < 4; ++failures) {
+      outcomes.push_back(before);
+      ModelShapeMerge(outcomes.back(), files, {(failures & 1) != 0, (failures & 2) != 0});
+    }
+    const GuardedFile guarded = {files.user, {BakKey(files.user), SpecialBackupKey(files.user)}};
+    ExpectSafeAfterFault(SnapshotScratch(), before, outcomes, {guarded}, "prog/temp_databases/",
                          plan.mode != FaultFileOps::Mode::kOnce, what + " with a failing call");
   }
   return 0;

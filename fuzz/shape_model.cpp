@@ -78,7 +78,7 @@ std::string BakKey(const std::string& key) { return key.substr(0, key.size() - 3
 
 std::string SpecialBackupKey(const std::string& key) { return key.substr(0, key.size() - 4) + "_backup.fil"; }
 
-void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files) {
+void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files, ShapeCompareFailures failures) {
   const std::optional<std::string> staged = state.File(files.staged);
   if (!staged || state.folders.count(files.user)) return;
   const std::optional<std::string> user = state.File(files.user);
@@ -87,7 +87,7 @@ void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files) {
     state.RemoveFile(files.staged);
     return;
   }
-  if (*user == *staged) {
+  if (*user == *staged && !failures.userWithStaged) {
     state.RemoveFile(files.staged);
     return;
   }
@@ -100,7 +100,7 @@ void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files) {
     const std::optional<std::string> reference = state.File(files.reference);
     if (!reference) return;
     std::string merged;
-    if (*reference == *user) {
+    if (*reference == *user && !failures.userWithReference) {
       merged = *staged;  // nothing of the user's to carry: the staged file as it is
     } else {
       const std::optional<ShapeDb> named = ParseShapeDb(*reference);

@@ -47,10 +47,17 @@ struct ShapeMergeFiles {
   std::string reference;
 };
 
+// Comparisons that cannot be made (a failing read) count as files that
+// differ; a model of a run with a failing file operation says which failed.
+struct ShapeCompareFailures {
+  bool userWithStaged = false;
+  bool userWithReference = false;
+};
+
 // Applies to `state` what MergeShapeDatabase must do. A malformed staged
 // file, user's copy or (when it is needed) reference database changes
 // nothing, and neither does a folder in the user's copy's place.
-void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files);
+void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files, ShapeCompareFailures failures = {});
 
 // Applies to `state` what MigrateLegacyDatabase must do to `target` with the
 // legacy database `legacy`: nothing unless both are well-formed; then the
