@@ -6,9 +6,10 @@
 #
 # The time comes from the first argument, else from KELM_FUZZ_SECONDS, else
 # 10 seconds. Without target names every fuzz/*_fuzz.cpp target runs.
-# Each target keeps a working corpus in build/fuzz/fuzz-run/corpus/<target>
-# between runs; an input that makes it fail is saved in
-# build/fuzz/fuzz-run/crashes/ and its log in build/fuzz/fuzz-run/logs/.
+# The targets run side by side, each on one core. Each keeps a working
+# corpus in build/fuzz/fuzz-run/corpus/<target> between runs; an input that
+# makes it fail is saved in build/fuzz/fuzz-run/crashes/ and its log in
+# build/fuzz/fuzz-run/logs/.
 # Prints the executions per target and whether it crashed; exits non-zero
 # when any target crashed.
 set -euo pipefail
@@ -51,33 +52,44 @@ fi
 trap 'rm -rf "$scratch"' EXIT
 export TMPDIR="$scratch"
 
-failed=0
-summary=""
-for target in "${targets[@]}"; do
-  echo "== $target: $seconds s"
-  corpus="$run/corpus/$target"
+# Runs one target; its exit status goes to logs/<target>.status.
+run_target() {
+  local target=$1
+  local corpus="$run/corpus/$target"
+  local log="$run/logs/$target.log"
   mkdir -p "$corpus"
-  log="$run/logs/$target.log"
-  args=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1
-        -artifact_prefix="$run/crashes/$target-")
+  local args=(-max_total_time="$seconds" -timeout=30 -print_final_stats=1
+              -artifact_prefix="$run/crashes/$target-")
   [ -f "$run/seeds/$target.dict" ] && args+=(-dict="$run/seeds/$target.dict")
-  seeds=()
+  local seeds=()
   [ -d "$run/seeds/$target" ] && seeds=("$run/seeds/$target")
-  status=0
+  local status=0
   "$bin/$target" "${args[@]}" "$corpus" "${seeds[@]}" >"$log" 2>&1 || status=$?
+  echo "$status" >"$run/logs/$target.status"
+}
+
+echo "== running ${#targets[@]} targets for $seconds s each"
+rm -f "$run"/logs/*.status
+for target in "${targets[@]}"; do
+  run_target "$target" &
+done
+wait
+
+failed=0
+echo "== summary ($seconds s per target)"
+for target in "${targets[@]}"; do
+  log="$run/logs/$target.log"
+  status=$(cat "$run/logs/$target.status" 2>/dev/null || echo "?")
   execs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
-  if [ "$status" -ne 0 ]; then
+  if [ "$status" != 0 ]; then
     failed=1
     outcome="CRASHED (exit $status; see $log)"
-    grep -E "^(==[0-9]+==ERROR|==== fuzz check failed|SUMMARY)" "$log" | head -n 5 || true
   else
     outcome="no crash"
   fi
-  line=$(printf '%-24s %12s executions  %s' "$target" "${execs:-?}" "$outcome")
-  echo "$line"
-  summary+="$line"$'\n'
+  printf '%-24s %12s executions  %s\n' "$target" "${execs:-?}" "$outcome"
+  if [ "$status" != 0 ]; then
+    grep -E "^(==[0-9]+==ERROR|==== fuzz check failed|SUMMARY)" "$log" | head -n 5 | sed 's/^/    /' || true
+  fi
 done
-
-echo "== summary ($seconds s per target)"
-printf '%s' "$summary"
 exit "$failed"
