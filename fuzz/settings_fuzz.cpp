@@ -11,10 +11,10 @@
 // must hold either its old bytes or the new ones.
 //
 // Input: four control bytes, then the content.
-//   byte 0         the region index, byte % 12 - 2 (so -2 to 9: two on
-//                  either side of the table are outside it)
+//   byte 0         the region index, byte % 12 - 2 (so -2 to 9, of which
+//                  -2, -1 and 9 lie outside the region table)
 //   byte 1 bit 0   the reset flag (bit 7 then gives -1 rather than 1)
-//          bits 1-3  the program folder, from kProgramDirs
+//          bits 1-3  the program folder, from ProgramDir()
 //          bit 4   also through the settings file
 //          bit 5   (through the file) no settings file at all
 //          bit 6   (through the file) a read-only settings file
