@@ -30,11 +30,15 @@ int InstallDatabases() {
   Merge(stagingFolder, "gen_db32.fil");
 
   // The migration runs only for a user who had no "aiscdb32.fil" before its
-  // merge, which copies a shipped one into place.
+  // merge, which copies the shipped one into place. The legacy records go
+  // into the shipped file first, and the backup beside the user's path holds
+  // the shipped file without them: installing and migrating is then one
+  // replacement, and a run stopped half-way does the same again next time
+  // (after the install the user has the file, and no migration would run).
   const std::string userAisc = UserShapeDatabasePath("aiscdb32.fil");
   const bool hadAisc = FileExists(userAisc) == 1;
+  if (!hadAisc) MigrateLegacyDatabase(stagingFolder + "aiscdb32.fil", BakPath(userAisc));
   Merge(stagingFolder, "aiscdb32.fil");
-  if (!hadAisc) MigrateLegacyDatabase(userAisc);
 
   for (const char* fileName : kMergedAfterMigration) Merge(stagingFolder, fileName);
   for (const char* name : kInstalledWhole) ReplaceIfNewer(name, Context().shapeDbDir);

@@ -8,9 +8,8 @@
 #include "fileservices/safe_ops.h"
 #include "platform/fileapi.h"
 
-void MigrateLegacyDatabase(const std::string& targetPath) {
+void MigrateLegacyDatabase(const std::string& targetPath, const std::string& backup) {
   const std::string& legacy = Context().legacyShapeDbPath;
-  const std::string backup = BakPath(targetPath);
   if (legacy.empty() || !PathFits(legacy) || !PathFits(targetPath) || !PathFits(backup)) return;
 
   // Both files are read and checked whole before anything changes.

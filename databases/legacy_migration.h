@@ -6,8 +6,8 @@
 #include <string>
 
 // Extends `targetPath` by the records of the legacy database
-// (legacyShapeDbPath) that it lacks, after a backup of the target ("BAK"
-// form) has been taken. The legacy database is only read. A legacy database
-// or target that is missing or malformed, a backup that cannot be taken or a
-// path longer than the product handles changes nothing.
-void MigrateLegacyDatabase(const std::string& targetPath);
+// (legacyShapeDbPath) that it lacks, after a backup of the target has been
+// taken at `backupPath`. The legacy database is only read. A legacy
+// database or target that is missing or malformed, a backup that cannot be
+// taken or a path longer than the product handles changes nothing.
+void MigrateLegacyDatabase(const std::string& targetPath, const std::string& backupPath);

@@ -38,14 +38,14 @@ bool InputFile::Open(const std::string& path) {
   pos_ = len_ = 0;
   handle_ = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
   if (handle_ == plat::INVALID_HANDLE_VALUE) return false;
-  if (buffer_.empty()) buffer_.resize(kBufferSize);
+  if (!buffer_) buffer_.reset(new char[kBufferSize]);
   return true;
 }
 
 bool InputFile::Fill() {
   if (failed_ || atEnd_ || !IsOpen()) return false;
   plat::DWORD got = 0;
-  if (!plat::ReadFile(handle_, buffer_.data(), static_cast<plat::DWORD>(buffer_.size()), &got)) {
+  if (!plat::ReadFile(handle_, buffer_.get(), static_cast<plat::DWORD>(kBufferSize), &got)) {
     failed_ = true;
     return false;
   }
@@ -64,7 +64,7 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
   while (done < size) {
     if (pos_ == len_) {
       // A large read bypasses the buffer.
-      if (size - done >= buffer_.size() && IsOpen() && !failed_ && !atEnd_) {
+      if (size - done >= kBufferSize && IsOpen() && !failed_ && !atEnd_) {
         plat::DWORD got = 0;
         const auto want = static_cast<plat::DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
         if (!plat::ReadFile(handle_, dst + done, want, &got)) {
@@ -81,7 +81,7 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
       if (!Fill()) break;
     }
     const std::size_t n = std::min(size - done, len_ - pos_);
-    std::memcpy(dst + done, buffer_.data() + pos_, n);
+    std::memcpy(dst + done, buffer_.get() + pos_, n);
     pos_ += n;
     done += n;
   }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,7 @@ class InputFile {
   bool Fill();
 
   plat::HANDLE handle_ = plat::INVALID_HANDLE_VALUE;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // left uninitialised: it is only ever filled by reads
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool failed_ = false;

@@ -1,7 +1,7 @@
 #include "fileservices/safe_ops.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 #include "fileservices/file_stream.h"
 
@@ -67,11 +67,12 @@ plat::BOOL SafeCopyFile(const std::string& from, const std::string& to, plat::BO
   ReplacementFile out;
   if (!out.Begin(to)) return plat::FALSE;
 
-  std::vector<char> buffer(1 << 20);
+  constexpr std::size_t kChunk = 1 << 18;
+  const std::unique_ptr<char[]> buffer(new char[kChunk]);  // only ever filled by reads
   for (;;) {
-    const std::size_t n = in.ReadSome(buffer.data(), buffer.size());
+    const std::size_t n = in.ReadSome(buffer.get(), kChunk);
     if (n == 0) break;
-    if (!out.Write(buffer.data(), n)) return FailWith(plat::GetLastError());
+    if (!out.Write(buffer.get(), n)) return FailWith(plat::GetLastError());
   }
   if (in.failed() || !in.Close()) return FailWith(plat::ERROR_READ_FAULT);
 

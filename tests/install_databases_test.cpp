@@ -67,8 +67,10 @@ TEST(InstallDatabases, InstallsTheNineteenEntriesInTheirOrder) {
     EXPECT_EQ(InstallDatabases(), 1);
     entries = trace.entries();
   }
+  // The legacy records go into the shipped "aiscdb32.fil" before it is
+  // installed.
   const std::vector<std::string> expected = {
-      "gen_db32.fil",   "aiscdb32.fil",      "legacy migration", "canada32.fil",      "british32.fil",
+      "gen_db32.fil",   "legacy migration",  "aiscdb32.fil",     "canada32.fil",      "british32.fil",
       "euro32.fil",     "chilean32.fil",     "indian32.fil",     "aussie32.fil",      "japan32.fil",
       "china32.fil",    "german32.fil",      "mexican32.fil",    "ADMdbUS32.fil",     "ADMdbCAN32.fil",
       "aisidb32.fil",   "DaleIncorDB32.fil", "DietrichDB32.fil", "MarinoWareDB32.fil", "SSMAdb32.fil",
@@ -193,13 +195,13 @@ TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
 
 TEST(LegacyMigration, NoBackupNoMigration) {
   // Every copy and every rebuilt file ends in one write and one rename: the
-  // first are the shipped file's install, the second the backup's, the third
-  // the migrated target's.
+  // first are the backup's, the second the migrated file's, the third the
+  // install of the shipped file.
   struct Case {
     const char* operation;
     long n;
     bool backupTaken;
-  } cases[] = {{"WriteFile", 2, false}, {"MoveFileExA", 2, false}, {"WriteFile", 3, true}, {"MoveFileExA", 3, true}};
+  } cases[] = {{"WriteFile", 1, false}, {"MoveFileExA", 1, false}, {"WriteFile", 2, true}, {"MoveFileExA", 2, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.n));
     SampleProgramFolder f;

@@ -63,7 +63,10 @@ KELM_FORWARD(SetFileTime)
 FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_ = base;
   table_.CopyFileA = KELM_WRAP(CopyFileA);
-  table_.MoveFileExA = KELM_WRAP(MoveFileExA);
+  table_.MoveFileExA = [](const char* from, const char* to, plat::DWORD flags) -> plat::BOOL {
+    if (g_active->fastDisk) flags &= ~plat::MOVEFILE_WRITE_THROUGH;
+    return Forward<&plat::FileOps::MoveFileExA, decltype(plat::FileOps::MoveFileExA)>::Call(from, to, flags);
+  };
   table_.DeleteFileA = KELM_WRAP(DeleteFileA);
   table_.SetFileAttributesA = KELM_WRAP(SetFileAttributesA);
   table_.GetFileAttributesExA = KELM_WRAP(GetFileAttributesExA);
@@ -75,7 +78,14 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.CreateFileA = KELM_WRAP(CreateFileA);
   table_.ReadFile = KELM_WRAP(ReadFile);
   table_.WriteFile = KELM_WRAP(WriteFile);
-  table_.FlushFileBuffers = KELM_WRAP(FlushFileBuffers);
+  table_.FlushFileBuffers = [](plat::HANDLE file) -> plat::BOOL {
+    // On a "fast disk" a flush is counted and may fail, but writes nothing.
+    if (g_active->fastDisk) {
+      if (g_active->Trip("FlushFileBuffers")) return FailedValue<plat::BOOL>();
+      return plat::TRUE;
+    }
+    return Forward<&plat::FileOps::FlushFileBuffers, decltype(plat::FileOps::FlushFileBuffers)>::Call(file);
+  };
   table_.CloseHandle = KELM_WRAP(CloseHandle);
   table_.SetFileTime = KELM_WRAP(SetFileTime);
   // Tests never sleep: the double only adds up the waits.

@@ -32,6 +32,11 @@ class FaultFileOps {
   // (a forked child calls _exit). If it returns, every later call fails.
   std::function<void()> onCrash;
 
+  // Flushes to disk are counted (and may be made to fail) but not made:
+  // for sweeps that run thousands of whole runs. Crashes here stop the
+  // process, not the machine, so nothing they check depends on a flush.
+  bool fastDisk = false;
+
   long calls() const { return calls_; }
   long faults() const { return faults_; }
   // The milliseconds the code under test asked to sleep (it did not).

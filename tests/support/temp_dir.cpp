@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <stdexcept>
 #include <vector>
 
@@ -39,14 +40,16 @@ TempDir::TempDir() {
   throw std::runtime_error("cannot make a scratch folder");
 }
 
-TempDir::~TempDir() {
+TempDir::~TempDir() { RemoveTree(path_); }
+
+void RemoveTree(const std::string& path) {
   std::error_code ec;
   // Read-only entries must be made writable first on Windows.
-  for (auto it = fs::recursive_directory_iterator(P(path_), ec); !ec && it != fs::recursive_directory_iterator();
+  for (auto it = fs::recursive_directory_iterator(P(path), ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
   }
-  fs::remove_all(P(path_), ec);
+  fs::remove_all(P(path), ec);
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {
@@ -58,7 +61,9 @@ void WriteBytes(const std::string& path, const std::string& bytes) {
 std::string ReadBytes(const std::string& path) {
   std::ifstream in(P(path), std::ios::binary);
   if (!in) return "";
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 bool PathExists(const std::string& path) {
@@ -102,4 +107,26 @@ std::string ListFolder(const std::string& path) {
   std::string out;
   for (const auto& n : names) out += (out.empty() ? "" : " ") + n;
   return out;
+}
+
+std::map<std::string, std::string> FolderSnapshot(const std::string& path) {
+  std::map<std::string, std::string> files;
+  const fs::path root = P(path);
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    if (!it->is_regular_file()) continue;
+    std::string relative = fs::relative(it->path(), root).generic_string();
+    files[relative] = ReadBytes(it->path().string());
+  }
+  return files;
+}
+
+CurrentFolder::CurrentFolder(const std::string& path) : saved_(fs::current_path().string()) {
+  fs::current_path(P(path));
+}
+
+CurrentFolder::~CurrentFolder() {
+  std::error_code ec;
+  fs::current_path(saved_, ec);
 }

@@ -2,6 +2,7 @@
 // and small helpers to lay out and inspect files in it.
 #pragma once
 
+#include <map>
 #include <string>
 
 class TempDir {
@@ -26,9 +27,27 @@ std::string ReadBytes(const std::string& path);  // "" when missing
 bool PathExists(const std::string& path);
 bool IsDirectory(const std::string& path);
 void MakeDirectory(const std::string& path);
+// Removes a folder and everything in it, read-only files included.
+void RemoveTree(const std::string& path);
 void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 // Sets the last-write time, in seconds from an arbitrary fixed origin.
 void SetWriteTime(const std::string& path, long long seconds);
 // Names in a folder, sorted.
 std::string ListFolder(const std::string& path);
+
+// Every file below a folder: its path relative to the folder (with `/`)
+// and its bytes.
+std::map<std::string, std::string> FolderSnapshot(const std::string& path);
+
+// Makes `path` the current folder while it lives.
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& path);
+  ~CurrentFolder();
+  CurrentFolder(const CurrentFolder&) = delete;
+  CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+ private:
+  std::string saved_;
+};

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Runs a built program as the installer would, over each sample
+# installation: from a folder whose path has a blank, with the program
+# folder as the current folder. Checks the files it leaves and its exit
+# code, then that a second run changes nothing.
+#   e2e.sh native     the Linux program
+#   e2e.sh windows    the Windows program, under Wine
+#   e2e.sh compare    both left the same files (the settings file aside from
+#                     how each spells the program folder)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+tool=$root/build/native/kelm_sample
+out=$root/build/e2e
+mkdir -p "$out"
+scenarios="first-install old-user-copy"
+
+if [ "${1:-}" = compare ]; then
+  for s in $scenarios; do
+    diff -u "$out/native-$s.snapshot" "$out/windows-$s.snapshot"
+    echo "native and Windows runs agree: $s"
+  done
+  exit 0
+fi
+
+build=${1:?usage: e2e.sh native|windows|compare}
+case "$build" in
+  native) program=$root/build/native/kelmdbconv ;;
+  windows) program=$root/build/windows/kelmdbconv.exe ;;
+  *) echo "usage: e2e.sh native|windows|compare" >&2; exit 2 ;;
+esac
+
+run() {  # folder, arguments
+  local folder=$1
+  shift
+  if [ "$build" = native ]; then
+    (cd "$folder" && timeout 300 ./kelmdbconv "$@")
+  else
+    (cd "$folder" && "$root/scripts/wine-run.sh" ./kelmdbconv.exe "$@")
+  fi
+}
+
+for s in $scenarios; do
+  work=$(mktemp -d)
+  p="$work/Program Files/KELM 2D"
+  read -r region reset < <("$tool" make "$p" "$s")
+  cp "$program" "$p/"
+  real=$(realpath "$p")
+  spellings=("$real/" "Z:$(printf '%s' "$real" | tr / '\\')\\")
+
+  rc=0
+  run "$p" "$region" "$reset" || rc=$?
+  [ "$rc" -eq 0 ] || { echo "FAIL $build $s: exit code $rc"; exit 1; }
+  "$tool" check "$p" "$s" >"$work/check.log" 2>&1 || { cat "$work/check.log"; echo "FAIL $build $s"; exit 1; }
+  "$tool" snapshot "$p" "${spellings[@]}" >"$out/$build-$s.snapshot"
+
+  run "$p" "$region" "$reset" || { echo "FAIL $build $s: second run"; exit 1; }
+  "$tool" snapshot "$p" "${spellings[@]}" >"$work/second.snapshot"
+  diff -u "$out/$build-$s.snapshot" "$work/second.snapshot" || { echo "FAIL $build $s: second run changed files"; exit 1; }
+  rm -rf "$work"
+  echo "ok $build $s"
+done

@@ -1,0 +1,226 @@
+// No user data lost, whatever happens during a run.
+//
+// For each sample installation the whole run is made once to count its file
+// operations, then once for every k from 1 to that count with the k-th
+// operation failing (once; and from k on, every operation), and once with
+// the run stopped dead at the k-th operation, as a killed process or a power
+// cut would stop it. After each run: every record the user's databases and
+// libraries held is in the user's copy or in its backup, every user file is
+// well-formed, the settings file holds its old or its new bytes, and no
+// temporary file is left (after a stop one may be; the next run removes it
+// and must reach the state of a clean run, backups aside).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "databases/name_table.h"
+#include "platform/wildcard.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/library_fixture.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/shape_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using Snapshot = std::map<std::string, std::string>;
+
+std::string Folded(std::string name) {
+  name = name.substr(0, name.find('\0'));
+  for (char& c : name) c = plat::FoldCase(c);
+  return name;
+}
+
+// The record names a user file holds; false when it is not well-formed.
+bool RecordNames(const std::string& bytes, UserFile::Kind kind, std::set<std::string>* names) {
+  names->clear();
+  if (kind == UserFile::kShapeDatabase) {
+    const ShapeContents c = DecodeShapeFile(bytes);
+    if (!c.hasHeader || c.trailingBytes != 0 || c.rows.size() != static_cast<std::size_t>(std::max(0, c.count)))
+      return false;
+    for (const ShapeRow& row : c.rows) names->insert(Folded(row.name));
+    return true;
+  }
+  // The library decoders report a malformed file as a test failure; count
+  // the failures they add.
+  const int before = ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+  if (kind == UserFile::kMovingLoads) {
+    for (const MovingLoad& m : DecodeMovingLoadLibrary(bytes)) names->insert(Folded(m.name));
+  } else {
+    for (const Spectrum& s : DecodeSpectraLibrary(bytes)) names->insert(Folded(s.name));
+  }
+  return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count() == before;
+}
+
+std::string TempFilesBelow(const Snapshot& files) {
+  std::string found;
+  for (const auto& [path, bytes] : files) {
+    const std::size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.rfind("~kelmtmp.", 0) == 0) found += path + " ";
+  }
+  return found;
+}
+
+bool IsBackup(const std::string& path) {
+  std::string p = path;
+  for (char& c : p) c = plat::FoldCase(c);
+  auto ends = [&](const std::string& t) { return p.size() >= t.size() && p.compare(p.size() - t.size(), t.size(), t) == 0; };
+  return ends(".bak") || ends("_backup.fil");
+}
+
+Snapshot WithoutBackups(Snapshot files) {
+  for (auto it = files.begin(); it != files.end();) it = IsBackup(it->first) ? files.erase(it) : std::next(it);
+  return files;
+}
+
+struct Sample {
+  SampleScenario scenario;
+  SampleArguments args;
+  Snapshot before;       // the installation as the installer left it
+  Snapshot cleanResult;  // what a run without faults leaves
+};
+
+class WholeRunFaults : public ::testing::Test {
+ protected:
+  // Lays the sample out afresh in the scratch folder.
+  // Always in the same folder, so that the settings file spells the program
+  // folder alike in every run.
+  std::string Lay(SampleScenario scenario, SampleArguments* args = nullptr) {
+    const std::string p = dir_ / "KELM 2D/";
+    RemoveTree(p);
+    MakeDirectory(p);
+    const SampleArguments a = LaySampleInstallation(p, scenario);
+    if (args) *args = a;
+    return p;
+  }
+
+  Sample Prepare(SampleScenario scenario) {
+    Sample s{scenario, {}, {}, {}};
+    const std::string p = Lay(scenario, &s.args);
+    s.before = FolderSnapshot(p);
+    RunLikeTheInstaller(p, s.args);
+    s.cleanResult = FolderSnapshot(p);
+    return s;
+  }
+
+  long CountOperations(const Sample& s) {
+    const std::string p = Lay(s.scenario);
+    FaultFileOps counter;
+    counter.fastDisk = true;
+    RunLikeTheInstaller(p, s.args);
+    return counter.calls();
+  }
+
+  // The checks after a run that met a fault or was stopped.
+  void ExpectNothingLost(const Sample& s, const std::string& p, bool tempFilesAllowed) {
+    const Snapshot now = FolderSnapshot(p);
+    for (const UserFile& f : SampleUserFiles(s.scenario)) {
+      SCOPED_TRACE(f.path);
+      const std::string& old = s.before.at(f.path);
+      std::set<std::string> names;
+      ASSERT_TRUE(RecordNames(old, f.kind, &names));
+      const auto current = now.find(f.path);
+      ASSERT_NE(current, now.end()) << "the user's file is gone";
+      if (current->second == old) continue;
+      // Replaced: only when well-formed, and with the old file whole in its
+      // backup, so that every record it held is in one or the other.
+      EXPECT_TRUE(RecordNames(current->second, f.kind, &names)) << "not well-formed";
+      const auto backup = now.find(f.backupPath);
+      ASSERT_NE(backup, now.end()) << "replaced without a backup";
+      EXPECT_TRUE(backup->second == old) << "the backup does not hold the old file";
+    }
+    const std::string& settings = now.at("kelm2dw.ini");
+    EXPECT_TRUE(settings == s.before.at("kelm2dw.ini") || settings == s.cleanResult.at("kelm2dw.ini"));
+    if (!tempFilesAllowed) {
+      EXPECT_EQ(TempFilesBelow(now), "");
+    }
+  }
+
+  TempDir dir_;
+};
+
+TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
+  long runs = 0;
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    SCOPED_TRACE(ScenarioName(scenario));
+    const Sample s = Prepare(scenario);
+    const long count = CountOperations(s);
+    std::printf("[ faults   ] %s: %ld operations\n", ScenarioName(scenario), count);
+    for (FaultFileOps::Mode mode : {FaultFileOps::Mode::kOnce, FaultFileOps::Mode::kFromThenOn}) {
+      for (long k = 1; k <= count; ++k) {
+        SCOPED_TRACE("operation " + std::to_string(k) + (mode == FaultFileOps::Mode::kOnce ? " once" : " on"));
+        const std::string p = Lay(s.scenario);
+        {
+          FaultFileOps faults;
+          faults.fastDisk = true;
+          faults.FailAt(k, mode, plat::ERROR_WRITE_FAULT);
+          RunLikeTheInstaller(p, s.args);
+        }
+        // Once every operation fails, nothing can remove a temporary file;
+        // the next run does.
+        ExpectNothingLost(s, p, mode == FaultFileOps::Mode::kFromThenOn);
+        if (mode == FaultFileOps::Mode::kFromThenOn && !TempFilesBelow(FolderSnapshot(p)).empty()) {
+          RunLikeTheInstaller(p, s.args);
+          EXPECT_EQ(TempFilesBelow(FolderSnapshot(p)), "");
+        }
+        ++runs;
+        if (HasFailure()) return;
+      }
+    }
+    std::printf("[ faults   ] %s: %ld operations, each failed once and from then on\n", ScenarioName(scenario),
+                count);
+  }
+  std::printf("[ faults   ] %ld runs checked\n", runs);
+}
+
+TEST_F(WholeRunFaults, ARunStoppedAnywhereLosesNothingAndTheNextRunFinishesIt) {
+  long runs = 0;
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    SCOPED_TRACE(ScenarioName(scenario));
+    const Sample s = Prepare(scenario);
+    const long count = CountOperations(s);
+    for (long k = 1; k <= count; ++k) {
+      SCOPED_TRACE("stopped at operation " + std::to_string(k));
+      const std::string p = Lay(s.scenario);
+      std::fflush(nullptr);
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        FaultFileOps faults;
+        faults.fastDisk = true;
+        faults.onCrash = [] { _exit(0); };
+        faults.FailAt(k, FaultFileOps::Mode::kCrash);
+        RunLikeTheInstaller(p, s.args);
+        _exit(3);  // the run ended before operation k
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      ExpectNothingLost(s, p, true);
+
+      RunLikeTheInstaller(p, s.args);
+      const Snapshot after = FolderSnapshot(p);
+      EXPECT_EQ(TempFilesBelow(after), "");
+      const Snapshot expected = WithoutBackups(s.cleanResult), got = WithoutBackups(after);
+      EXPECT_TRUE(got == expected);
+      if (got != expected) {
+        for (const auto& [path, bytes] : expected)
+          if (!got.count(path) || got.at(path) != bytes) ADD_FAILURE() << "differs from a clean run: " << path;
+        for (const auto& [path, bytes] : got)
+          if (!expected.count(path)) ADD_FAILURE() << "not left by a clean run: " << path;
+      }
+      ++runs;
+      if (HasFailure()) return;
+    }
+    std::printf("[ crashes  ] %s: stopped at each of %ld operations\n", ScenarioName(scenario), count);
+  }
+  std::printf("[ crashes  ] %ld runs checked\n", runs);
+}
+
+}  // namespace

@@ -1,0 +1,50 @@
+// Sample installations that exercise every step of a run: a settings file
+// with empty and set values, staged shape databases (a merge, an identical
+// file, a first install with the legacy migration or the reference-database
+// case), both libraries, whole databases, wood databases, list files with a
+// file that matches no pattern, and region default files.
+//
+// Set values in the settings file are relative ("libs", "lists\LC"), so that
+// the same sample works wherever it lies, on both builds, when the program
+// runs with its own folder as the current folder, as the installer starts it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class SampleScenario {
+  kFirstInstall,  // region 0, keep mode; the legacy database is migrated
+  kOldUserCopy,   // region 3, reset mode; the user's old aiscdb32.fil meets the reference
+};
+
+struct SampleArguments {
+  int region;
+  int reset;
+};
+
+// Every scenario, and its name on command lines.
+const std::vector<SampleScenario>& AllSampleScenarios();
+const char* ScenarioName(SampleScenario scenario);
+bool ScenarioFromName(const std::string& name, SampleScenario* scenario);
+
+// Lays out the sample in `programDir` (an existing, empty folder, ending in
+// a separator) and gives the command-line arguments the installer would
+// pass.
+SampleArguments LaySampleInstallation(const std::string& programDir, SampleScenario scenario);
+
+// Runs the whole utility in this process as the installer starts it: the
+// command line's two numbers, the program folder as the current folder, the
+// settings file, then the eight steps.
+void RunLikeTheInstaller(const std::string& programDir, SampleArguments args);
+
+// Checks, with test assertions, what a run over the sample must leave.
+void ExpectSampleResult(const std::string& programDir, SampleScenario scenario);
+
+// The user's records before the run: for every user database and library,
+// its path (relative to the program folder) and the names of its records.
+struct UserFile {
+  std::string path;
+  enum Kind { kShapeDatabase, kMovingLoads, kSpectra } kind;
+  std::string backupPath;  // where a replaced copy is saved
+};
+const std::vector<UserFile>& SampleUserFiles(SampleScenario scenario);
