@@ -12,6 +12,7 @@ FaultPlan ReadFaultPlan(std::uint8_t call, std::uint8_t how) {
 
 bool RunWithFaultPlan(const FaultPlan& plan, const std::function<void()>& step) {
   FaultFileOps ops;
+  ops.fastDisk = true;  // flushes are counted, and may fail, but not made
   if (plan.call > 0) ops.FailAt(plan.call, plan.mode, plan.error);
   step();
   return ops.faults() > 0;

@@ -18,7 +18,8 @@ struct FaultPlan {
 // violation (which the file services retry), access denied or a full disk.
 FaultPlan ReadFaultPlan(std::uint8_t call, std::uint8_t how);
 
-// Runs `step` over the counting file layer with the planned failure (which
-// also keeps the retries of transient locks from sleeping). True when a
-// call did fail.
+// Runs `step` over the counting file layer with the planned failure. The
+// layer also keeps the retries of transient locks from sleeping, and skips
+// the flushes to disk, which no check here depends on. True when a call did
+// fail.
 bool RunWithFaultPlan(const FaultPlan& plan, const std::function<void()>& step);

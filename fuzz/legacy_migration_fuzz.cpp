@@ -12,7 +12,8 @@
 // one), the legacy database and, through the install list, the user's own
 // "aiscdb32.fil", separated by "\xff\xfe".
 //   bit 0  through InstallDatabases: part 0 is the staged "aiscdb32.fil",
-//          which the install list merges before the migration
+//          which takes the legacy records before it is installed, its
+//          backup going beside the user's path
 //   bit 1  no part 0 file
 //   bit 2  no legacy database
 //   bit 3  an older backup already there
@@ -56,30 +57,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   context.legacyShapeDbPath = context.shapeDbDir + "\\kelmdb32.fil";
   context.woodDbDir = context.shapeDbDir;
 
+  const std::string backup = FoldKey("db/aiscdb32.BAK");
   const FolderState before = SnapshotScratch();
   FolderState expected = before;
   if (throughInstallList) {
-    const bool hadTarget = expected.File(FoldKey(target)).has_value();
+    if (!expected.File(FoldKey(target))) ModelLegacyMigration(expected, FoldKey(staged), backup, FoldKey(legacy));
     ShapeMergeFiles files;
     files.fileName = "aiscdb32.fil";
     files.staged = FoldKey(staged);
     files.user = FoldKey(target);
     files.reference = FoldKey("prog/temp_databases/AISCDB32_Reference.FIL");
     ModelShapeMerge(expected, files);
-    if (!hadTarget) ModelLegacyMigration(expected, FoldKey(target), FoldKey(legacy));
     InstallDatabases();
     ExpectState(SnapshotScratch(), expected, "after InstallDatabases");
     return 0;
   }
 
-  ModelLegacyMigration(expected, FoldKey(target), FoldKey(legacy));
+  ModelLegacyMigration(expected, FoldKey(target), backup, FoldKey(legacy));
   const FaultPlan plan = ReadFaultPlan(input.control[1], input.control[2]);
-  const bool failed =
-      RunWithFaultPlan(plan, [&] { MigrateLegacyDatabase(context.shapeDbDir + "\\aiscdb32.fil"); });
+  const bool failed = RunWithFaultPlan(plan, [&] {
+    MigrateLegacyDatabase(context.shapeDbDir + "\\aiscdb32.fil", context.shapeDbDir + "aiscdb32.BAK");
+  });
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");
   } else {
-    ExpectSafeAfterFault(SnapshotScratch(), before, {expected}, {{FoldKey(target), {BakKey(FoldKey(target))}}}, "",
+    ExpectSafeAfterFault(SnapshotScratch(), before, {expected}, {{FoldKey(target), {backup}}}, "",
                          plan.mode != FaultFileOps::Mode::kOnce, "after MigrateLegacyDatabase with a failing call");
   }
   return 0;

@@ -119,13 +119,14 @@ void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files, ShapeComp
   state.RemoveFile(files.staged);
 }
 
-void ModelLegacyMigration(FolderState& state, const std::string& target, const std::string& legacy) {
+void ModelLegacyMigration(FolderState& state, const std::string& target, const std::string& backup,
+                          const std::string& legacy) {
   const std::optional<std::string> targetBytes = state.File(target);
   const std::optional<std::string> legacyBytes = state.File(legacy);
   if (!targetBytes || !legacyBytes) return;
   const std::optional<ShapeDb> own = ParseShapeDb(*targetBytes);
   const std::optional<ShapeDb> old = ParseShapeDb(*legacyBytes);
   if (!own || !old) return;
-  state.SetFile(BakKey(target), *targetBytes);
+  state.SetFile(backup, *targetBytes);
   state.SetFile(target, ExtendedShapeDb(*own, *old, {ShapeNames(*own)}, std::nullopt));
 }

@@ -60,10 +60,11 @@ struct ShapeCompareFailures {
 void ModelShapeMerge(FolderState& state, const ShapeMergeFiles& files, ShapeCompareFailures failures = {});
 
 // Applies to `state` what MigrateLegacyDatabase must do to `target` with the
-// legacy database `legacy`: nothing unless both are well-formed; then the
-// target's backup (…BAK) holds its old bytes and the target gains the legacy
+// legacy database `legacy`: nothing unless both are well-formed; then
+// `backup` holds the target's old bytes and the target gains the legacy
 // records it lacks, unchanged.
-void ModelLegacyMigration(FolderState& state, const std::string& target, const std::string& legacy);
+void ModelLegacyMigration(FolderState& state, const std::string& target, const std::string& backup,
+                          const std::string& legacy);
 
 // The backup keys: the last three characters replaced by "bak", and the
 // special form of "aiscdb32.fil".
