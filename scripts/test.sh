@@ -44,4 +44,7 @@ ctest --preset windows
 scripts/e2e.sh windows
 scripts/e2e.sh compare
 
+echo "== fuzz targets, a short bounded run each"
+scripts/fuzz.sh "${KELM_FUZZ_SECONDS:-10}"
+
 echo "== all tests passed"
