@@ -31,8 +31,20 @@ scripts/e2e.sh native
 echo "== Windows build and tests (under Wine)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
+# The Windows programs are PE32 for Intel 80386 and need no MinGW DLL.
+for exe in build/windows/kelmdbconv.exe build/windows/kelm_tests.exe; do
+  file "$exe" | grep -q 'PE32 executable.*Intel 80386' || { echo "not PE32 for Intel 80386: $exe"; exit 1; }
+  if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiE 'libgcc|libstdc|libwinpthread'; then
+    echo "needs a MinGW DLL: $exe"
+    exit 1
+  fi
+done
+file build/windows/kelmdbconv.exe | grep -q '(GUI)' || { echo "kelmdbconv.exe is not a GUI program"; exit 1; }
 ctest --preset windows
 scripts/e2e.sh windows
 scripts/e2e.sh compare
+
+echo "== fuzz targets, a short bounded run each"
+scripts/fuzz.sh "${KELM_FUZZ_SECONDS:-10}"
 
 echo "== all tests passed"

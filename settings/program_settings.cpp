@@ -4,7 +4,7 @@
 
 #include "app/install_context.h"
 #include "fileservices/file_stream.h"
-#include "platform/fileapi.h"
+#include "fileservices/safe_ops.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_text.h"
 
@@ -27,7 +27,7 @@ void ReadProgramSettings() {
   const std::string path = context.programDir + "kelm2dw.ini";
   std::string bytes;
   if (PathFits(path)) {
-    plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+    MakeNormal(path);
     if (ReadWholeFile(path, &bytes)) {
       const SettingsOutcome outcome = ProcessSettingsBytes(bytes, context.programDir, context.regionIndex,
                                                            context.resetRegionDefaults);

@@ -3,24 +3,10 @@
 // steps, with the program folder as the current folder.
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
-#include "app/install_context.h"
-#include "app/run_sequence.h"
-#include "settings/program_settings.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-void RunLikeTheInstaller(const std::string& programDir, SampleArguments args) {
-  CurrentFolder here(programDir);
-  Context() = InstallContext{};
-  ApplyArguments({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)});
-  Context().programDir = programDir;
-  ReadProgramSettings();
-  RunInstallSteps();
-  Context() = InstallContext{};
-}
 
 TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
   for (SampleScenario scenario : AllSampleScenarios()) {

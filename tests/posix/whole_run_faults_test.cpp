@@ -18,12 +18,8 @@
 #include <set>
 #include <string>
 
-#include "app/command_line.h"
-#include "app/install_context.h"
-#include "app/run_sequence.h"
 #include "databases/name_table.h"
 #include "platform/wildcard.h"
-#include "settings/program_settings.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/sample_installation.h"
@@ -33,16 +29,6 @@
 namespace {
 
 using Snapshot = std::map<std::string, std::string>;
-
-void RunLikeTheInstaller(const std::string& programDir, SampleArguments args) {
-  CurrentFolder here(programDir);
-  Context() = InstallContext{};
-  ApplyArguments({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)});
-  Context().programDir = programDir;
-  ReadProgramSettings();
-  RunInstallSteps();
-  Context() = InstallContext{};
-}
 
 std::string Folded(std::string name) {
   name = name.substr(0, name.find('\0'));

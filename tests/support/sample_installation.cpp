@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app/command_line.h"
+#include "app/install_context.h"
+#include "app/run_sequence.h"
 #include "databases/shape_database.h"
+#include "settings/program_settings.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -145,6 +149,16 @@ SampleArguments LaySampleInstallation(const std::string& p, SampleScenario scena
   Put(p + "notes_2d.txt", "not a default file");
 
   return first ? SampleArguments{0, 0} : SampleArguments{3, 1};
+}
+
+void RunLikeTheInstaller(const std::string& programDir, SampleArguments args) {
+  CurrentFolder here(programDir);
+  Context() = InstallContext{};
+  ApplyArguments({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)});
+  Context().programDir = programDir;
+  ReadProgramSettings();
+  RunInstallSteps();
+  Context() = InstallContext{};
 }
 
 const std::vector<UserFile>& SampleUserFiles(SampleScenario scenario) {
