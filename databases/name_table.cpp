@@ -6,29 +6,69 @@
 
 namespace {
 
-// Puts the name in `field`, case folded, into `key`, reusing its storage.
-void FoldName(const char* field, std::size_t width, std::string* key) {
+std::size_t NameLength(const char* field, std::size_t width) {
   const void* nul = std::memchr(field, '\0', width);
-  const std::size_t length = nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width;
-  key->assign(field, length);
-  for (char& c : *key) c = plat::FoldCase(c);
+  return nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - field) : width;
+}
+
+// FNV-1a over the folded name.
+std::uint64_t HashFolded(const char* name, std::size_t length) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (std::size_t i = 0; i < length; ++i) {
+    h ^= static_cast<unsigned char>(plat::FoldCase(name[i]));
+    h *= 1099511628211ull;
+  }
+  return h;
+}
+
+// `folded` is a name as the table keeps it; `name` is compared folded.
+bool EqualFolded(const char* folded, const char* name, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i)
+    if (folded[i] != plat::FoldCase(name[i])) return false;
+  return true;
 }
 
 }  // namespace
 
-std::string NameTable::Key(const char* field, std::size_t width) {
-  std::string key;
-  FoldName(field, width, &key);
-  return key;
+std::size_t NameTable::Find(const char* name, std::size_t length, std::uint64_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(hash) & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (!slot.used) return i;
+    if (slot.hash == hash && slot.length == length && EqualFolded(pool_.data() + slot.offset, name, length))
+      return i;
+  }
 }
 
-void NameTable::Add(const char* field, std::size_t width) { names_.insert(Key(field, width)); }
+void NameTable::Grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& slot : old) {
+    if (!slot.used) continue;
+    std::size_t i = static_cast<std::size_t>(slot.hash) & mask;
+    while (slots_[i].used) i = (i + 1) & mask;
+    slots_[i] = slot;
+  }
+}
+
+void NameTable::Add(const char* field, std::size_t width) {
+  // At most half full, so that probes stay short.
+  if ((count_ + 1) * 2 > slots_.size()) Grow();
+  const std::size_t length = NameLength(field, width);
+  const std::uint64_t hash = HashFolded(field, length);
+  Slot& slot = slots_[Find(field, length, hash)];
+  if (slot.used) return;
+  slot.used = true;
+  slot.hash = hash;
+  slot.offset = pool_.size();
+  slot.length = static_cast<std::uint32_t>(length);
+  for (std::size_t i = 0; i < length; ++i) pool_ += plat::FoldCase(field[i]);
+  ++count_;
+}
 
 bool NameTable::Contains(const char* field, std::size_t width) const {
-  // A merge looks up every record of the user's file: the key's storage is
-  // kept from one lookup to the next, so that a lookup allocates nothing.
-  // The utility runs one thread.
-  static std::string key;
-  FoldName(field, width, &key);
-  return names_.count(key) != 0;
+  if (count_ == 0) return false;
+  const std::size_t length = NameLength(field, width);
+  return slots_[Find(field, length, HashFolded(field, length))].used;
 }

@@ -2,14 +2,15 @@
 //
 // A record's name is the bytes of its name field before the first NUL (all
 // of them when there is none); names compare without regard to the case of
-// the letters A to Z, every other byte by value. Lookups take constant time,
-// so a merge is linear in the user's records; memory grows with the shipped
-// names only.
+// the letters A to Z, every other byte by value. Lookups take constant time
+// and allocate nothing, so a merge is linear in the user's records; memory
+// grows with the shipped names only.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
-#include <unordered_set>
+#include <vector>
 
 class NameTable {
  public:
@@ -17,11 +18,24 @@ class NameTable {
   void Add(const char* field, std::size_t width);
   // True when a name equal to the one in `field` was added.
   bool Contains(const char* field, std::size_t width) const;
-  std::size_t size() const { return names_.size(); }
-
-  // The name in a field, case folded: the table's key.
-  static std::string Key(const char* field, std::size_t width);
+  // The number of different names added.
+  std::size_t size() const { return count_; }
 
  private:
-  std::unordered_set<std::string> names_;
+  // Open addressing over one pool of folded names: one probe is usually one
+  // cache line, where a node-based set costs a miss or two per lookup.
+  struct Slot {
+    std::uint64_t hash = 0;
+    std::size_t offset = 0;
+    std::uint32_t length = 0;
+    bool used = false;
+  };
+
+  // The slot holding the name, or the empty slot where it would go.
+  std::size_t Find(const char* name, std::size_t length, std::uint64_t hash) const;
+  void Grow();
+
+  std::string pool_;
+  std::vector<Slot> slots_;
+  std::size_t count_ = 0;
 };

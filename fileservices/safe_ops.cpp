@@ -1,6 +1,7 @@
 #include "fileservices/safe_ops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 
 #include "fileservices/file_stream.h"
@@ -67,12 +68,17 @@ plat::BOOL SafeCopyFile(const std::string& from, const std::string& to, plat::BO
   ReplacementFile out;
   if (!out.Begin(to)) return plat::FALSE;
 
+  // Only ever filled by reads, so left uninitialised; aligned to a cache
+  // line, so that reads go straight into it.
   constexpr std::size_t kChunk = 1 << 18;
-  const std::unique_ptr<char[]> buffer(new char[kChunk]);  // only ever filled by reads
+  constexpr std::uintptr_t kAlign = 64;
+  const std::unique_ptr<char[]> storage(new char[kChunk + kAlign - 1]);
+  char* const buffer = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(storage.get()) + kAlign - 1) &
+                                               ~(kAlign - 1));
   for (;;) {
-    const std::size_t n = in.ReadSome(buffer.get(), kChunk);
+    const std::size_t n = in.ReadSome(buffer, kChunk);
     if (n == 0) break;
-    if (!out.Write(buffer.get(), n)) return FailWith(plat::GetLastError());
+    if (!out.Write(buffer, n)) return FailWith(plat::GetLastError());
   }
   if (in.failed() || !in.Close()) return FailWith(plat::ERROR_READ_FAULT);
 
