@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <limits>
 #include <vector>
 
@@ -73,49 +72,39 @@ class LibraryReader {
   char block_[1 << 14];
 };
 
-// Reads a whole library, handing each counted record's name field to
-// `visit`. False when the library cannot be read or is malformed.
-bool CheckLibrary(const std::string& path, const LibraryFormat& format,
-                  const std::function<void(const char* name)>& visit) {
-  LibraryReader in(format);
-  if (!in.Open(path)) return false;
-  for (std::int32_t i = 0; i < in.records(); ++i) {
-    if (!in.NextRecord() || !in.SkipItems()) return false;
-    visit(in.name());
-  }
-  return in.Close();
-}
-
-// Writes the merged library: the header with the new count, the counted
-// shipped records, then the user's records whose names `shipped` lacks.
-// Both libraries are read again; false, too, when either no longer holds
-// what the check found.
+// Writes the merged library in one pass over each library, checking both on
+// the way: the header, the counted shipped records, then the user's records
+// whose names the shipped library lacks. The count, known only at the end,
+// is patched in then. False when either library cannot be read or is
+// malformed; nothing else has changed by then.
 bool WriteMergedLibrary(const std::string& staged, const std::string& user, const LibraryFormat& format,
-                        const NameTable& shipped, std::int32_t shippedRecords, std::int32_t userOnly,
                         ReplacementFile& out) {
-  if (!out.WriteInt32(shippedRecords + userOnly)) return false;
+  if (!out.WriteInt32(0)) return false;
   if (format.nameSizeInHeader && !out.WriteInt32(static_cast<std::int32_t>(format.nameSize))) return false;
 
+  NameTable shipped;
   LibraryReader ship(format);
-  if (!ship.Open(staged) || ship.records() != shippedRecords) return false;
-  for (std::int32_t i = 0; i < shippedRecords; ++i) {
+  if (!ship.Open(staged)) return false;
+  for (std::int32_t i = 0; i < ship.records(); ++i) {
     if (!ship.NextRecord() || !ship.CopyRecord(out)) return false;
+    shipped.Add(ship.name(), format.nameSize);
   }
   if (!ship.Close()) return false;
 
+  std::int64_t total = ship.records();
   LibraryReader mine(format);
   if (!mine.Open(user)) return false;
-  std::int32_t appended = 0;
   for (std::int32_t i = 0; i < mine.records(); ++i) {
     if (!mine.NextRecord()) return false;
     if (shipped.Contains(mine.name(), format.nameSize)) {
       if (!mine.SkipItems()) return false;
     } else {
-      if (appended == userOnly || !mine.CopyRecord(out)) return false;
-      ++appended;
+      if (!mine.CopyRecord(out)) return false;
+      ++total;
     }
   }
-  return mine.Close() && appended == userOnly;
+  if (!mine.Close() || total > std::numeric_limits<std::int32_t>::max()) return false;
+  return out.PatchInt32At(0, static_cast<std::int32_t>(total));
 }
 
 // True when nothing is at `path`, as opposed to a file that is there but
@@ -150,28 +139,12 @@ int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
     return 1;
   }
 
-  // Both libraries are read through and checked before anything changes.
-  NameTable shipped;
-  std::int64_t shippedRecords = 0, userOnly = 0;
-  if (!CheckLibrary(staged, format, [&](const char* name) {
-        shipped.Add(name, format.nameSize);
-        ++shippedRecords;
-      }))
-    return 0;
-  if (!CheckLibrary(userPath, format, [&](const char* name) {
-        if (!shipped.Contains(name, format.nameSize)) ++userOnly;
-      }))
-    return 0;
-  if (shippedRecords + userOnly > std::numeric_limits<std::int32_t>::max()) return 0;
-
-  // The merged library is built complete beside the user's library and takes
-  // its place in one rename, once the user's library has its backup: a
-  // failure at any point leaves the user's library as it was.
+  // The merged library is built complete beside the user's library, both
+  // libraries checked on the way, and takes its place in one rename once
+  // the user's library has its backup: a malformed library or a failure at
+  // any point leaves the user's library as it was.
   ReplacementFile merged;
-  if (!merged.Begin(userPath) ||
-      !WriteMergedLibrary(staged, userPath, format, shipped, static_cast<std::int32_t>(shippedRecords),
-                          static_cast<std::int32_t>(userOnly), merged))
-    return 0;
+  if (!merged.Begin(userPath) || !WriteMergedLibrary(staged, userPath, format, merged)) return 0;
   MakeNormal(backup);
   if (!SafeCopyFile(userPath, backup, plat::FALSE)) return 0;
   if (!merged.Commit()) return 0;

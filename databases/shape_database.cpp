@@ -106,22 +106,9 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
                            const std::string& extraPath, const CarryOver& carry,
                            ReplacementFile* out) {
   ShapeRecord record;
-
-  // The count goes first, so the carried records are counted beforehand
-  // rather than held.
-  std::int64_t carried = 0;
-  {
-    ShapeReader extra;
-    if (!extra.Open(extraPath)) return false;
-    while (extra.Next(&record)) {
-      if (IsCarried(record, carry)) ++carried;
-    }
-    if (!extra.Close()) return false;
-  }
-  const std::int64_t total = std::int64_t{baseCount} + carried;
-  if (total > std::numeric_limits<std::int32_t>::max()) return false;
-  if (!out->WriteInt32(static_cast<std::int32_t>(total))) return false;
-
+  // The count is known only once the carried records are written: it is
+  // patched in at the end.
+  if (!out->WriteInt32(0)) return false;
   {
     ShapeReader base;
     if (!base.Open(basePath)) return false;
@@ -134,13 +121,13 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
 
   ShapeReader extra;
   if (!extra.Open(extraPath)) return false;
-  std::int64_t written = 0;
+  std::int64_t total = baseCount;
   while (extra.Next(&record)) {
     if (!IsCarried(record, carry)) continue;
     if (carry.markVersionSlot) record.SetVersionSlot(carry.mark);
     if (!out->Write(record.bytes, kShapeRecordSize)) return false;
-    ++written;
+    ++total;
   }
-  // A file that changed between the passes is not trusted.
-  return extra.Close() && written == carried;
+  if (!extra.Close() || total > std::numeric_limits<std::int32_t>::max()) return false;
+  return out->PatchInt32At(0, static_cast<std::int32_t>(total));
 }

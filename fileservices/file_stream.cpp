@@ -144,6 +144,7 @@ bool ReplacementFile::Begin(const std::string& target) {
   Abandon();
   target_ = target;
   failed_ = false;
+  onDisk_ = 0;
   buffer_.clear();
   buffer_.reserve(kBufferSize);
   const std::string stem = FolderPart(target) + plat::TempNameFor(NamePart(target));
@@ -171,6 +172,7 @@ bool ReplacementFile::Drain() {
     }
     done += chunk;
   }
+  onDisk_ += buffer_.size();
   buffer_.clear();
   return true;
 }
@@ -195,6 +197,7 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
     }
     src += chunk;
     size -= chunk;
+    onDisk_ += chunk;
   }
   return true;
 }
@@ -203,6 +206,24 @@ bool ReplacementFile::WriteInt32(std::int32_t value) {
   char b[4];
   PutInt32(b, value);
   return Write(b, 4);
+}
+
+bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
+  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) return false;
+  char b[4];
+  PutInt32(b, value);
+  if (offset >= onDisk_ && offset + 4 <= onDisk_ + buffer_.size()) {
+    std::memcpy(buffer_.data() + (offset - onDisk_), b, 4);
+    return true;
+  }
+  plat::DWORD written = 0;
+  if (!Drain() || !plat::SetFilePointerEx(handle_, static_cast<std::int64_t>(offset), nullptr, plat::FILE_BEGIN) ||
+      !plat::WriteFile(handle_, b, 4, &written) || written != 4 ||
+      !plat::SetFilePointerEx(handle_, 0, nullptr, plat::FILE_END)) {
+    failed_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool ReplacementFile::Commit(const CommitOptions& options) {

@@ -68,6 +68,9 @@ class ReplacementFile {
 
   bool Write(const void* data, std::size_t size);
   bool WriteInt32(std::int32_t value);
+  // Overwrites four bytes already written at `offset` (a count that is
+  // known only at the end).
+  bool PatchInt32At(std::uint64_t offset, std::int32_t value);
 
   struct CommitOptions {
     bool replaceExisting = true;  // false: fail if the target exists
@@ -93,6 +96,7 @@ class ReplacementFile {
   std::string target_;
   std::string tempPath_;
   std::vector<char> buffer_;
+  std::uint64_t onDisk_ = 0;  // bytes written to the file, before those in buffer_
   bool failed_ = false;
 };
 

@@ -67,6 +67,10 @@ constexpr DWORD CREATE_NEW = 1;     // fails with ERROR_FILE_EXISTS if present
 constexpr DWORD CREATE_ALWAYS = 2;  // creates or truncates
 constexpr DWORD OPEN_EXISTING = 3;
 
+// SetFilePointerEx's starting points.
+constexpr DWORD FILE_BEGIN = 0;
+constexpr DWORD FILE_END = 2;
+
 inline HANDLE const INVALID_HANDLE_VALUE =
     reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 
@@ -125,6 +129,8 @@ struct FileOps {
   BOOL (*FlushFileBuffers)(HANDLE file);
   BOOL (*CloseHandle)(HANDLE file);
   BOOL (*SetFileTime)(HANDLE file, const FILETIME* lastWriteTime);
+  // Moves the file position by `distance` from `moveMethod`'s point.
+  BOOL (*SetFilePointerEx)(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod);
 
   DWORD (*GetLastError)();
   void (*SetLastError)(DWORD error);
@@ -179,6 +185,9 @@ inline BOOL FlushFileBuffers(HANDLE file) { return CurrentFileOps().FlushFileBuf
 inline BOOL CloseHandle(HANDLE file) { return CurrentFileOps().CloseHandle(file); }
 inline BOOL SetFileTime(HANDLE file, const FILETIME* lastWriteTime) {
   return CurrentFileOps().SetFileTime(file, lastWriteTime);
+}
+inline BOOL SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod) {
+  return CurrentFileOps().SetFilePointerEx(file, distance, newPosition, moveMethod);
 }
 inline DWORD GetLastError() { return CurrentFileOps().GetLastError(); }
 inline void SetLastError(DWORD error) { CurrentFileOps().SetLastError(error); }

@@ -142,6 +142,35 @@ TEST(ReplacementFile, AFailedLargeWriteLeavesTheTargetAsItWas) {
   }
 }
 
+TEST(ReplacementFile, PatchesACountWhetherStillBufferedOrOnDisk) {
+  TempDir dir;
+  const std::string body(700000, 'b');  // larger than the buffer: the start is on disk
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large);
+    const std::string content = large ? body : std::string(10, 'b');
+    ReplacementFile out;
+    ASSERT_TRUE(out.Begin(dir / "f"));
+    ASSERT_TRUE(out.WriteInt32(0));
+    ASSERT_TRUE(out.Write(content.data(), content.size()));
+    ASSERT_TRUE(out.PatchInt32At(0, 0x01020304));
+    ASSERT_TRUE(out.Write("end", 3));
+    ASSERT_TRUE(out.Commit());
+    EXPECT_EQ(ReadBytes(dir / "f"), std::string("\x04\x03\x02\x01") + content + "end");
+  }
+  // A seek that fails leaves the target as it was and no temporary file.
+  WriteBytes(dir / "f", "old");
+  FaultFileOps faults;
+  faults.FailOperation("SetFilePointerEx", 1);
+  ReplacementFile out;
+  ASSERT_TRUE(out.Begin(dir / "f"));
+  ASSERT_TRUE(out.WriteInt32(0));
+  ASSERT_TRUE(out.Write(body.data(), body.size()));
+  EXPECT_FALSE(out.PatchInt32At(0, 7));
+  EXPECT_FALSE(out.Commit());
+  EXPECT_EQ(ReadBytes(dir / "f"), "old");
+  EXPECT_EQ(ListFolder(dir.path()), "f");
+}
+
 TEST(FilesIdentical, FindsADifferenceAnywhereInLargeFiles) {
   TempDir dir;
   const std::string base = Pattern(2500 * kKB + 7);

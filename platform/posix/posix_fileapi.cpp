@@ -435,6 +435,15 @@ BOOL PosixSetFileTime(HANDLE file, const FILETIME* lastWriteTime) {
   return TRUE;
 }
 
+BOOL PosixSetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod) {
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  const int whence = moveMethod == FILE_BEGIN ? SEEK_SET : (moveMethod == FILE_END ? SEEK_END : SEEK_CUR);
+  const off_t position = lseek(FdOf(file), static_cast<off_t>(distance), whence);
+  if (position < 0) return Fail(errno == EINVAL ? ERROR_INVALID_PARAMETER : FromErrno(errno));
+  if (newPosition) *newPosition = position;
+  return TRUE;
+}
+
 DWORD PosixGetLastError() { return t_lastError; }
 void PosixSetLastError(DWORD error) { t_lastError = error; }
 
@@ -451,7 +460,7 @@ const FileOps kPosixFileOps = {
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
     PosixCreateDirectoryA, PosixRemoveDirectoryA, PosixCreateFileA, PosixReadFile,
     PosixWriteFile,        PosixFlushFileBuffers, PosixCloseHandle,  PosixSetFileTime,
-    PosixGetLastError,     PosixSetLastError, PosixSleep,
+    PosixSetFilePointerEx, PosixGetLastError, PosixSetLastError, PosixSleep,
 };
 
 }  // namespace

@@ -100,6 +100,14 @@ BOOL WinSetFileTime(HANDLE file, const FILETIME* lastWriteTime) {
   return ::SetFileTime(file, nullptr, nullptr, &t);
 }
 
+BOOL WinSetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* newPosition, DWORD moveMethod) {
+  ::LARGE_INTEGER d, position;
+  d.QuadPart = distance;
+  if (!::SetFilePointerEx(file, d, &position, moveMethod)) return 0;
+  if (newPosition) *newPosition = position.QuadPart;
+  return 1;
+}
+
 DWORD WinGetLastError() { return ::GetLastError(); }
 void WinSetLastError(DWORD error) { ::SetLastError(error); }
 void WinSleep(DWORD milliseconds) { ::Sleep(milliseconds); }
@@ -109,7 +117,7 @@ const FileOps kWin32FileOps = {
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
     WinCreateDirectoryA, WinRemoveDirectoryA, WinCreateFileA,     WinReadFile,
     WinWriteFile,        WinFlushFileBuffers, WinCloseHandle,     WinSetFileTime,
-    WinGetLastError,     WinSetLastError,     WinSleep,
+    WinSetFilePointerEx, WinGetLastError,     WinSetLastError,    WinSleep,
 };
 
 }  // namespace

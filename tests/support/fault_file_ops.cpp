@@ -54,6 +54,7 @@ KELM_FORWARD(WriteFile)
 KELM_FORWARD(FlushFileBuffers)
 KELM_FORWARD(CloseHandle)
 KELM_FORWARD(SetFileTime)
+KELM_FORWARD(SetFilePointerEx)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -88,6 +89,7 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   };
   table_.CloseHandle = KELM_WRAP(CloseHandle);
   table_.SetFileTime = KELM_WRAP(SetFileTime);
+  table_.SetFilePointerEx = KELM_WRAP(SetFilePointerEx);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   g_active = this;
