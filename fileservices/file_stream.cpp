@@ -265,8 +265,12 @@ void ReplacementFile::Abandon() {
     handle_ = plat::INVALID_HANDLE_VALUE;
   }
   if (!tempPath_.empty()) {
-    plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
-    SafeDeleteFile(tempPath_);
+    // A delete that fails is tried once more, so that no single failure
+    // leaves the temporary file behind (a run after a crash removes one).
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
+      if (SafeDeleteFile(tempPath_) || plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) break;
+    }
     tempPath_.clear();
   }
   buffer_.clear();

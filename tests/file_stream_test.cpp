@@ -171,6 +171,24 @@ TEST(ReplacementFile, PatchesACountWhetherStillBufferedOrOnDisk) {
   EXPECT_EQ(ListFolder(dir.path()), "f");
 }
 
+TEST(ReplacementFile, ASingleFailedDeleteLeavesNoTemporaryFile) {
+  // A merge that meets a malformed library abandons its half-built result;
+  // one failing delete must not leave it behind.
+  TempDir dir;
+  WriteBytes(dir / "f", "old");
+  FaultFileOps faults;
+  faults.FailOperation("DeleteFileA", 1);
+  {
+    ReplacementFile out;
+    ASSERT_TRUE(out.Begin(dir / "f"));
+    ASSERT_TRUE(out.Write("new", 3));
+    out.Abandon();
+  }
+  EXPECT_EQ(faults.faults(), 1);
+  EXPECT_EQ(ListFolder(dir.path()), "f");
+  EXPECT_EQ(ReadBytes(dir / "f"), "old");
+}
+
 TEST(FilesIdentical, FindsADifferenceAnywhereInLargeFiles) {
   TempDir dir;
   const std::string base = Pattern(2500 * kKB + 7);
