@@ -3,7 +3,7 @@
 #include "app/install_context.h"
 #include "databases/install_databases.h"
 #include "databases/moving_load_merge.h"
-#include "databases/spectra_merge.h"
+#include "databases/response_spectra_merge.h"
 #include "deploy/list_folders.h"
 #include "deploy/region_defaults.h"
 #include "deploy/stale_temp_files.h"

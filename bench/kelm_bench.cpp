@@ -24,7 +24,7 @@
 #include "databases/legacy_migration.h"
 #include "databases/moving_load_merge.h"
 #include "databases/shape_merge.h"
-#include "databases/spectra_merge.h"
+#include "databases/response_spectra_merge.h"
 #include "fileservices/compare.h"
 #include "settings/program_settings.h"
 

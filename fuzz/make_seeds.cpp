@@ -156,7 +156,7 @@ void SpectraSeeds() {
       {Spec("ibc", 1, 4), Spec("MINE", 2, 5), Spec("MINE", 3, 6), Spec(std::string("X\0tail", 6), 1, 7),
        Spec(std::string(80, 'L'), 0, 8)});
   const std::string malformed = SpectraLibraryBytes({Spec("ONE", 2, 9)}) + Int32Bytes(1);
-  LibrarySeeds("spectra_merge_fuzz", shipped, users, SpectraLibraryBytes({}), malformed);
+  LibrarySeeds("response_spectra_merge_fuzz", shipped, users, SpectraLibraryBytes({}), malformed);
 }
 
 // ---- legacy migration ----

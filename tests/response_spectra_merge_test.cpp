@@ -2,7 +2,7 @@
 // merged library, sizes beyond the shipped tables, and inputs that must
 // change nothing. The flow is the one the moving-load merge shares; these
 // cases hold it to the spectra layout.
-#include "databases/spectra_merge.h"
+#include "databases/response_spectra_merge.h"
 
 #include <gtest/gtest.h>
 

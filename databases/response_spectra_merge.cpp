@@ -1,4 +1,4 @@
-#include "databases/spectra_merge.h"
+#include "databases/response_spectra_merge.h"
 
 #include "app/install_context.h"
 #include "databases/library_merge.h"
