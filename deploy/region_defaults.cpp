@@ -9,7 +9,6 @@ namespace {
 
 constexpr const char* kDefaultFilePattern = "*_2d*.def";
 
-
 }  // namespace
 
 void HandleExistingDefaultFile(const std::string&, const std::string&, const std::string&) {
