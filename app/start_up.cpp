@@ -4,8 +4,9 @@
 #include "app/install_context.h"
 #include "settings/program_settings.h"
 
-void StartUp() {
+bool StartUp() {
   ParseCommandLine();
   GetProgramDir(&Context().programDir);
-  if (!Context().programDir.empty()) ReadProgramSettings();
+  if (Context().programDir.empty()) return false;
+  return ReadProgramSettings();
 }

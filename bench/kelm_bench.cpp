@@ -201,8 +201,7 @@ void BM_WholeRun(benchmark::State& state) {
         Context().programDir = work + "prog/";
       },
       [&] {
-        ReadProgramSettings();
-        RunInstallSteps();
+        if (ReadProgramSettings()) RunInstallSteps();
       });
   if (fs::exists(work + "prog/temp_databases")) state.SkipWithError("the staging folder is still there");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(inputBytes));

@@ -102,8 +102,7 @@ int main(int argc, char** argv) {
     MigrateLegacyDatabase(a[2], BakPath(a[2]));
   } else if (op == "run" && a.size() == 2) {
     context.programDir = a[1];
-    ReadProgramSettings();
-    RunInstallSteps();
+    if (ReadProgramSettings()) RunInstallSteps();
   } else if (op.rfind("make-", 0) == 0) {
     return Make(a);
   } else {

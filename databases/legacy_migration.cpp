@@ -29,8 +29,11 @@ void MigrateLegacyDatabase(const std::string& targetPath, const std::string& bac
   if (!migrated.Begin(targetPath)) return;
   if (!BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated)) return;
 
+  // The target is made normal before its backup is copied from it, as an
+  // installed copy would be: the backup of a read-only shipped file is a
+  // normal file.
+  MakeNormal(targetPath);
   MakeNormal(backup);
   if (!SafeCopyFile(targetPath, backup, plat::FALSE)) return;
-  MakeNormal(targetPath);
   migrated.Commit();
 }

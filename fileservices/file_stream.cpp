@@ -276,10 +276,14 @@ void ReplacementFile::Abandon() {
   buffer_.clear();
 }
 
-bool ReadWholeFile(const std::string& path, std::string* out) {
-  InputFile in;
-  if (!in.Open(path)) return false;
+WholeFileRead ReadWholeFile(const std::string& path, std::string* out) {
   out->clear();
+  InputFile in;
+  if (!RetryTransient(path, [&] { return in.Open(path) ? plat::TRUE : plat::FALSE; })) {
+    const plat::DWORD error = plat::GetLastError();
+    if (error == plat::ERROR_FILE_NOT_FOUND || error == plat::ERROR_PATH_NOT_FOUND) return WholeFileRead::kMissing;
+    return WholeFileRead::kFailed;
+  }
   char chunk[1 << 16];
   for (;;) {
     const std::size_t n = in.ReadSome(chunk, sizeof chunk);
@@ -287,5 +291,9 @@ bool ReadWholeFile(const std::string& path, std::string* out) {
     out->append(chunk, n);
   }
   const bool readAll = in.atEnd() && !in.failed();
-  return in.Close() && readAll;
+  const bool closed = in.Close();
+  if (readAll && closed) return WholeFileRead::kRead;
+  out->clear();
+  if (plat::GetLastError() == 0) plat::SetLastError(plat::ERROR_READ_FAULT);
+  return WholeFileRead::kFailed;
 }

@@ -100,8 +100,16 @@ class ReplacementFile {
   bool failed_ = false;
 };
 
-// Reads a whole file into `out`. False when it cannot be opened or read.
-bool ReadWholeFile(const std::string& path, std::string* out);
+// What became of reading a whole file.
+enum class WholeFileRead {
+  kRead,     // every byte is in `out`
+  kMissing,  // neither the file nor, perhaps, its folder is there
+  kFailed,   // it is there but could not be read through: the open (after
+             // the retries of a transient lock), a read or the close failed
+};
+
+// Reads a whole file into `out`; GetLastError tells why a read failed.
+WholeFileRead ReadWholeFile(const std::string& path, std::string* out);
 
 // The folder part of a path, its last separator included ("" for a bare
 // name). Both `\` and `/` count as separators.

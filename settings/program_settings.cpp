@@ -21,14 +21,18 @@ bool WriteSettingsFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-void ReadProgramSettings() {
+bool ReadProgramSettings() {
   InstallContext& context = Context();
   SettingsFields fields = DeriveSettingsFields(StoredFolders{}, context.programDir);
   const std::string path = context.programDir + "kelm2dw.ini";
-  std::string bytes;
   if (PathFits(path)) {
-    MakeNormal(path);
-    if (ReadWholeFile(path, &bytes)) {
+    // The file is read before anything about it changes, its attributes
+    // included: a file that is there but cannot be read stops the run.
+    std::string bytes;
+    const WholeFileRead read = ReadWholeFile(path, &bytes);
+    if (read == WholeFileRead::kFailed) return false;
+    if (read == WholeFileRead::kRead) {
+      MakeNormal(path);
       const SettingsOutcome outcome = ProcessSettingsBytes(bytes, context.programDir, context.regionIndex,
                                                            context.resetRegionDefaults);
       fields = outcome.fields;
@@ -36,4 +40,5 @@ void ReadProgramSettings() {
     }
   }
   StoreSettingsFields(fields, context);
+  return true;
 }

@@ -7,7 +7,14 @@
 //
 // The file is read whole before anything changes; the new content is built
 // in memory and, only when it differs, written under a temporary name
-// beside the file and renamed over it. A file that cannot be read is left
-// alone (and none is created); one that cannot be written stays as it was.
-// Either way the fields are derived and the run goes on.
-void ReadProgramSettings();
+// beside the file and renamed over it. No file there (a first install): none
+// is created, the fields take their defaults and the run goes on. A file
+// that was read but cannot be written stays as it was, and the run goes on
+// with the folders that were read.
+//
+// False when the file is there but cannot be read whole (an open refused
+// for another reason than a missing file or folder, after the retries of a
+// transient lock; a failed read or close): then nothing at all has changed,
+// the file's attributes included, and the run must change nothing either,
+// so that every staged file waits for a later run. The fields are not set.
+bool ReadProgramSettings();

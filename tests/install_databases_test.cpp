@@ -148,6 +148,7 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
     Bytes userBefore, staged, legacy;
     Bytes target;  // the user's aiscdb32.fil after; none for missing
     Bytes backup;  // aiscdb32.BAK after
+    bool stagedReadOnly = false;
   } cases[] = {
       {"the user had the file", shippedFile, shippedFile, ShapeFile(legacy), shippedFile, {}},
       {"first installation", {}, shippedFile, ShapeFile(legacy), ShapeFile(migrated), shippedFile},
@@ -158,6 +159,8 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
       {"no legacy database", {}, shippedFile, {}, shippedFile, {}},
       {"legacy database short", {}, shippedFile, ShapeFile(5, legacy), shippedFile, {}},
       {"shipped database short", {}, ShapeFile(4, shipped), ShapeFile(legacy), ShapeFile(4, shipped), {}},
+      // The installed copy and its backup are normal files all the same.
+      {"read-only shipped file", {}, shippedFile, ShapeFile(legacy), ShapeFile(migrated), shippedFile, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -165,6 +168,7 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
     if (c.userBefore) WriteBytes(f.Db("aiscdb32.fil"), *c.userBefore);
     if (c.staged) WriteBytes(f.Staged("aiscdb32.fil"), *c.staged);
     if (c.legacy) WriteBytes(Context().legacyShapeDbPath, *c.legacy);
+    if (c.stagedReadOnly) SetReadOnly(f.Staged("aiscdb32.fil"), true);
 
     InstallDatabases();
 
@@ -172,10 +176,12 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
     if (c.target) {
       EXPECT_EQ(DecodeShapeFile(ReadBytes(f.Db("aiscdb32.fil"))).rows, DecodeShapeFile(*c.target).rows);
       EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.fil")) == *c.target);
+      EXPECT_FALSE(IsReadOnly(f.Db("aiscdb32.fil")));
     }
     EXPECT_EQ(PathExists(f.Db("aiscdb32.BAK")), c.backup.has_value());
     if (c.backup) {
       EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.BAK")) == *c.backup);
+      EXPECT_FALSE(IsReadOnly(f.Db("aiscdb32.BAK")));
     }
     if (c.legacy) {
       EXPECT_TRUE(ReadBytes(Context().legacyShapeDbPath) == *c.legacy);  // only read

@@ -287,16 +287,8 @@ TEST_F(SettingsFile, UnchangedContentIsNotWritten) {
 
 TEST_F(SettingsFile, NoFileCreatesNothingAndFieldsTakeTheirDefaults) {
   Context().regionIndex = 2;
-  ReadProgramSettings();
+  EXPECT_TRUE(ReadProgramSettings());
   EXPECT_EQ(ListFolder(dir_.path()), "");
-  ExpectContextFields(NoFolderFields(dir_.path()));
-}
-
-TEST_F(SettingsFile, AFolderOfThatNameIsLeftAlone) {
-  MakeDirectory(Path());
-  ReadProgramSettings();
-  EXPECT_TRUE(IsDirectory(Path()));
-  EXPECT_EQ(ListFolder(dir_.path()), "kelm2dw.ini");
   ExpectContextFields(NoFolderFields(dir_.path()));
 }
 
@@ -343,22 +335,50 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheFileAsItWas) {
   }
 }
 
-TEST_F(SettingsFile, AFailedReadChangesNothingAndUsesNoFolder) {
+// A settings file that is there but cannot be read whole stops the run
+// before anything changes: its attributes, bytes and time stay, and nothing
+// is written.
+TEST_F(SettingsFile, AFileThatCannotBeReadChangesNothingAndStopsTheRun) {
   const std::string content = "[KELM]\r\nSHAPE=C:\\Data\r\nSPECTRA=\r\n";
-  for (const char* operation : {"CreateFileA", "ReadFile"}) {
-    SCOPED_TRACE(operation);
-    WriteBytes(Path(), content);
-    {
-      FaultFileOps ops;
-      ops.FailOperation(operation, 1);
-      ReadProgramSettings();
-      EXPECT_EQ(ops.faults(), 1);
-      EXPECT_FALSE(Called(ops, "WriteFile"));
+  struct Fault {
+    const char* what;
+    const char* operation;
+    FaultFileOps::Mode mode;
+    plat::DWORD error;
+  };
+  const Fault faults[] = {
+      {"open refused", "CreateFileA", FaultFileOps::Mode::kFromThenOn, plat::ERROR_ACCESS_DENIED},
+      {"a lock that outlasts the retries", "CreateFileA", FaultFileOps::Mode::kFromThenOn,
+       plat::ERROR_SHARING_VIOLATION},
+      {"read error", "ReadFile", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT},
+      {"close error", "CloseHandle", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
+  };
+  for (const Fault& f : faults) {
+    for (const bool readOnly : {false, true}) {
+      SCOPED_TRACE(std::string(f.what) + (readOnly ? ", read-only file" : ""));
+      WriteBytes(Path(), content);
+      SetWriteTime(Path(), 1000);
+      if (readOnly) SetReadOnly(Path(), true);
+      const auto before = FolderStates(dir_.path());
+      {
+        FaultFileOps ops;
+        ops.FailOperation(f.operation, 1, f.mode, f.error);
+        EXPECT_FALSE(ReadProgramSettings());
+        EXPECT_GE(ops.faults(), 1);
+        EXPECT_FALSE(Called(ops, "SetFileAttributesA"));
+        EXPECT_FALSE(Called(ops, "WriteFile"));
+      }
+      EXPECT_EQ(StateDifferences(before, FolderStates(dir_.path())), "");
+      SetReadOnly(Path(), false);
     }
-    EXPECT_EQ(ReadBytes(Path()), content);
-    EXPECT_EQ(ListFolder(dir_.path()), "kelm2dw.ini");
-    ExpectContextFields(NoFolderFields(dir_.path()));
   }
+}
+
+TEST_F(SettingsFile, AFolderOfThatNameIsLeftAloneAndStopsTheRun) {
+  MakeDirectory(Path());
+  EXPECT_FALSE(ReadProgramSettings());
+  EXPECT_TRUE(IsDirectory(Path()));
+  EXPECT_EQ(ListFolder(dir_.path()), "kelm2dw.ini");
 }
 
 TEST_F(SettingsFile, ASettingsPathTooLongIsNotTouched) {

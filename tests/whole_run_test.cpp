@@ -3,6 +3,7 @@
 // steps, with the program folder as the current folder.
 #include <gtest/gtest.h>
 
+#include "tests/support/fault_file_ops.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +23,60 @@ TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
     RunLikeTheInstaller(p, args);
     EXPECT_TRUE(FolderSnapshot(p) == after);
   }
+}
+
+// A settings file that is there but cannot be read would send the update to
+// the default folders instead of the user's: the run changes nothing at all,
+// every staged file waits where the installer put it, and the next run does
+// the job. A settings file that is not there is a first install.
+TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
+  struct Fault {
+    const char* what;
+    const char* operation;
+    FaultFileOps::Mode mode;
+    plat::DWORD error;
+  };
+  const Fault faults[] = {
+      {"open refused", "CreateFileA", FaultFileOps::Mode::kFromThenOn, plat::ERROR_ACCESS_DENIED},
+      {"a lock that outlasts the retries", "CreateFileA", FaultFileOps::Mode::kFromThenOn,
+       plat::ERROR_SHARING_VIOLATION},
+      {"read error", "ReadFile", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT},
+      {"close error", "CloseHandle", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
+  };
+  for (const Fault& f : faults) {
+    SCOPED_TRACE(f.what);
+    TempDir dir;
+    const std::string p = dir / "KELM 2D/";
+    MakeDirectory(p);
+    const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+    SetReadOnly(p + "kelm2dw.ini", true);
+    const auto before = FolderStates(p);
+    {
+      FaultFileOps faults;
+      faults.fastDisk = true;
+      faults.FailOperation(f.operation, 1, f.mode, f.error);
+      RunLikeTheInstaller(p, args);
+      EXPECT_GE(faults.faults(), 1);
+    }
+    EXPECT_EQ(StateDifferences(before, FolderStates(p)), "");
+
+    RunLikeTheInstaller(p, args);
+    ExpectSampleResult(p, SampleScenario::kFirstInstall);
+  }
+}
+
+TEST(WholeRun, WithoutASettingsFileTheDefaultFoldersAreUsed) {
+  TempDir dir;
+  const std::string p = dir / "KELM 2D/";
+  MakeDirectory(p);
+  const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+  RemoveTree(p + "kelm2dw.ini");
+  const std::string wood = ReadBytes(p + "temp_databases/wood32.fil");
+  ASSERT_NE(wood, "");
+  RunLikeTheInstaller(p, args);
+  EXPECT_FALSE(PathExists(p + "kelm2dw.ini"));
+  EXPECT_TRUE(ReadBytes(p + "wood32.fil") == wood);
+  EXPECT_FALSE(PathExists(p + "temp_databases"));
 }
 
 }  // namespace

@@ -29,7 +29,6 @@ void GetProgramDir(std::string* dir) {
 
 int main(int argc, char** argv) {
   g_arguments.assign(argv, argv + argc);
-  StartUp();
-  RunInstallSteps();
+  if (StartUp()) RunInstallSteps();
   return 0;
 }

@@ -43,7 +43,8 @@ void GetProgramDir(std::string* dir) {
 }
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  StartUp();
+  // A run that may change nothing needs no window either.
+  if (!StartUp()) return 0;
   win32::CreateWindowResources(instance);
   CreateDialogParamA(instance, "CONVERT_DIALOG", nullptr, reinterpret_cast<DLGPROC>(&win32::ConvertDialogProc), 0);
   if (!win32::StepsRan()) {

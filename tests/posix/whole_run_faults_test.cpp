@@ -109,11 +109,17 @@ class WholeRunFaults : public ::testing::Test {
     return s;
   }
 
-  long CountOperations(const Sample& s) {
+  // The operations of a whole run, and how many of them, from the first,
+  // read the settings file (up to its close).
+  long CountOperations(const Sample& s, long* settingsRead = nullptr) {
     const std::string p = Lay(s.scenario);
     FaultFileOps counter;
     counter.fastDisk = true;
     RunLikeTheInstaller(p, s.args);
+    if (settingsRead) {
+      const auto& t = counter.trace();
+      *settingsRead = static_cast<long>(std::find(t.begin(), t.end(), "CloseHandle") - t.begin()) + 1;
+    }
     return counter.calls();
   }
 
@@ -150,17 +156,29 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
     const Sample s = Prepare(scenario);
-    const long count = CountOperations(s);
+    long settingsRead = 0;
+    const long count = CountOperations(s, &settingsRead);
     std::printf("[ faults   ] %s: %ld operations\n", ScenarioName(scenario), count);
     for (FaultFileOps::Mode mode : {FaultFileOps::Mode::kOnce, FaultFileOps::Mode::kFromThenOn}) {
       for (long k = 1; k <= count; ++k) {
         SCOPED_TRACE("operation " + std::to_string(k) + (mode == FaultFileOps::Mode::kOnce ? " once" : " on"));
         const std::string p = Lay(s.scenario);
+        const auto laid = FolderStates(p);
         {
           FaultFileOps faults;
           faults.fastDisk = true;
           faults.FailAt(k, mode, plat::ERROR_WRITE_FAULT);
           RunLikeTheInstaller(p, s.args);
+        }
+        if (k <= settingsRead) {
+          // The settings file could not be read: nothing changed at all, and
+          // the next run does the whole job.
+          EXPECT_EQ(StateDifferences(laid, FolderStates(p)), "");
+          RunLikeTheInstaller(p, s.args);
+          EXPECT_TRUE(FolderSnapshot(p) == s.cleanResult);
+          ++runs;
+          if (HasFailure()) return;
+          continue;
         }
         // Once every operation fails, nothing can remove a temporary file;
         // the next run does.

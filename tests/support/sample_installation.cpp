@@ -156,8 +156,7 @@ void RunLikeTheInstaller(const std::string& programDir, SampleArguments args) {
   Context() = InstallContext{};
   ApplyArguments({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)});
   Context().programDir = programDir;
-  ReadProgramSettings();
-  RunInstallSteps();
+  if (ReadProgramSettings()) RunInstallSteps();
   Context() = InstallContext{};
 }
 

@@ -122,6 +122,44 @@ std::map<std::string, std::string> FolderSnapshot(const std::string& path) {
   return files;
 }
 
+std::map<std::string, EntryState> FolderStates(const std::string& path) {
+  std::map<std::string, EntryState> entries;
+  const fs::path root = P(path);
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
+       it.increment(ec)) {
+    EntryState& e = entries[fs::relative(it->path(), root).generic_string()];
+    e.folder = it->is_directory();
+    if (!e.folder) {
+      e.bytes = ReadBytes(it->path().string());
+      e.readOnly = IsReadOnly(it->path().string());
+      e.writeTime = static_cast<long long>(fs::last_write_time(it->path()).time_since_epoch().count());
+    }
+  }
+  return entries;
+}
+
+std::string StateDifferences(const std::map<std::string, EntryState>& before,
+                             const std::map<std::string, EntryState>& after) {
+  std::string out;
+  for (const auto& [path, state] : before) {
+    const auto now = after.find(path);
+    if (now == after.end()) {
+      out += path + ": gone\n";
+    } else if (now->second != state) {
+      out += path + ":";
+      if (now->second.bytes != state.bytes) out += " bytes";
+      if (now->second.readOnly != state.readOnly) out += " read-only flag";
+      if (now->second.writeTime != state.writeTime) out += " time";
+      out += "\n";
+    }
+  }
+  for (const auto& [path, state] : after) {
+    if (!before.count(path)) out += path + ": new\n";
+  }
+  return out;
+}
+
 CurrentFolder::CurrentFolder(const std::string& path) : saved_(fs::current_path().string()) {
   fs::current_path(P(path));
 }

@@ -40,6 +40,27 @@ std::string ListFolder(const std::string& path);
 // and its bytes.
 std::map<std::string, std::string> FolderSnapshot(const std::string& path);
 
+// What a run may change about an entry below a folder: its bytes (none for
+// a folder), its read-only flag and its last-write time.
+struct EntryState {
+  bool folder = false;
+  std::string bytes;
+  bool readOnly = false;
+  long long writeTime = 0;  // in the file system's own units
+  bool operator==(const EntryState& o) const {
+    return folder == o.folder && bytes == o.bytes && readOnly == o.readOnly && writeTime == o.writeTime;
+  }
+  bool operator!=(const EntryState& o) const { return !(*this == o); }
+};
+
+// Every file and folder below a folder, by its relative path (with `/`).
+std::map<std::string, EntryState> FolderStates(const std::string& path);
+
+// The paths whose entries differ between two FolderStates, and how; "" when
+// they agree.
+std::string StateDifferences(const std::map<std::string, EntryState>& before,
+                             const std::map<std::string, EntryState>& after);
+
 // Makes `path` the current folder while it lives.
 class CurrentFolder {
  public:
