@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include "app/install_context.h"
-
 std::int32_t ReadDecimalArgument(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -21,8 +19,9 @@ std::int32_t ReadDecimalArgument(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-void ApplyArguments(const std::vector<std::string>& args) {
-  InstallContext& ctx = Context();
-  if (args.size() >= 2) ctx.regionIndex = ReadDecimalArgument(args[1]);
-  if (args.size() >= 3) ctx.resetRegionDefaults = ReadDecimalArgument(args[2]);
+CommandArguments ParseCommandLine(const std::vector<std::string>& args) {
+  CommandArguments parsed;
+  if (args.size() >= 2) parsed.regionIndex = ReadDecimalArgument(args[1]);
+  if (args.size() >= 3) parsed.resetRegionDefaults = ReadDecimalArgument(args[2]);
+  return parsed;
 }

@@ -5,15 +5,16 @@
 #include <string>
 #include <vector>
 
-// Reads the program's own command line and sets regionIndex and
-// resetRegionDefaults of the context; missing arguments leave them 0.
-// Provided by the platform: the Windows build splits the wide command line,
-// the POSIX build takes main's argv (see SetProgramArguments).
-void ParseCommandLine();
+struct CommandArguments {
+  std::int32_t regionIndex = 0;
+  std::int32_t resetRegionDefaults = 0;
+};
 
-// Sets the two fields from an argument vector whose element 0 is the
-// program itself; arguments after the second are ignored.
-void ApplyArguments(const std::vector<std::string>& args);
+// Reads the two numbers from an argument vector whose element 0 is the
+// program itself (the platform gathers it: the Windows build splits the wide
+// command line, the POSIX build takes main's argv). Missing arguments give
+// 0; arguments after the second are ignored.
+CommandArguments ParseCommandLine(const std::vector<std::string>& args);
 
 // Reads text as a decimal integer in the manner of atoi: leading white space,
 // an optional sign, then digits up to the first other character; no digits

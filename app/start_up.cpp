@@ -1,12 +1,15 @@
 #include "app/start_up.h"
 
 #include "app/command_line.h"
-#include "app/install_context.h"
 #include "settings/program_settings.h"
 
-bool StartUp() {
-  ParseCommandLine();
-  GetProgramDir(&Context().programDir);
-  if (Context().programDir.empty()) return false;
-  return ReadProgramSettings();
+std::optional<InstallContext> StartUp(const std::vector<std::string>& args, const std::string& programDir) {
+  if (programDir.empty()) return std::nullopt;
+  const CommandArguments arguments = ParseCommandLine(args);
+  InstallContext run = ContextFor(programDir, arguments.regionIndex, arguments.resetRegionDefaults);
+  const std::optional<SettingsFields> fields =
+      ReadProgramSettings(programDir, arguments.regionIndex, arguments.resetRegionDefaults);
+  if (!fields) return std::nullopt;
+  static_cast<SettingsFields&>(run) = *fields;
+  return run;
 }

@@ -1,15 +1,18 @@
-// Start-up: what fills the context before the steps run.
+// Start-up: what the run is, before any step runs.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
-// The command line, the program directory and the settings file, in that
-// order. False when the steps must not run: the program's folder is unknown
-// (they would work on whatever folder the program was started in), or the
+#include "settings/install_context.h"
+
+// The run for the command line's arguments (element 0 the program) and the
+// program's folder (ending in a separator): the two numbers, the folders,
+// then the settings file, which is read and filled in on the way.
+//
+// No run when the steps must not run: the program's folder is unknown (they
+// would work on whatever folder the program was started in), or the
 // settings file is there but cannot be read (they would install into the
 // default folders instead of the user's).
-bool StartUp();
-
-// Fills `dir` with the running program's folder and a trailing separator.
-// Provided by the platform.
-void GetProgramDir(std::string* dir);
+std::optional<InstallContext> StartUp(const std::vector<std::string>& args, const std::string& programDir);

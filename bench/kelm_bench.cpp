@@ -18,15 +18,15 @@
 #include <map>
 #include <string>
 
-#include "app/install_context.h"
-#include "app/run_sequence.h"
+#include "app/entry.h"
 #include "bench/bench_inputs.h"
 #include "databases/legacy_migration.h"
 #include "databases/moving_load_merge.h"
-#include "databases/shape_merge.h"
 #include "databases/response_spectra_merge.h"
+#include "databases/shape_merge.h"
 #include "fileservices/compare.h"
 #include "settings/program_settings.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -126,12 +126,12 @@ void BM_MergeShapeDatabase(benchmark::State& state) {
         bench::CopyFile(shipped, at.staging + "gen_db32.fil");
         bench::CopyFile(user, at.user + "gen_db32.fil");
       },
-      [&] { MergeShapeDatabase(at.staging + "gen_db32.fil", "gen_db32.fil"); });
+      [&] { MergeShapeDatabase(Context(), at.staging + "gen_db32.fil", "gen_db32.fil"); });
   if (fs::exists(at.staging + "gen_db32.fil")) state.SkipWithError("the merge did not take place");
   SetMergeBytes(state, shipped, user);
 }
 
-template <int (*Merge)(), void (*WriteShipped)(const std::string&, std::int32_t),
+template <int (*Merge)(const InstallContext&), void (*WriteShipped)(const std::string&, std::int32_t),
           void (*WriteUser)(const std::string&, std::int32_t, std::int32_t)>
 void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
   const auto records = static_cast<std::int32_t>(state.range(0));
@@ -149,7 +149,7 @@ void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
         bench::CopyFile(user, userPath);
       },
       [&] {
-        if (Merge() != 1) state.SkipWithError("the merge did not take place");
+        if (Merge(Context()) != 1) state.SkipWithError("the merge did not take place");
       });
   SetMergeBytes(state, shipped, user);
 }
@@ -176,7 +176,7 @@ void BM_LegacyMigration(benchmark::State& state) {
   const std::string targetPath = at.user + "aiscdb32.fil";
   TimeEach(
       state, [&] { bench::CopyFile(target, targetPath); },
-      [&] { MigrateLegacyDatabase(targetPath, BakPath(targetPath)); });
+      [&] { MigrateLegacyDatabase(Context().legacyShapeDbPath, targetPath, BakPath(targetPath)); });
   if (bench::FileSize(targetPath) == bench::FileSize(target)) state.SkipWithError("nothing was migrated");
   SetMergeBytes(state, target, legacy);
 }
@@ -201,7 +201,7 @@ void BM_WholeRun(benchmark::State& state) {
         Context().programDir = work + "prog/";
       },
       [&] {
-        if (ReadProgramSettings()) RunInstallSteps();
+        RunUtility({"kelm_bench"}, Context().programDir, RunWithoutFrame);
       });
   if (fs::exists(work + "prog/temp_databases")) state.SkipWithError("the staging folder is still there");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(inputBytes));

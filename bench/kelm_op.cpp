@@ -7,7 +7,7 @@
 //   kelm_op moving-load PROG USERLIB      MergeMovingLoadLibrary
 //   kelm_op spectra PROG USERLIB          MergeSpectraLibrary
 //   kelm_op migrate LEGACY TARGET         the legacy migration into TARGET (backup: its BAK path)
-//   kelm_op run PROG                      ReadProgramSettings, then every step
+//   kelm_op run PROG                      the program's entry: the settings file, then every step
 //
 //   kelm_op make-random PATH BYTES        pseudo-random bytes
 //   kelm_op make-copy FROM TO [last]      a copy, its last byte changed with "last"
@@ -24,15 +24,15 @@
 #include <string>
 #include <vector>
 
-#include "app/install_context.h"
-#include "app/run_sequence.h"
+#include "app/entry.h"
 #include "bench/bench_inputs.h"
 #include "databases/legacy_migration.h"
 #include "databases/moving_load_merge.h"
-#include "databases/shape_merge.h"
 #include "databases/response_spectra_merge.h"
+#include "databases/shape_merge.h"
 #include "fileservices/compare.h"
 #include "settings/program_settings.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -88,21 +88,21 @@ int main(int argc, char** argv) {
   } else if (op == "shape-merge" && a.size() == 4) {
     context.programDir = a[1];
     context.shapeDbDir = a[2];
-    MergeShapeDatabase(a[1] + "temp_databases\\" + a[3], a[3]);
+    MergeShapeDatabase(Context(), a[1] + "temp_databases\\" + a[3], a[3]);
   } else if (op == "moving-load" && a.size() == 3) {
     context.programDir = a[1];
     context.movingLoadLibPath = a[2];
-    if (MergeMovingLoadLibrary() != 1) return 1;
+    if (MergeMovingLoadLibrary(Context()) != 1) return 1;
   } else if (op == "spectra" && a.size() == 3) {
     context.programDir = a[1];
     context.spectraLibPath = a[2];
-    if (MergeSpectraLibrary() != 1) return 1;
+    if (MergeSpectraLibrary(Context()) != 1) return 1;
   } else if (op == "migrate" && a.size() == 3) {
     context.legacyShapeDbPath = a[1];
-    MigrateLegacyDatabase(a[2], BakPath(a[2]));
+    MigrateLegacyDatabase(Context().legacyShapeDbPath, a[2], BakPath(a[2]));
   } else if (op == "run" && a.size() == 2) {
     context.programDir = a[1];
-    if (ReadProgramSettings()) RunInstallSteps();
+    RunUtility({"kelm_op"}, context.programDir, RunWithoutFrame);
   } else if (op.rfind("make-", 0) == 0) {
     return Make(a);
   } else {

@@ -2,11 +2,11 @@
 
 #include <string>
 
-#include "app/install_context.h"
 #include "databases/legacy_migration.h"
 #include "databases/shape_merge.h"
 #include "fileservices/compare.h"
 #include "fileservices/replace.h"
+#include "settings/install_context.h"
 
 namespace {
 
@@ -18,16 +18,14 @@ const char* const kMergedAfterMigration[] = {
 // Installed whole, each as the name followed by ".fil".
 const char* const kInstalledWhole[] = {"aisidb32", "DaleIncorDB32", "DietrichDB32", "MarinoWareDB32", "SSMAdb32"};
 
-void Merge(const std::string& stagingFolder, const std::string& fileName) {
-  MergeShapeDatabase(stagingFolder + fileName, fileName);
+void Merge(const InstallContext& run, const std::string& fileName) {
+  MergeShapeDatabase(run, run.stagingDir() + fileName, fileName);
 }
 
 }  // namespace
 
-int InstallDatabases() {
-  const std::string stagingFolder = Context().programDir + "temp_databases\\";
-
-  Merge(stagingFolder, "gen_db32.fil");
+int InstallDatabases(const InstallContext& run) {
+  Merge(run, "gen_db32.fil");
 
   // The migration runs only for a user who had no "aiscdb32.fil" before its
   // merge, which copies the shipped one into place. The legacy records go
@@ -35,18 +33,18 @@ int InstallDatabases() {
   // the shipped file without them: installing and migrating is then one
   // replacement, and a run stopped half-way does the same again next time
   // (after the install the user has the file, and no migration would run).
-  const std::string userAisc = UserShapeDatabasePath("aiscdb32.fil");
+  const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
   const bool hadAisc = FileExists(userAisc) == 1;
-  if (!hadAisc) MigrateLegacyDatabase(stagingFolder + "aiscdb32.fil", BakPath(userAisc));
-  Merge(stagingFolder, "aiscdb32.fil");
+  if (!hadAisc) MigrateLegacyDatabase(run.legacyShapeDbPath, run.stagingDir() + "aiscdb32.fil", BakPath(userAisc));
+  Merge(run, "aiscdb32.fil");
 
-  for (const char* fileName : kMergedAfterMigration) Merge(stagingFolder, fileName);
-  for (const char* name : kInstalledWhole) ReplaceIfNewer(name, Context().shapeDbDir);
+  for (const char* fileName : kMergedAfterMigration) Merge(run, fileName);
+  for (const char* name : kInstalledWhole) ReplaceIfNewer(run.stagingDir(), name, run.shapeDbDir);
   return 1;
 }
 
-int InstallWoodDatabases() {
-  ReplaceIfNewer("wood32", Context().woodDbDir);
-  ReplaceIfNewer("glulam32", Context().woodDbDir);
+int InstallWoodDatabases(const InstallContext& run) {
+  ReplaceIfNewer(run.stagingDir(), "wood32", run.woodDbDir);
+  ReplaceIfNewer(run.stagingDir(), "glulam32", run.woodDbDir);
   return 1;
 }

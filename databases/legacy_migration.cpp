@@ -1,16 +1,14 @@
 #include "databases/legacy_migration.h"
 
-#include "app/install_context.h"
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
 #include "databases/shape_merge.h"
 #include "fileservices/compare.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
-#include "fileservices/safe_ops.h"
-#include "platform/fileapi.h"
+#include "fileservices/path_rules.h"
 
-void MigrateLegacyDatabase(const std::string& targetPath, const std::string& backup) {
-  const std::string& legacy = Context().legacyShapeDbPath;
+void MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& backup) {
   if (legacy.empty() || !PathFits(legacy) || !PathFits(targetPath) || !PathFits(backup)) return;
 
   // Both files are read and checked whole before anything changes: the
@@ -32,8 +30,8 @@ void MigrateLegacyDatabase(const std::string& targetPath, const std::string& bac
   // The target is made normal before its backup is copied from it, as an
   // installed copy would be: the backup of a read-only shipped file is a
   // normal file.
-  MakeNormal(targetPath);
-  MakeNormal(backup);
-  if (!SafeCopyFile(targetPath, backup, plat::FALSE)) return;
+  ClearReadOnly(targetPath);
+  ClearReadOnly(backup);
+  if (!CopySafely(targetPath, backup, CopyMode::kReplace)) return;
   migrated.Commit();
 }

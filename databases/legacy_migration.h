@@ -5,9 +5,10 @@
 
 #include <string>
 
-// Extends `targetPath` by the records of the legacy database
-// (legacyShapeDbPath) that it lacks, after a backup of the target has been
-// taken at `backupPath`. The legacy database is only read. A legacy
+// Extends `targetPath` by the records of the legacy database at
+// `legacyPath` that it lacks, after a backup of the target has been taken at
+// `backupPath`. The legacy database is only read. A legacy
 // database or target that is missing or malformed, a backup that cannot be
 // taken or a path longer than the product handles changes nothing.
-void MigrateLegacyDatabase(const std::string& targetPath, const std::string& backupPath);
+void MigrateLegacyDatabase(const std::string& legacyPath, const std::string& targetPath,
+                           const std::string& backupPath);

@@ -5,12 +5,11 @@
 #include <limits>
 #include <vector>
 
-#include "app/install_context.h"
 #include "databases/name_table.h"
 #include "fileservices/compare.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
-#include "fileservices/safe_ops.h"
-#include "platform/fileapi.h"
+#include "fileservices/path_rules.h"
 
 namespace {
 
@@ -107,35 +106,25 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
   return out.PatchInt32At(0, static_cast<std::int32_t>(total));
 }
 
-// True when nothing is at `path`, as opposed to a file that is there but
-// cannot be read.
-bool NothingAt(const std::string& path) {
-  plat::WIN32_FILE_ATTRIBUTE_DATA data;
-  if (plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)) return false;
-  const plat::DWORD error = plat::GetLastError();
-  return error == plat::ERROR_FILE_NOT_FOUND || error == plat::ERROR_PATH_NOT_FOUND;
-}
-
 }  // namespace
 
-int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
-  const std::string staged = Context().programDir + "temp_databases\\" + format.fileName;
+int MergeLibrary(const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
   // The backup's path is as long as the user's.
   if (userPath.size() < 3 || !PathFits(staged) || !PathFits(userPath)) return 0;
   const std::string backup = userPath.substr(0, userPath.size() - 3) + "BAK";
 
-  MakeNormal(staged);
-  MakeNormal(userPath);
+  ClearReadOnly(staged);
+  ClearReadOnly(userPath);
   if (FileExists(staged) == 0) return 0;
   if (FileExists(userPath) == 0) {
     // A library that is there but cannot be read is not overwritten.
-    if (!NothingAt(userPath)) return 0;
-    SafeCopyFile(staged, userPath, plat::FALSE);
-    SafeDeleteFile(staged);
+    if (Probe(userPath) != Presence::kMissing) return 0;
+    CopySafely(staged, userPath, CopyMode::kReplace);
+    RemoveFile(staged);
     return 1;
   }
   if (FilesIdentical(userPath, staged) == 1) {
-    SafeDeleteFile(staged);
+    RemoveFile(staged);
     return 1;
   }
 
@@ -145,9 +134,9 @@ int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
   // any point leaves the user's library as it was.
   ReplacementFile merged;
   if (!merged.Begin(userPath) || !WriteMergedLibrary(staged, userPath, format, merged)) return 0;
-  MakeNormal(backup);
-  if (!SafeCopyFile(userPath, backup, plat::FALSE)) return 0;
+  ClearReadOnly(backup);
+  if (!CopySafely(userPath, backup, CopyMode::kReplace)) return 0;
   if (!merged.Commit()) return 0;
-  SafeDeleteFile(staged);
+  RemoveFile(staged);
   return 1;
 }

@@ -18,8 +18,8 @@ struct LibraryFormat {
   bool nameSizeInHeader;  // the header's second int32 gives nameSize
 };
 
-// Merges the staged library of `format` into the user's library at
-// `userPath`; the backup is `userPath` with its last three characters
+// Merges the staged library `stagedPath` of `format` into the user's
+// library at `userPath`; the backup is `userPath` with its last three characters
 // replaced by BAK. Both files are first made normal (not read-only).
 //
 //   no staged library, or it cannot be read           -> 0
@@ -37,4 +37,4 @@ struct LibraryFormat {
 // count of 0 or less means no records. Bytes after the last counted record
 // are no data and are dropped. A path longer than the product handles skips
 // the merge.
-int MergeLibrary(const LibraryFormat& format, const std::string& userPath);
+int MergeLibrary(const LibraryFormat& format, const std::string& stagedPath, const std::string& userPath);

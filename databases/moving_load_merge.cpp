@@ -1,6 +1,5 @@
 #include "databases/moving_load_merge.h"
 
-#include "app/install_context.h"
 #include "databases/library_merge.h"
 
 namespace {
@@ -12,4 +11,6 @@ constexpr LibraryFormat kMovingLoadLibrary = {"ml_lib32.fil", 32, 20, true};
 
 }  // namespace
 
-int MergeMovingLoadLibrary() { return MergeLibrary(kMovingLoadLibrary, Context().movingLoadLibPath); }
+int MergeMovingLoadLibrary(const InstallContext& run) {
+  return MergeLibrary(kMovingLoadLibrary, run.stagingDir() + kMovingLoadLibrary.fileName, run.movingLoadLibPath);
+}

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/wildcard.h"
+#include "platform/case_fold.h"
 
 namespace {
 

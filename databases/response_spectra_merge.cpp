@@ -1,6 +1,5 @@
 #include "databases/response_spectra_merge.h"
 
-#include "app/install_context.h"
 #include "databases/library_merge.h"
 
 namespace {
@@ -13,4 +12,6 @@ constexpr LibraryFormat kSpectraLibrary = {"rspect32.fil", 80, 16, false};
 
 }  // namespace
 
-int MergeSpectraLibrary() { return MergeLibrary(kSpectraLibrary, Context().spectraLibPath); }
+int MergeSpectraLibrary(const InstallContext& run) {
+  return MergeLibrary(kSpectraLibrary, run.stagingDir() + kSpectraLibrary.fileName, run.spectraLibPath);
+}

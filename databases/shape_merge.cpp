@@ -1,40 +1,32 @@
 #include "databases/shape_merge.h"
 
-#include "app/install_context.h"
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
 #include "fileservices/compare.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
-#include "fileservices/safe_ops.h"
-#include "platform/fileapi.h"
+#include "fileservices/path_rules.h"
+#include "settings/install_context.h"
 
 namespace {
 
 // The one database whose old copies (below version 1.0) hold shipped records
 // that a reference database names, and whose backup has a name of its own.
 const char kReferencedDatabase[] = "aiscdb32.fil";
-const char kReferenceDatabase[] = "temp_databases\\AISCDB32_Reference.FIL";
+const char kReferenceDatabase[] = "AISCDB32_Reference.FIL";
 
 // Copies the user's copy to its backup, replacing an older backup. Without a
 // backup the user's copy is not replaced.
 bool TakeBackup(const std::string& user, const std::string& backup) {
-  MakeNormal(backup);
-  return SafeCopyFile(user, backup, plat::FALSE) != 0;
+  ClearReadOnly(backup);
+  return CopySafely(user, backup, CopyMode::kReplace).ok();
 }
 
 // The staged file takes the user's place. When the copy fails the user's
 // copy stays as it was, and its backup holds it too.
 void InstallStaged(const std::string& staged, const std::string& user) {
-  SafeCopyFile(staged, user, plat::FALSE);
-  SafeDeleteFile(staged);
-}
-
-// Something is there that FileExists could not open: a locked or unreadable
-// file, or a folder. It is not a missing copy, so nothing may replace it
-// without a backup.
-bool SomethingAt(const std::string& path) {
-  plat::WIN32_FILE_ATTRIBUTE_DATA data;
-  return plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) != 0;
+  CopySafely(staged, user, CopyMode::kReplace);
+  RemoveFile(staged);
 }
 
 void MergeGeneral(const std::string& staged, const std::string& user, const ShapeDatabaseInfo& shipped,
@@ -54,14 +46,14 @@ void MergeGeneral(const std::string& staged, const std::string& user, const Shap
   if (!BuildExtendedDatabase(staged, shipped.recordCount, user, carry, &merged)) return;
   if (!TakeBackup(user, backup)) return;
   if (!merged.Commit()) return;
-  SafeDeleteFile(staged);
+  RemoveFile(staged);
 }
 
 // The user's copy is older than version 1.0: records that the reference
 // database names are shipped ones too, and are not carried over.
-void MergeWithReference(const std::string& staged, const std::string& user, const ShapeDatabaseInfo& shipped,
-                        const NameTable& shippedNames) {
-  const std::string reference = Context().programDir + kReferenceDatabase;
+void MergeWithReference(const InstallContext& run, const std::string& staged, const std::string& user,
+                        const ShapeDatabaseInfo& shipped, const NameTable& shippedNames) {
+  const std::string reference = run.stagingDir() + kReferenceDatabase;
   const std::string backup = user.substr(0, user.size() - 4) + "_Backup.fil";
   if (!PathFits(reference) || !PathFits(backup)) return;
 
@@ -88,19 +80,18 @@ void MergeWithReference(const std::string& staged, const std::string& user, cons
     InstallStaged(staged, user);
   } else {
     if (!merged.Commit()) return;
-    SafeDeleteFile(staged);
+    RemoveFile(staged);
   }
   // The reference goes last: a run stopped before this point finds it again.
-  MakeNormal(reference);
-  SafeDeleteFile(reference);
+  ClearReadOnly(reference);
+  RemoveFile(reference);
 }
 
 }  // namespace
 
-std::string UserShapeDatabasePath(const std::string& fileName) {
-  const InstallContext& context = Context();
-  if (!context.shapeDbDir.empty()) return context.shapeDbDir + "\\" + fileName;
-  return context.programDir + fileName;
+std::string UserShapeDatabasePath(const InstallContext& run, const std::string& fileName) {
+  if (!run.shapeDbDir.empty()) return run.shapeDbDir + "\\" + fileName;
+  return run.programDir + fileName;
 }
 
 std::string BakPath(const std::string& path) {
@@ -108,21 +99,28 @@ std::string BakPath(const std::string& path) {
   return path.substr(0, path.size() - 3) + "BAK";
 }
 
-void MergeShapeDatabase(const std::string& stagedPath, const std::string& fileName) {
-  const std::string user = UserShapeDatabasePath(fileName);
+void MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName) {
+  const std::string user = UserShapeDatabasePath(run, fileName);
   if (fileName.size() < 4 || !PathFits(stagedPath) || !PathFits(user)) return;
 
-  MakeNormal(stagedPath);
-  MakeNormal(user);
+  ClearReadOnly(stagedPath);
+  ClearReadOnly(user);
 
   if (!FileExists(stagedPath)) return;
-  if (!FileExists(user)) {
-    if (SomethingAt(user)) return;
-    InstallStaged(stagedPath, user);
-    return;
+  switch (Probe(user)) {
+    case Presence::kMissing:
+      InstallStaged(stagedPath, user);
+      return;
+    case Presence::kFolder:
+    case Presence::kUnreadable:
+      // Something is there that cannot be read: not a missing copy, so
+      // nothing may replace it without a backup.
+      return;
+    case Presence::kFile:
+      break;
   }
   if (FilesIdentical(user, stagedPath) == 1) {
-    SafeDeleteFile(stagedPath);
+    RemoveFile(stagedPath);
     return;
   }
 
@@ -136,7 +134,7 @@ void MergeShapeDatabase(const std::string& stagedPath, const std::string& fileNa
     ShapeDatabaseInfo users;
     if (!ScanShapeDatabase(user, nullptr, &users)) return;
     if (users.version < 1.0) {
-      MergeWithReference(stagedPath, user, shipped, shippedNames);
+      MergeWithReference(run, stagedPath, user, shipped, shippedNames);
       return;
     }
   }

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "settings/install_context.h"
+
 // The user's copy of a shape database: shapeDbDir, a backslash and the name
 // when shapeDbDir is set, else programDir followed by the name.
-std::string UserShapeDatabasePath(const std::string& fileName);
+std::string UserShapeDatabasePath(const InstallContext& run, const std::string& fileName);
 
 // The path with its last three characters replaced by "BAK".
 std::string BakPath(const std::string& path);
@@ -17,4 +19,4 @@ std::string BakPath(const std::string& path);
 // `fileName`. Malformed input, a backup that cannot be taken or a path
 // longer than the product handles changes nothing; the staged file is then
 // left for the clean-up step.
-void MergeShapeDatabase(const std::string& stagedPath, const std::string& fileName);
+void MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName);

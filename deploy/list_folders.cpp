@@ -1,10 +1,10 @@
 #include "deploy/list_folders.h"
 
-#include "app/install_context.h"
-#include "deploy/folder_search.h"
+#include "fileservices/file_ops.h"
+#include "fileservices/folder_search.h"
+#include "fileservices/path_rules.h"
 #include "fileservices/replace.h"
-#include "fileservices/safe_ops.h"
-#include "platform/fileapi.h"
+#include "settings/install_context.h"
 
 namespace {
 
@@ -18,13 +18,14 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
 
 }  // namespace
 
-void InstallListFolder(const std::string& stagingName, const std::string& pattern, const std::string& targetDir) {
-  const std::string staging = WithoutTrailingSeparator(Context().programDir + stagingName);
+void InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
+                       const std::string& targetDir) {
+  const std::string staging = WithoutTrailingSeparator(run.programDir + stagingName);
   const std::string target = WithoutTrailingSeparator(targetDir);
 
   // Only the last level is created; a missing parent makes this fail and
   // each list then meets a target whose folder is missing.
-  if (PathFits(target) && !EntryExists(target)) plat::CreateDirectoryA(target.c_str(), nullptr);
+  if (PathFits(target) && Probe(target) == Presence::kMissing) CreateFolder(target);
 
   {
     FolderSearch search(staging + "\\" + pattern, pattern);
@@ -34,38 +35,38 @@ void InstallListFolder(const std::string& stagingName, const std::string& patter
       const std::string targetPath = target + "\\" + search.name();
       // A list whose path is too long is left where it is.
       if (!PathFits(stagedPath) || !PathFits(targetPath)) continue;
-      MakeNormal(stagedPath);
-      MakeNormal(targetPath);
+      ClearReadOnly(stagedPath);
+      ClearReadOnly(targetPath);
       ReplaceListFileIfNewer(stagedPath, targetPath);
-      SafeDeleteFile(stagedPath);
+      RemoveFile(stagedPath);
     }
   }  // the search is closed before its folder is removed
 
-  if (PathFits(staging)) plat::RemoveDirectoryA(staging.c_str());
+  if (PathFits(staging)) RemoveEmptyFolder(staging);
 }
 
-int InstallRedesignLists() {
-  InstallListFolder("temp_rlists\\", "*.asc", Context().redesignListDir);
+int InstallRedesignLists(const InstallContext& run) {
+  InstallListFolder(run, "temp_rlists\\", "*.asc", run.redesignListDir);
   return 1;
 }
 
-int InstallLoadCombinationLists() {
-  InstallListFolder("temp_LClists\\", "*.xml", Context().lcListDir);
+int InstallLoadCombinationLists(const InstallContext& run) {
+  InstallListFolder(run, "temp_LClists\\", "*.xml", run.lcListDir);
   return 1;
 }
 
-int RemoveStagingFolder() {
-  const std::string staging = Context().programDir + "temp_databases\\";
+int RemoveStagingFolder(const InstallContext& run) {
+  const std::string staging = run.stagingDir();
   {
     FolderSearch search(staging + "*.*", "*.*");
     while (search.Next()) {
       if (search.isFolder()) continue;
       const std::string path = staging + search.name();
       if (!PathFits(path)) continue;
-      MakeNormal(path);
-      SafeDeleteFile(path);
+      ClearReadOnly(path);
+      RemoveFile(path);
     }
   }
-  if (PathFits(staging)) plat::RemoveDirectoryA(staging.c_str());
+  if (PathFits(staging)) RemoveEmptyFolder(staging);
   return 1;
 }

@@ -4,17 +4,19 @@
 
 #include <string>
 
-// Empties programDir "temp_databases\" of its files and removes it. A
+#include "settings/install_context.h"
+
+// Empties the staging folder programDir "temp_databases\" of its files and removes it. A
 // sub-folder or a file that cannot be deleted stays, and so does the
 // folder. Returns 1.
-int RemoveStagingFolder();
+int RemoveStagingFolder(const InstallContext& run);
 
 // Deploys the staged lists programDir "temp_rlists\" *.asc into the
 // redesign list folder. Returns 1.
-int InstallRedesignLists();
+int InstallRedesignLists(const InstallContext& run);
 // Deploys the staged lists programDir "temp_LClists\" *.xml into the
 // load-combination list folder. Returns 1.
-int InstallLoadCombinationLists();
+int InstallLoadCombinationLists(const InstallContext& run);
 
 // The shared routine: makes sure that the last level of `targetDir` exists,
 // passes each file of programDir + `stagingName` whose name matches
@@ -22,4 +24,5 @@ int InstallLoadCombinationLists();
 // removes the staging folder when that leaves it empty. `stagingName` may
 // end in a separator; `targetDir` ends in a separator or, naming a bare
 // drive, in a colon.
-void InstallListFolder(const std::string& stagingName, const std::string& pattern, const std::string& targetDir);
+void InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
+                       const std::string& targetDir);

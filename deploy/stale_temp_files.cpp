@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/install_context.h"
-#include "deploy/folder_search.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/safe_ops.h"
+#include "fileservices/file_ops.h"
+#include "fileservices/folder_search.h"
+#include "fileservices/path_rules.h"
 #include "platform/temp_names.h"
+#include "settings/install_context.h"
 
 namespace {
 
@@ -22,8 +22,7 @@ std::string AsPrefix(const std::string& folder) {
 
 }  // namespace
 
-void RemoveStaleTempFiles() {
-  const InstallContext& ctx = Context();
+void RemoveStaleTempFiles(const InstallContext& ctx) {
   std::vector<std::string> folders = {
       "",
       ctx.programDir,
@@ -44,8 +43,8 @@ void RemoveStaleTempFiles() {
     while (search.Next()) {
       if (search.isFolder()) continue;
       const std::string path = folder + search.name();
-      MakeNormal(path);
-      SafeDeleteFile(path);
+      ClearReadOnly(path);
+      RemoveFile(path);
     }
   }
 }

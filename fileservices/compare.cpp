@@ -4,15 +4,10 @@
 #include <cstring>
 #include <memory>
 
+#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
-#include "platform/fileapi.h"
 
-int FileExists(const std::string& path) {
-  plat::HANDLE h = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
-  if (h == plat::INVALID_HANDLE_VALUE) return 0;
-  plat::CloseHandle(h);
-  return 1;
-}
+int FileExists(const std::string& path) { return Probe(path) == Presence::kFile ? 1 : 0; }
 
 int FilesIdentical(const std::string& pathA, const std::string& pathB) {
   InputFile a, b;

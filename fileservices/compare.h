@@ -4,7 +4,7 @@
 #include <string>
 
 // 1 if `path` names a file that can be opened for reading, else 0 (missing,
-// a folder, locked, no permission).
+// a folder, locked, no permission): Probe's kFile as an int.
 int FileExists(const std::string& path);
 
 // 1 if both files have the same length and bytes; 0 if they differ in a

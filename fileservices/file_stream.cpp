@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fileservices/safe_ops.h"
+#include "fileservices/path_rules.h"
+#include "fileservices/retry.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -47,16 +48,6 @@ void PutInt32(char* out, std::int32_t value) {
 }
 
 }  // namespace
-
-std::string FolderPart(const std::string& path) {
-  const std::size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
-std::string NamePart(const std::string& path) {
-  const std::size_t sep = path.find_last_of("\\/");
-  return sep == std::string::npos ? path : path.substr(sep + 1);
-}
 
 // ---- InputFile ----
 
@@ -269,7 +260,9 @@ void ReplacementFile::Abandon() {
     // leaves the temporary file behind (a run after a crash removes one).
     for (int attempt = 0; attempt < 2; ++attempt) {
       plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
-      if (SafeDeleteFile(tempPath_) || plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND) break;
+      if (RetryTransient(tempPath_, [&] { return plat::DeleteFileA(tempPath_.c_str()); }) ||
+          plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND)
+        break;
     }
     tempPath_.clear();
   }

@@ -110,9 +110,3 @@ enum class WholeFileRead {
 
 // Reads a whole file into `out`; GetLastError tells why a read failed.
 WholeFileRead ReadWholeFile(const std::string& path, std::string* out);
-
-// The folder part of a path, its last separator included ("" for a bare
-// name). Both `\` and `/` count as separators.
-std::string FolderPart(const std::string& path);
-// The last component of a path.
-std::string NamePart(const std::string& path);

@@ -1,8 +1,8 @@
 #include "fileservices/replace.h"
 
-#include "app/install_context.h"
 #include "fileservices/compare.h"
-#include "fileservices/safe_ops.h"
+#include "fileservices/file_ops.h"
+#include "fileservices/path_rules.h"
 #include "platform/fileapi.h"
 
 void ReplaceWithBackup(const std::string& staged, const std::string& target, const std::string& backup) {
@@ -10,7 +10,7 @@ void ReplaceWithBackup(const std::string& staged, const std::string& target, con
 
   plat::WIN32_FILE_ATTRIBUTE_DATA stagedData, targetData;
   if (!plat::GetFileAttributesExA(staged.c_str(), plat::GetFileExInfoStandard, &stagedData)) return;
-  MakeNormal(staged);
+  ClearReadOnly(staged);
 
   bool targetExists = true;
   bool replace = false;
@@ -22,18 +22,17 @@ void ReplaceWithBackup(const std::string& staged, const std::string& target, con
   }
 
   if (targetExists && replace) {
-    MakeNormal(target);
-    MakeNormal(backup);
+    ClearReadOnly(target);
+    ClearReadOnly(backup);
     // No backup, no replacement.
-    replace = SafeCopyFile(target, backup, plat::FALSE) != 0;
+    replace = CopySafely(target, backup, CopyMode::kReplace).ok();
   }
-  if (replace) SafeCopyFile(staged, target, plat::FALSE);
-  SafeDeleteFile(staged);
+  if (replace) CopySafely(staged, target, CopyMode::kReplace);
+  RemoveFile(staged);
 }
 
-void ReplaceIfNewer(const std::string& name, const std::string& dir) {
-  const std::string staged = Context().programDir + "temp_databases\\" + name + ".fil";
-  ReplaceWithBackup(staged, dir + name + ".fil", dir + name + ".BAK");
+void ReplaceIfNewer(const std::string& stagingDir, const std::string& name, const std::string& dir) {
+  ReplaceWithBackup(stagingDir + name + ".fil", dir + name + ".fil", dir + name + ".BAK");
 }
 
 void ReplaceListFileIfNewer(const std::string& stagedPath, const std::string& targetPath) {

@@ -11,9 +11,9 @@
 
 #include <string>
 
-// S: programDir "temp_databases\" name ".fil"; T: dir name ".fil";
-// B: dir name ".BAK". `dir` is used exactly as passed.
-void ReplaceIfNewer(const std::string& name, const std::string& dir);
+// S: the staging folder, name, ".fil"; T: dir name ".fil"; B: dir name
+// ".BAK". `dir` is used exactly as passed.
+void ReplaceIfNewer(const std::string& stagingDir, const std::string& name, const std::string& dir);
 
 // B: T less its last four characters, then ".bak".
 void ReplaceListFileIfNewer(const std::string& stagedPath, const std::string& targetPath);

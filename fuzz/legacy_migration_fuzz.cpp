@@ -24,13 +24,13 @@
 //   bytes 1, 2  the failing file operation, when called directly
 #include <cstdint>
 
-#include "app/install_context.h"
 #include "databases/install_databases.h"
 #include "databases/legacy_migration.h"
 #include "fuzz/compact_files.h"
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
+#include "tests/support/test_run.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const FuzzInput input = ReadFuzzInput(data, size, 3, 3);
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.user = FoldKey(target);
     files.reference = FoldKey("prog/temp_databases/AISCDB32_Reference.FIL");
     ModelShapeMerge(expected, files);
-    InstallDatabases();
+    InstallDatabases(Context());
     ExpectState(SnapshotScratch(), expected, "after InstallDatabases");
     return 0;
   }
@@ -76,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ModelLegacyMigration(expected, FoldKey(target), backup, FoldKey(legacy));
   const FaultPlan plan = ReadFaultPlan(input.control[1], input.control[2]);
   const bool failed = RunWithFaultPlan(plan, [&] {
-    MigrateLegacyDatabase(context.shapeDbDir + "\\aiscdb32.fil", context.shapeDbDir + "aiscdb32.BAK");
+    MigrateLegacyDatabase(Context().legacyShapeDbPath, context.shapeDbDir + "\\aiscdb32.fil", context.shapeDbDir + "aiscdb32.BAK");
   });
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");

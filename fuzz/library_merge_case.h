@@ -25,14 +25,14 @@
 #include <cstdint>
 #include <string>
 
-#include "app/install_context.h"
 #include "fuzz/library_model.h"
+#include "tests/support/test_run.h"
 
 struct LibraryTarget {
   LibraryLayout layout;
   const char* fileName;                     // e.g. "ml_lib32.fil"
   std::string InstallContext::*userPath;    // the context's path of the user's library
-  int (*merge)();
+  int (*merge)(const InstallContext& run);
 };
 
 // Lays the files out in the scratch folder, runs the merge with the context

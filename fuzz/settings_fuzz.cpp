@@ -20,14 +20,15 @@
 //          bit 6   (through the file) a read-only settings file
 //   bytes 2, 3     (through the file) the failing file operation
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "app/install_context.h"
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/settings_model.h"
 #include "settings/program_settings.h"
 #include "settings/settings_text.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ bool SameFields(const SettingsFields& a, const SettingsModelFields& b) {
          a.woodDbDir == b.woodDbDir && a.redesignListDir == b.redesignListDir && a.lcListDir == b.lcListDir;
 }
 
-bool SameFields(const InstallContext& a, const SettingsFields& b) {
+bool SameFields(const SettingsFields& a, const SettingsFields& b) {
   return a.shapeDbDir == b.shapeDbDir && a.legacyShapeDbPath == b.legacyShapeDbPath &&
          a.movingLoadLibPath == b.movingLoadLibPath && a.spectraLibPath == b.spectraLibPath &&
          a.woodDbDir == b.woodDbDir && a.redesignListDir == b.redesignListDir && a.lcListDir == b.lcListDir;
@@ -100,14 +101,17 @@ void CheckThroughFile(const std::string& content, std::int32_t region, std::int3
   FolderState expected = before;
   if (!noFile) expected.SetFile("prog/kelm2dw.ini", outcome.bytes);
 
-  if (RunWithFaultPlan(plan, ReadProgramSettings)) {
+  std::optional<SettingsFields> fields;
+  const auto read = [&] { fields = ReadProgramSettings(context.programDir, region, reset); };
+  if (RunWithFaultPlan(plan, read)) {
     ExpectSafeAfterFault(SnapshotScratch(), before, {expected}, {}, "", plan.mode != FaultFileOps::Mode::kOnce,
                          "after ReadProgramSettings with a failing call");
     return;
   }
   ExpectState(SnapshotScratch(), expected, "after ReadProgramSettings");
   const SettingsFields none = ProcessSettingsBytes("", context.programDir, region, reset).fields;
-  FUZZ_CHECK(SameFields(Context(), noFile ? none : outcome.fields), "the context's fields");
+  FUZZ_CHECK(fields.has_value(), "no fields from a file that could be read");
+  FUZZ_CHECK(SameFields(*fields, noFile ? none : outcome.fields), "the fields");
 }
 
 }  // namespace

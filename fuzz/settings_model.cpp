@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "app/install_context.h"
+#include "tests/support/test_run.h"
 
 namespace {
 

@@ -29,12 +29,12 @@
 //   bytes 2, 3       the failing file operation (fault_plan.h)
 #include <cstdint>
 
-#include "app/install_context.h"
 #include "databases/shape_merge.h"
 #include "fuzz/compact_files.h"
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
   const bool failed = RunWithFaultPlan(
-      plan, [&] { MergeShapeDatabase(context.programDir + "temp_databases\\" + fileName, fileName); });
+      plan, [&] { MergeShapeDatabase(Context(), context.programDir + "temp_databases\\" + fileName, fileName); });
 
   const std::string what = "after MergeShapeDatabase(\"" + fileName + "\")";
   if (!failed) {

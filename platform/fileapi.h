@@ -8,7 +8,7 @@
 //   - `\` and `/` are both separators; a run of them is one separator;
 //   - names resolve without regard to letter case, an exact match first;
 //   - read-only means the owner write bit is clear.
-// A test may install another table (see fault_injection.h) to count calls
+// A test may install another table (tests/support/fault_file_ops.h) to count calls
 // and make a chosen one fail.
 //
 // This header includes no system header, so that the core never sees one.

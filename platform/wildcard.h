@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "platform/case_fold.h"
+
 namespace plat {
 
 // True when `name` matches `pattern`: `*` stands for any run of characters,
@@ -13,8 +15,5 @@ namespace plat {
 // other byte matches itself. A pattern that ends in ".*" also matches a name
 // without a dot ("*.*" matches every name), as on Windows.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
-
-// ASCII case folding of the letters A to Z only.
-inline char FoldCase(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 }  // namespace plat

@@ -1,11 +1,8 @@
 #include "settings/program_settings.h"
 
-#include <string>
-
-#include "app/install_context.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
-#include "fileservices/safe_ops.h"
-#include "settings/settings_fields.h"
+#include "fileservices/path_rules.h"
 #include "settings/settings_text.h"
 
 namespace {
@@ -21,24 +18,19 @@ bool WriteSettingsFile(const std::string& path, const std::string& bytes) {
 
 }  // namespace
 
-bool ReadProgramSettings() {
-  InstallContext& context = Context();
-  SettingsFields fields = DeriveSettingsFields(StoredFolders{}, context.programDir);
-  const std::string path = context.programDir + "kelm2dw.ini";
-  if (PathFits(path)) {
-    // The file is read before anything about it changes, its attributes
-    // included: a file that is there but cannot be read stops the run.
-    std::string bytes;
-    const WholeFileRead read = ReadWholeFile(path, &bytes);
-    if (read == WholeFileRead::kFailed) return false;
-    if (read == WholeFileRead::kRead) {
-      MakeNormal(path);
-      const SettingsOutcome outcome = ProcessSettingsBytes(bytes, context.programDir, context.regionIndex,
-                                                           context.resetRegionDefaults);
-      fields = outcome.fields;
-      if (outcome.bytes != bytes) WriteSettingsFile(path, outcome.bytes);
-    }
-  }
-  StoreSettingsFields(fields, context);
-  return true;
+std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
+                                                  std::int32_t resetRegionDefaults) {
+  const std::string path = programDir + "kelm2dw.ini";
+  if (!PathFits(path)) return DeriveSettingsFields(StoredFolders{}, programDir);
+  // The file is read before anything about it changes, its attributes
+  // included: a file that is there but cannot be read stops the run.
+  std::string bytes;
+  const WholeFileRead read = ReadWholeFile(path, &bytes);
+  if (read == WholeFileRead::kFailed) return std::nullopt;
+  if (read == WholeFileRead::kMissing) return DeriveSettingsFields(StoredFolders{}, programDir);
+
+  ClearReadOnly(path);
+  const SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
+  if (outcome.bytes != bytes) WriteSettingsFile(path, outcome.bytes);
+  return outcome.fields;
 }

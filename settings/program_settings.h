@@ -1,9 +1,15 @@
 // The product settings file "kelm2dw.ini" in the program directory.
 #pragma once
 
-// Reads the product's section of the settings file, fills its empty path
-// settings and the region, and derives the seven settings fields of the
-// context. Uses programDir, regionIndex and resetRegionDefaults.
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "settings/settings_fields.h"
+
+// Reads the product's section of `programDir` "kelm2dw.ini", fills its empty
+// path settings and records the region in the file, and gives the seven
+// settings fields of the run.
 //
 // The file is read whole before anything changes; the new content is built
 // in memory and, only when it differs, written under a temporary name
@@ -12,9 +18,10 @@
 // that was read but cannot be written stays as it was, and the run goes on
 // with the folders that were read.
 //
-// False when the file is there but cannot be read whole (an open refused
+// No fields when the file is there but cannot be read whole (an open refused
 // for another reason than a missing file or folder, after the retries of a
 // transient lock; a failed read or close): then nothing at all has changed,
 // the file's attributes included, and the run must change nothing either,
-// so that every staged file waits for a later run. The fields are not set.
-bool ReadProgramSettings();
+// so that every staged file waits for a later run.
+std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
+                                                  std::int32_t resetRegionDefaults);

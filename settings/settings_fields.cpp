@@ -23,13 +23,3 @@ SettingsFields DeriveSettingsFields(const StoredFolders& stored, const std::stri
   fields.lcListDir = FolderOr(stored.lcList, programDir + "kelm__LC_lists\\");
   return fields;
 }
-
-void StoreSettingsFields(const SettingsFields& fields, InstallContext& context) {
-  context.shapeDbDir = fields.shapeDbDir;
-  context.legacyShapeDbPath = fields.legacyShapeDbPath;
-  context.movingLoadLibPath = fields.movingLoadLibPath;
-  context.spectraLibPath = fields.spectraLibPath;
-  context.woodDbDir = fields.woodDbDir;
-  context.redesignListDir = fields.redesignListDir;
-  context.lcListDir = fields.lcListDir;
-}

@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "app/install_context.h"
-
 // The folders read from the product's section, each ending in a separator
 // or a colon; empty when the file gave none.
 struct StoredFolders {
@@ -17,6 +15,7 @@ struct StoredFolders {
   std::string lcList;
 };
 
+// The seven fields of a run that the settings file gives.
 struct SettingsFields {
   std::string shapeDbDir;
   std::string legacyShapeDbPath;
@@ -33,6 +32,3 @@ struct SettingsFields {
 // a path longer than the product handles is kept whole, and the steps that
 // use it pass it over.
 SettingsFields DeriveSettingsFields(const StoredFolders& stored, const std::string& programDir);
-
-// Copies the seven fields into the context.
-void StoreSettingsFields(const SettingsFields& fields, InstallContext& context);

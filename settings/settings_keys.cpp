@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+#include "platform/case_fold.h"
+
 namespace {
 
 // In the order every line is tested. No two patterns can match one line.
@@ -24,13 +26,10 @@ const SettingKey kKeys[] = {
     {"DEFAULTREGION", EmptyValueText::kRegionName, StoredFolder::kNone},
 };
 
-// Upper case for a to z only; every other byte is itself.
-char FoldCase(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool MatchesPattern(std::string_view line, std::string_view pattern) {
   if (line.size() < pattern.size()) return false;
   for (std::size_t i = 0; i < pattern.size(); ++i) {
-    if (pattern[i] != '?' && FoldCase(line[i]) != pattern[i]) return false;
+    if (pattern[i] != '?' && !plat::SameFolded(line[i], pattern[i])) return false;
   }
   return true;
 }

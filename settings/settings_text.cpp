@@ -2,7 +2,8 @@
 
 #include <string_view>
 
-#include "app/install_context.h"
+#include "fileservices/path_rules.h"
+#include "settings/region_table.h"
 #include "settings/setting_line.h"
 #include "settings/settings_edit.h"
 #include "settings/settings_keys.h"

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-#include "app/install_context.h"
+#include "settings/region_table.h"
 
 TEST(CommandLine, ArgumentsReadLikeAtoi) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -26,12 +26,10 @@ TEST(CommandLine, ArgumentsReadLikeAtoi) {
       {{"prog", "-2147483648"}, kMin, 0},
   };
   for (const Case& c : cases) {
-    Context() = InstallContext{};
-    ApplyArguments(c.args);
-    EXPECT_EQ(Context().regionIndex, c.region) << c.args.size() << " " << (c.args.size() > 1 ? c.args[1] : "");
-    EXPECT_EQ(Context().resetRegionDefaults, c.reset);
+    const CommandArguments parsed = ParseCommandLine(c.args);
+    EXPECT_EQ(parsed.regionIndex, c.region) << c.args.size() << " " << (c.args.size() > 1 ? c.args[1] : "");
+    EXPECT_EQ(parsed.resetRegionDefaults, c.reset);
   }
-  Context() = InstallContext{};
 }
 
 TEST(CommandLine, OnlyNineRegionsAreValid) {

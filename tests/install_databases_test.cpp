@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/install_context.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -28,6 +28,7 @@ class StagingTrace {
     };
     table_.GetFileAttributesExA = [](const char* path, plat::GET_FILEEX_INFO_LEVELS level,
                                      plat::WIN32_FILE_ATTRIBUTE_DATA* data) {
+      if (path == Context().legacyShapeDbPath) active_->Add("legacy migration");
       active_->Note(path);
       return active_->base_.GetFileAttributesExA(path, level, data);
     };
@@ -64,7 +65,7 @@ TEST(InstallDatabases, InstallsTheNineteenEntriesInTheirOrder) {
   std::vector<std::string> entries;
   {
     StagingTrace trace;
-    EXPECT_EQ(InstallDatabases(), 1);
+    EXPECT_EQ(InstallDatabases(Context()), 1);
     entries = trace.entries();
   }
   // The legacy records go into the shipped "aiscdb32.fil" before it is
@@ -99,8 +100,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("wood32.fil"), "wood");
   WriteBytes(f.Wood("glulam32.fil"), "user's glulam");
 
-  EXPECT_EQ(InstallDatabases(), 1);
-  EXPECT_EQ(InstallWoodDatabases(), 1);
+  EXPECT_EQ(InstallDatabases(Context()), 1);
+  EXPECT_EQ(InstallWoodDatabases(Context()), 1);
 
   const double mark = 0x1.2666666666667p+0;  // from version 1.1
   EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")),
@@ -127,8 +128,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   std::vector<std::string> before;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
     before.push_back(ReadBytes(f.Db(name)));
-  EXPECT_EQ(InstallDatabases(), 1);
-  EXPECT_EQ(InstallWoodDatabases(), 1);
+  EXPECT_EQ(InstallDatabases(Context()), 1);
+  EXPECT_EQ(InstallWoodDatabases(Context()), 1);
   EXPECT_EQ(ListFolder(f.Db("")), listing);
   int i = 0;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
@@ -170,7 +171,7 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
     if (c.legacy) WriteBytes(Context().legacyShapeDbPath, *c.legacy);
     if (c.stagedReadOnly) SetReadOnly(f.Staged("aiscdb32.fil"), true);
 
-    InstallDatabases();
+    InstallDatabases(Context());
 
     EXPECT_EQ(PathExists(f.Db("aiscdb32.fil")), c.target.has_value());
     if (c.target) {
@@ -194,7 +195,7 @@ TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
   Context().shapeDbDir.clear();
   WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile({{"S", 1, 0}}));
   WriteBytes(Context().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
-  InstallDatabases();
+  InstallDatabases(Context());
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.BAK")), (ShapeRows{{"S", 1, 0}}));
 }
@@ -217,7 +218,7 @@ TEST(LegacyMigration, NoBackupNoMigration) {
     {
       FaultFileOps faults;
       faults.FailOperation(c.operation, c.n);
-      InstallDatabases();
+      InstallDatabases(Context());
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.fil")) == shipped);

@@ -5,12 +5,13 @@
 
 #include <string>
 
-#include "app/install_context.h"
 #include "deploy/list_folders.h"
+#include "fileservices/path_rules.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ TEST_F(ListFolders, DeploysNewerListsWithBackupsAndRemovesTheEmptiedStagingFolde
   Put("Lists/cols.asc", "user cols", 200);
   Put("Prog/temp_rlists/BRACES.ASC", "braces");  // any case of the extension; no user copy
 
-  EXPECT_EQ(InstallRedesignLists(), 1);
+  EXPECT_EQ(InstallRedesignLists(Context()), 1);
 
   EXPECT_EQ(FolderContents(At("Lists")),
             "BRACES.ASC=braces beams.asc=new beams beams.bak=user beams cols.asc=user cols");
@@ -60,8 +61,8 @@ TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStag
     for (const char* name : {"a.asc", "b.xml", "readme.txt"}) Put(std::string(folder) + name, name);
   }
 
-  InstallRedesignLists();
-  InstallLoadCombinationLists();
+  InstallRedesignLists(Context());
+  InstallLoadCombinationLists(Context());
 
   EXPECT_EQ(FolderContents(At("Lists")), "a.asc=a.asc");
   EXPECT_EQ(FolderContents(At("LC")), "b.xml=b.xml");
@@ -72,8 +73,8 @@ TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStag
 TEST_F(ListFolders, MissingTargetFolderIsCreatedOneLevelDeepEvenWithoutStagingFolder) {
   Context().lcListDir = dir_ / "missing\\LC\\";
 
-  EXPECT_EQ(InstallRedesignLists(), 1);
-  EXPECT_EQ(InstallLoadCombinationLists(), 1);
+  EXPECT_EQ(InstallRedesignLists(Context()), 1);
+  EXPECT_EQ(InstallLoadCombinationLists(Context()), 1);
 
   EXPECT_TRUE(IsDirectory(At("Lists")));
   EXPECT_FALSE(PathExists(At("missing")));  // only the last level is made
@@ -90,7 +91,7 @@ TEST_F(ListFolders, ReadOnlyStagedAndTargetListsAreHandledLikeOthers) {
   for (const char* p : {"Prog/temp_LClists/new.xml", "LC/new.xml", "Prog/temp_LClists/old.xml", "LC/old.xml"})
     SetReadOnly(At(p), true);
 
-  InstallLoadCombinationLists();
+  InstallLoadCombinationLists(Context());
 
   EXPECT_EQ(FolderContents(At("LC")), "new.bak=user new new.xml=shipped new old.xml=user old");
   EXPECT_FALSE(IsReadOnly(At("LC/new.xml")));
@@ -105,7 +106,7 @@ TEST_F(ListFolders, SubFolderStaysWithItsStagingFolderAndIsNotTakenForAList) {
   MakeDirectory(At("Lists"));
   Put("Lists/old.asc", "user old", 1);
 
-  InstallRedesignLists();
+  InstallRedesignLists(Context());
 
   EXPECT_EQ(FolderContents(At("Lists")), "new.asc=new old.asc=user old");  // no backup either
   EXPECT_EQ(ListFolder(At("Prog/temp_rlists")), "old.asc");
@@ -118,7 +119,7 @@ TEST_F(ListFolders, NamesThatOnlyShortNamesMatchArePassedOver) {
   Put("Prog/temp_rlists/beams.ascx", "not a list");
   LooseSearchOps loose;
 
-  InstallRedesignLists();
+  InstallRedesignLists(Context());
 
   EXPECT_EQ(FolderContents(At("Lists")), "beams.asc=beams");
   EXPECT_EQ(FolderContents(At("Prog/temp_rlists")), "beams.ascx=not a list");
@@ -134,8 +135,8 @@ TEST_F(ListFolders, BareDriveAndDriveFolderTargets) {
   Context().lcListDir = "Q:";
   DriveMapOps drive("Q:", At("drive"));
 
-  InstallRedesignLists();
-  InstallLoadCombinationLists();
+  InstallRedesignLists(Context());
+  InstallLoadCombinationLists(Context());
 
   EXPECT_EQ(FolderContents(At("drive")), "combo.xml=combo");
   EXPECT_EQ(FolderContents(At("drive/Lists")), "beams.asc=beams");
@@ -149,7 +150,7 @@ TEST_F(ListFolders, ListWhoseTargetPathIsTooLongStaysStaged) {
   Put("Prog/temp_LClists/combo.xml", "combo");
   Context().lcListDir = dir_ / (std::string(kMaxPathLength, 'x') + "\\");
 
-  InstallLoadCombinationLists();
+  InstallLoadCombinationLists(Context());
 
   EXPECT_EQ(FolderContents(At("Prog/temp_LClists")), "combo.xml=combo");
   EXPECT_EQ(ListFolder(dir_.path()), "Prog");
@@ -164,7 +165,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
     Put(std::string("Prog/temp_databases/") + name, name);
   SetReadOnly(At("Prog/temp_databases/AISCDB32_Reference.FIL"), true);
 
-  EXPECT_EQ(RemoveStagingFolder(), 1);
+  EXPECT_EQ(RemoveStagingFolder(Context()), 1);
 
   EXPECT_FALSE(PathExists(At("Prog/temp_databases")));
   EXPECT_EQ(ListFolder(At("Prog")), "");
@@ -172,7 +173,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
 
 TEST_F(StagingCleanUp, MissingFolderIsNoError) {
   Put("Prog/kelm2dw.ini", "settings");
-  EXPECT_EQ(RemoveStagingFolder(), 1);
+  EXPECT_EQ(RemoveStagingFolder(Context()), 1);
   EXPECT_EQ(FolderContents(At("Prog")), "kelm2dw.ini=settings");
 }
 
@@ -181,7 +182,7 @@ TEST_F(StagingCleanUp, SubFolderKeepsItsContentAndTheStagingFolder) {
   Put("Prog/temp_databases/old/kept.fil", "kept");
   Put("Prog/temp_databases/gen_db32.fil", "gone");
 
-  RemoveStagingFolder();
+  RemoveStagingFolder(Context());
 
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "old");
   EXPECT_EQ(FolderContents(At("Prog/temp_databases/old")), "kept.fil=kept");
@@ -193,7 +194,7 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   {
     FaultFileOps faults;
     faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
-    RemoveStagingFolder();
+    RemoveStagingFolder(Context());
   }
   // Which one stays depends on the order of the search.
   const std::string left = ListFolder(At("Prog/temp_databases"));

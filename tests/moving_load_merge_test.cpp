@@ -61,7 +61,7 @@ TEST_F(MovingLoadMerge, TakesTheDecisionOfEachSituation) {
     const LibraryPaths paths = folders.movingLoad();
     if (c.shipped) WriteBytes(paths.staged, *c.shipped);
     if (c.user) WriteBytes(paths.user, *c.user);
-    EXPECT_EQ(MergeMovingLoadLibrary(), c.result);
+    EXPECT_EQ(MergeMovingLoadLibrary(Context()), c.result);
     EXPECT_EQ(FileBytes(paths.user), c.userAfter);
     EXPECT_EQ(FileBytes(paths.backup), c.backup);
     EXPECT_FALSE(PathExists(paths.staged));
@@ -108,7 +108,7 @@ TEST_F(MovingLoadMerge, ShippedRecordsStandAndUserOnlyRecordsFollowThem) {
     const std::string user = MovingLoadLibraryBytes(c.user);
     WriteBytes(paths.staged, MovingLoadLibraryBytes(c.shipped));
     WriteBytes(paths.user, user);
-    EXPECT_EQ(MergeMovingLoadLibrary(), 1);
+    EXPECT_EQ(MergeMovingLoadLibrary(Context()), 1);
     EXPECT_EQ(DecodeMovingLoadLibrary(ReadBytes(paths.user)), c.merged);
     EXPECT_EQ(FileBytes(paths.backup), user);
     EXPECT_FALSE(PathExists(paths.staged));
@@ -119,7 +119,7 @@ TEST_F(MovingLoadMerge, RecordWithoutEntriesIsAppendedAsNameAndCount) {
   const MovingLoad empty = Load("Empty", 0, 0);
   ASSERT_EQ(MovingLoadRecordBytes(empty).size(), 36u);
   Lay(kShipped, MovingLoadLibraryBytes({empty}));
-  EXPECT_EQ(MergeMovingLoadLibrary(), 1);
+  EXPECT_EQ(MergeMovingLoadLibrary(Context()), 1);
   // The merged file is the shipped one with its count raised and 36 bytes added.
   const std::string expected = MovingLoadHeaderBytes(3) + kShipped.substr(8) + MovingLoadRecordBytes(empty);
   EXPECT_EQ(ReadBytes(paths_.user), expected);
@@ -147,7 +147,7 @@ TEST_F(MovingLoadMerge, BytesAfterTheCountedRecordsAreDropped) {
     const LibraryPaths paths = folders.movingLoad();
     WriteBytes(paths.staged, c.shipped);
     WriteBytes(paths.user, c.user);
-    EXPECT_EQ(MergeMovingLoadLibrary(), 1);
+    EXPECT_EQ(MergeMovingLoadLibrary(Context()), 1);
     EXPECT_EQ(DecodeMovingLoadLibrary(ReadBytes(paths.user)), c.merged);
     EXPECT_EQ(FileBytes(paths.backup), c.user);
   }
@@ -165,7 +165,7 @@ TEST_F(MovingLoadMerge, LibrariesLargerThanAThousandRecordsMerge) {
     if (load.name.compare(0, 4, "Mine") == 0) merged.push_back(load);
   }
   Lay(MovingLoadLibraryBytes(shipped), MovingLoadLibraryBytes(user));
-  EXPECT_EQ(MergeMovingLoadLibrary(), 1);
+  EXPECT_EQ(MergeMovingLoadLibrary(Context()), 1);
   EXPECT_EQ(DecodeMovingLoadLibrary(ReadBytes(paths_.user)), merged);
 }
 
@@ -195,7 +195,7 @@ TEST_F(MovingLoadMerge, MalformedLibraryChangesNothing) {
       const std::string user = inShipped ? kUser : m.bytes;
       WriteBytes(paths.staged, shipped);
       WriteBytes(paths.user, user);
-      EXPECT_EQ(MergeMovingLoadLibrary(), 0);
+      EXPECT_EQ(MergeMovingLoadLibrary(Context()), 0);
       EXPECT_EQ(FileBytes(paths.staged), shipped);
       EXPECT_EQ(FileBytes(paths.user), user);
       EXPECT_FALSE(PathExists(paths.backup));
@@ -208,7 +208,7 @@ TEST_F(MovingLoadMerge, ReadOnlyFilesAreMergedAndAnOldBackupReplaced) {
   Lay(kShipped, kUser);
   WriteBytes(paths_.backup, "an older backup");
   for (const std::string& p : {paths_.staged, paths_.user, paths_.backup}) SetReadOnly(p, true);
-  EXPECT_EQ(MergeMovingLoadLibrary(), 1);
+  EXPECT_EQ(MergeMovingLoadLibrary(Context()), 1);
   EXPECT_EQ(ReadBytes(paths_.user), kMerged);
   EXPECT_EQ(ReadBytes(paths_.backup), kUser);
   EXPECT_FALSE(PathExists(paths_.staged));
@@ -217,7 +217,7 @@ TEST_F(MovingLoadMerge, ReadOnlyFilesAreMergedAndAnOldBackupReplaced) {
 TEST_F(MovingLoadMerge, UserLibraryNamedInOtherLetterCaseIsReplacedWhereItIs) {
   Lay(kShipped, kUser);
   Context().movingLoadLibPath = folders_.root() + "USER\\ML_LIB32.FIL";
-  EXPECT_EQ(MergeMovingLoadLibrary(), 1);
+  EXPECT_EQ(MergeMovingLoadLibrary(Context()), 1);
   EXPECT_EQ(ReadBytes(paths_.user), kMerged);
   EXPECT_EQ(ReadBytes(folders_.userDir() + "ML_LIB32.BAK"), kUser);
   // One library, whatever letter case its name keeps, and its backup.
@@ -244,7 +244,7 @@ TEST_F(MovingLoadMerge, PathTooLongSkipsTheMerge) {
     const InstallContext saved = context;
     context.programDir = c.programDir;
     context.movingLoadLibPath = c.userPath;
-    EXPECT_EQ(MergeMovingLoadLibrary(), 0);
+    EXPECT_EQ(MergeMovingLoadLibrary(Context()), 0);
     context = saved;
     ExpectUntouched(kShipped, kUser);
   }
@@ -256,7 +256,7 @@ TEST_F(MovingLoadMerge, UserLibraryThatCannotBeReadIsNotOverwritten) {
   // The second open is the existence test of the user's library: another
   // program holds it.
   ops.FailOperation("CreateFileA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
-  EXPECT_EQ(MergeMovingLoadLibrary(), 0);
+  EXPECT_EQ(MergeMovingLoadLibrary(Context()), 0);
   ExpectUntouched(kShipped, kUser);
 }
 
@@ -268,7 +268,7 @@ TEST_F(MovingLoadMerge, FailedBackupOrWriteLeavesTheLibrariesAsTheyWere) {
     {
       FaultFileOps ops;
       ops.FailOperation(operation, 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-      EXPECT_EQ(MergeMovingLoadLibrary(), 0);
+      EXPECT_EQ(MergeMovingLoadLibrary(Context()), 0);
     }
     EXPECT_EQ(FileBytes(paths_.staged), kShipped);
     EXPECT_EQ(FileBytes(paths_.user), kUser);

@@ -5,12 +5,12 @@
 
 #include <string>
 
-#include "app/install_context.h"
 #include "deploy/region_defaults.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ class RegionDefaults : public ::testing::Test {
   void Run(int regionIndex, int reset) const {
     Context().regionIndex = regionIndex;
     Context().resetRegionDefaults = reset;
-    EXPECT_EQ(InstallRegionDefaults(), 1);
+    EXPECT_EQ(InstallRegionDefaults(Context()), 1);
   }
 
   TempDir dir_;

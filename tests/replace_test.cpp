@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/install_context.h"
 #include "fileservices/compare.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -67,7 +67,7 @@ TEST(FileExists, OnlyFilesThatOpen) {
 }
 
 // A program folder with a staging folder and a user's folder, for
-// ReplaceIfNewer("wood32", user folder).
+// ReplaceIfNewer(Context().stagingDir(), "wood32", user folder).
 class GuardedReplacement : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,7 +125,7 @@ TEST_F(GuardedReplacement, DecisionTable) {
     plat::DeleteFileA(Target().c_str());
     plat::DeleteFileA(Backup().c_str());
     Lay(c.staged, c.stagedTime, c.target, c.targetTime, c.oldBackup);
-    ReplaceIfNewer("wood32", UserDir());
+    ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
     EXPECT_EQ(ReadBytes(Target()), c.target2);
     EXPECT_EQ(PathExists(Target()), !c.target2.empty());
     EXPECT_EQ(ReadBytes(Backup()), c.backup2);
@@ -138,7 +138,7 @@ TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
   Lay("S", 200, "T", 100, "old backup");
   SetReadOnly(Target(), true);
   SetReadOnly(Backup(), true);
-  ReplaceIfNewer("wood32", UserDir());
+  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "S");
   EXPECT_EQ(ReadBytes(Backup()), "T");
   EXPECT_FALSE(PathExists(Staged()));
@@ -147,7 +147,7 @@ TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
 TEST_F(GuardedReplacement, ReadOnlyStagedFileIsInstalledWritable) {
   Lay("S", 200, "", 0);
   SetReadOnly(Staged(), true);
-  ReplaceIfNewer("wood32", UserDir());
+  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "S");
   EXPECT_FALSE(IsReadOnly(Target()));
   EXPECT_FALSE(PathExists(Staged()));
@@ -157,7 +157,7 @@ TEST_F(GuardedReplacement, NoBackupNoReplacement) {
   Lay("S", 200, "T", 100);
   FaultFileOps faults;
   faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // the backup
-  ReplaceIfNewer("wood32", UserDir());
+  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "T");
   EXPECT_FALSE(PathExists(Backup()));
   EXPECT_FALSE(PathExists(Staged()));
@@ -167,7 +167,7 @@ TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
   Lay("new content", 200, "the user's own content", 100);
   FaultFileOps faults;
   faults.FailOperation("MoveFileExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // S over T
-  ReplaceIfNewer("wood32", UserDir());
+  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "the user's own content");
   EXPECT_EQ(ReadBytes(Backup()), "the user's own content");
   EXPECT_EQ(ListFolder(dir_ / "user"), "wood32.BAK wood32.fil");  // no temporary file
@@ -179,12 +179,12 @@ TEST_F(GuardedReplacement, UnreadableTimesChangeNothing) {
   {
     FaultFileOps faults;
     faults.FailOperation("GetFileAttributesExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
-    ReplaceIfNewer("wood32", UserDir());
+    ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
   }
   EXPECT_TRUE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");
   // The target's folder is missing: nothing is replaced, S goes.
-  ReplaceIfNewer("wood32", dir_ / "nofolder\\");
+  ReplaceIfNewer(Context().stagingDir(), "wood32", dir_ / "nofolder\\");
   EXPECT_FALSE(PathExists(dir_ / "nofolder"));
   EXPECT_FALSE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");

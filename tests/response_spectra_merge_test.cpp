@@ -47,7 +47,7 @@ TEST_F(SpectraMerge, TakesTheDecisionOfEachSituation) {
     const LibraryPaths paths = folders.spectra();
     if (c.shipped) WriteBytes(paths.staged, *c.shipped);
     if (c.user) WriteBytes(paths.user, *c.user);
-    EXPECT_EQ(MergeSpectraLibrary(), c.result);
+    EXPECT_EQ(MergeSpectraLibrary(Context()), c.result);
     EXPECT_EQ(FileBytes(paths.user), c.userAfter);
     EXPECT_EQ(FileBytes(paths.backup), c.backup);
     EXPECT_FALSE(PathExists(paths.staged));
@@ -89,7 +89,7 @@ TEST_F(SpectraMerge, ShippedSpectraStandAndUserOnlySpectraFollowThem) {
     const std::string user = SpectraLibraryBytes(c.user);
     WriteBytes(paths.staged, SpectraLibraryBytes(c.shipped));
     WriteBytes(paths.user, user);
-    EXPECT_EQ(MergeSpectraLibrary(), 1);
+    EXPECT_EQ(MergeSpectraLibrary(Context()), 1);
     EXPECT_EQ(DecodeSpectraLibrary(ReadBytes(paths.user)), c.merged);
     EXPECT_EQ(FileBytes(paths.backup), user);
   }
@@ -100,7 +100,7 @@ TEST_F(SpectraMerge, SpectrumWithoutPointsIsAppendedAsNameAndCount) {
   ASSERT_EQ(SpectrumRecordBytes(empty).size(), 84u);
   WriteBytes(paths_.staged, kShipped);
   WriteBytes(paths_.user, SpectraLibraryBytes({empty}));
-  EXPECT_EQ(MergeSpectraLibrary(), 1);
+  EXPECT_EQ(MergeSpectraLibrary(Context()), 1);
   EXPECT_EQ(ReadBytes(paths_.user), Int32Bytes(3) + kShipped.substr(4) + SpectrumRecordBytes(empty));
 }
 
@@ -123,7 +123,7 @@ TEST_F(SpectraMerge, BytesAfterTheCountedSpectraAreDropped) {
     const LibraryPaths paths = folders.spectra();
     WriteBytes(paths.staged, c.shipped);
     WriteBytes(paths.user, c.user);
-    EXPECT_EQ(MergeSpectraLibrary(), 1);
+    EXPECT_EQ(MergeSpectraLibrary(Context()), 1);
     EXPECT_EQ(DecodeSpectraLibrary(ReadBytes(paths.user)), c.merged);
   }
 }
@@ -152,7 +152,7 @@ TEST_F(SpectraMerge, LibrariesAtAndBeyondTheShippedSizesMerge) {
     const LibraryPaths paths = folders.spectra();
     WriteBytes(paths.staged, SpectraLibraryBytes(shipped));
     WriteBytes(paths.user, SpectraLibraryBytes(user));
-    EXPECT_EQ(MergeSpectraLibrary(), 1);
+    EXPECT_EQ(MergeSpectraLibrary(Context()), 1);
     EXPECT_EQ(DecodeSpectraLibrary(ReadBytes(paths.user)), merged);
   }
 }
@@ -179,7 +179,7 @@ TEST_F(SpectraMerge, MalformedLibraryChangesNothing) {
       const std::string user = inShipped ? kUser : m.bytes;
       WriteBytes(paths.staged, shipped);
       WriteBytes(paths.user, user);
-      EXPECT_EQ(MergeSpectraLibrary(), 0);
+      EXPECT_EQ(MergeSpectraLibrary(Context()), 0);
       EXPECT_EQ(FileBytes(paths.staged), shipped);
       EXPECT_EQ(FileBytes(paths.user), user);
       EXPECT_FALSE(PathExists(paths.backup));

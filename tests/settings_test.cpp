@@ -5,17 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/install_context.h"
 #include "platform/fileapi.h"
 #include "settings/program_settings.h"
 #include "settings/settings_text.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -234,6 +235,16 @@ class SettingsFile : public ::testing::Test {
 
   std::string Path() const { return dir_ / "kelm2dw.ini"; }
 
+  // Reads the settings file for the test's run; the fields it gives go into
+  // the run. False when it gives none.
+  bool Read() {
+    InstallContext& run = Context();
+    const std::optional<SettingsFields> fields =
+        ReadProgramSettings(run.programDir, run.regionIndex, run.resetRegionDefaults);
+    if (fields) static_cast<SettingsFields&>(run) = *fields;
+    return fields.has_value();
+  }
+
   void ExpectContextFields(const SettingsFields& expected) {
     const InstallContext& c = Context();
     SettingsFields actual;
@@ -262,7 +273,7 @@ TEST_F(SettingsFile, IsRewrittenOnceByteForByteWithNoTemporaryFileLeft) {
   Context().regionIndex = 3;
   Context().resetRegionDefaults = 1;
   FaultFileOps ops;
-  ReadProgramSettings();
+  Read();
   EXPECT_EQ(ReadBytes(Path()), "; product settings\r\n[KELM-2D]\r\nSHAPE=C:\\Data\r\nMLPATH=" + P +
                                    "\r\nLCPATH=" + P + "kelm__LC_lists\\\r\nDefaultRegion=EUROPE\r\n"
                                    "[Window]\r\nSHAPE=\r\n");
@@ -278,7 +289,7 @@ TEST_F(SettingsFile, UnchangedContentIsNotWritten) {
   const std::string content = "[KELM]\r\nWOODPATH=W:\\\r\nDefaultRegion=CANADA\r\n";
   WriteBytes(Path(), content);
   FaultFileOps ops;
-  ReadProgramSettings();
+  Read();
   EXPECT_EQ(ReadBytes(Path()), content);
   EXPECT_FALSE(Called(ops, "WriteFile"));
   EXPECT_FALSE(Called(ops, "MoveFileExA"));
@@ -287,7 +298,7 @@ TEST_F(SettingsFile, UnchangedContentIsNotWritten) {
 
 TEST_F(SettingsFile, NoFileCreatesNothingAndFieldsTakeTheirDefaults) {
   Context().regionIndex = 2;
-  EXPECT_TRUE(ReadProgramSettings());
+  EXPECT_TRUE(Read());
   EXPECT_EQ(ListFolder(dir_.path()), "");
   ExpectContextFields(NoFolderFields(dir_.path()));
 }
@@ -295,7 +306,7 @@ TEST_F(SettingsFile, NoFileCreatesNothingAndFieldsTakeTheirDefaults) {
 TEST_F(SettingsFile, ReadOnlyFileIsMadeNormalAndRewritten) {
   WriteBytes(Path(), "[KELM]\r\nSHAPE=\r\n");
   SetReadOnly(Path(), true);
-  ReadProgramSettings();
+  Read();
   EXPECT_EQ(ReadBytes(Path()), "[KELM]\r\nSHAPE=" + dir_.path() + "\r\nDefaultRegion=UNITED_STATES\r\n");
   EXPECT_FALSE(IsReadOnly(Path()));
   EXPECT_EQ(ListFolder(dir_.path()), "kelm2dw.ini");
@@ -303,7 +314,7 @@ TEST_F(SettingsFile, ReadOnlyFileIsMadeNormalAndRewritten) {
 
 TEST_F(SettingsFile, TheNameMatchesInAnyCaseAndKeepsItsCaseOnDisk) {
   WriteBytes(dir_ / "KELM2DW.INI", "[KELM]\r\nMLPATH=M:\r\n");
-  ReadProgramSettings();
+  Read();
   EXPECT_EQ(ListFolder(dir_.path()), "KELM2DW.INI");
   EXPECT_EQ(ReadBytes(dir_ / "KELM2DW.INI"), "[KELM]\r\nMLPATH=M:\r\nDefaultRegion=UNITED_STATES\r\n");
   EXPECT_EQ(Context().movingLoadLibPath, "M:\\ml_lib32.fil");
@@ -324,7 +335,7 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheFileAsItWas) {
     {
       FaultFileOps ops;
       ops.FailOperation(f.operation, f.n);
-      ReadProgramSettings();
+      Read();
       EXPECT_EQ(ops.faults(), 1);
     }
     EXPECT_EQ(ReadBytes(Path()), content);
@@ -363,7 +374,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadChangesNothingAndStopsTheRun) {
       {
         FaultFileOps ops;
         ops.FailOperation(f.operation, 1, f.mode, f.error);
-        EXPECT_FALSE(ReadProgramSettings());
+        EXPECT_FALSE(Read());
         EXPECT_GE(ops.faults(), 1);
         EXPECT_FALSE(Called(ops, "SetFileAttributesA"));
         EXPECT_FALSE(Called(ops, "WriteFile"));
@@ -376,7 +387,7 @@ TEST_F(SettingsFile, AFileThatCannotBeReadChangesNothingAndStopsTheRun) {
 
 TEST_F(SettingsFile, AFolderOfThatNameIsLeftAloneAndStopsTheRun) {
   MakeDirectory(Path());
-  EXPECT_FALSE(ReadProgramSettings());
+  EXPECT_FALSE(Read());
   EXPECT_TRUE(IsDirectory(Path()));
   EXPECT_EQ(ListFolder(dir_.path()), "kelm2dw.ini");
 }
@@ -384,7 +395,7 @@ TEST_F(SettingsFile, AFolderOfThatNameIsLeftAloneAndStopsTheRun) {
 TEST_F(SettingsFile, ASettingsPathTooLongIsNotTouched) {
   Context().programDir = dir_.path() + std::string(990, 'a') + "\\";
   FaultFileOps ops;
-  ReadProgramSettings();
+  Read();
   EXPECT_EQ(ops.calls(), 0);
   ExpectContextFields(NoFolderFields(Context().programDir));
 }

@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-#include "app/install_context.h"
 #include "databases/shape_database.h"
 #include "databases/shape_merge.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ const ShapeRows kOldMergedWithoutReference = {{"W10X12", 1, 0}, {"W12X14", 2, 0}
 class ShapeMerge : public ::testing::Test {
  protected:
   void Merge(const std::string& fileName) {
-    MergeShapeDatabase(Context().programDir + "temp_databases\\" + fileName, fileName);
+    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\" + fileName, fileName);
   }
   std::string StagingListing() const { return ListFolder(f_.Program("temp_databases")); }
   std::string DbListing() const { return ListFolder(f_.Db("")); }
@@ -198,7 +198,7 @@ TEST_F(ShapeMerge, EveryRowOfTheDecisionTable) {
     if (c.user) WriteBytes(f.Db(c.fileName), *c.user);
     if (c.reference) WriteBytes(f.Staged(refName), *c.reference);
 
-    MergeShapeDatabase(Context().programDir + "temp_databases\\" + c.fileName, c.fileName);
+    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\" + c.fileName, c.fileName);
 
     EXPECT_EQ(ListFolder(f.Db("")), c.dbListing);
     EXPECT_EQ(ListFolder(f.Staged("")), c.stagingListing);
@@ -254,7 +254,7 @@ TEST_F(ShapeMerge, CountsAndTrailingBytes) {
     SampleProgramFolder f;
     WriteBytes(f.Staged("gen_db32.fil"), c.staged);
     WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeShapeDatabase(Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
     EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")), c.merged);
     EXPECT_EQ(ReadBytes(f.Db("gen_db32.BAK")), c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "");
@@ -279,7 +279,7 @@ TEST_F(ShapeMerge, MalformedInputChangesNothing) {
     SampleProgramFolder f;
     WriteBytes(f.Staged("gen_db32.fil"), c.staged);
     WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeShapeDatabase(Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
     EXPECT_EQ(ListFolder(f.Db("")), "gen_db32.fil");
     EXPECT_TRUE(ReadBytes(f.Db("gen_db32.fil")) == c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "gen_db32.fil");  // left for the clean-up, no temporary file
@@ -358,7 +358,7 @@ TEST_F(ShapeMerge, NoBackupNoReplacement) {
     {
       FaultFileOps faults;
       faults.FailOperation(operation, n);
-      MergeShapeDatabase(Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+      MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Db("gen_db32.fil")) == user);
@@ -392,7 +392,7 @@ TEST_F(ShapeMerge, AFailureAnywhereNeverCorruptsTheUsersCopy) {
     WriteBytes(f.Staged("gen_db32.fil"), shipped);
     WriteBytes(f.Db("gen_db32.fil"), user);
     FaultFileOps counter;
-    MergeShapeDatabase(Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
     calls = counter.calls();
   }
   ASSERT_GT(calls, 10);
@@ -404,7 +404,7 @@ TEST_F(ShapeMerge, AFailureAnywhereNeverCorruptsTheUsersCopy) {
     {
       FaultFileOps faults;
       faults.FailAt(n);
-      MergeShapeDatabase(Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+      MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
     }
     const std::string after = ReadBytes(f.Db("gen_db32.fil"));
     EXPECT_TRUE(after == user || after == merged);

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/install_context.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 TEST(StaleTempFiles, RemovedFromEveryFolderTheRunWritesInto) {
   TempDir dir;
@@ -20,7 +20,7 @@ TEST(StaleTempFiles, RemovedFromEveryFolderTheRunWritesInto) {
   }
   SetReadOnly(dir / "db/~kelmtmp.file.fil.1", true);
   MakeDirectory(dir / "prog/~kelmtmp.folder");  // not a file: stays
-  RemoveStaleTempFiles();
+  RemoveStaleTempFiles(Context());
   EXPECT_EQ(ListFolder(dir / "prog"), "keep.fil ~kelmtmp.folder");
   EXPECT_EQ(ListFolder(dir / "db"), "keep.fil");
   EXPECT_EQ(ListFolder(dir / "libs"), "keep.fil");

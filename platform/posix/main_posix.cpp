@@ -1,5 +1,5 @@
-// The program on POSIX: no window. Start-up as on Windows, then the eight
-// steps, then exit 0.
+// The program on POSIX: gathers the arguments and the program's folder and
+// hands them to the program's entry. No window: the steps run directly.
 #include <limits.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -7,28 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/run_sequence.h"
-#include "app/start_up.h"
+#include "app/entry.h"
 
 namespace {
-std::vector<std::string> g_arguments;
-}  // namespace
 
-void ParseCommandLine() { ApplyArguments(g_arguments); }
-
-void GetProgramDir(std::string* dir) {
-  dir->clear();
+// The running program's folder with a trailing separator; "" when it cannot
+// be found.
+std::string GetProgramDir() {
   char* real = realpath("/proc/self/exe", nullptr);
-  if (!real) return;
+  if (!real) return std::string();
   std::string path = real;
   free(real);
-  const std::size_t slash = path.rfind('/');
-  *dir = path.substr(0, slash + 1);
+  return path.substr(0, path.rfind('/') + 1);
 }
 
+}  // namespace
+
 int main(int argc, char** argv) {
-  g_arguments.assign(argv, argv + argc);
-  if (StartUp()) RunInstallSteps();
-  return 0;
+  return RunUtility(std::vector<std::string>(argv, argv + argc), GetProgramDir(), RunWithoutFrame);
 }

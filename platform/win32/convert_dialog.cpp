@@ -1,6 +1,6 @@
 #include "platform/win32/convert_dialog.h"
 
-#include "app/run_sequence.h"
+#include <functional>
 
 #include <windows.h>
 
@@ -25,14 +25,14 @@ INT_PTR Colours(HDC dc, COLORREF text, COLORREF background) {
   return reinterpret_cast<INT_PTR>(g_greyBrush);
 }
 
-void Initialise(HWND window) {
+void Initialise(HWND window, const std::function<void()>* steps) {
   MoveWindow(window, 5, 5, 1, 1, TRUE);
   HWND button = CreateWindowExA(0, "Button", "Cancel", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 10,
                                 20, 60, 20, window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDCANCEL)),
                                 g_instance, nullptr);
   if (button) SendMessageA(button, WM_SETFONT, reinterpret_cast<WPARAM>(g_normalFont), FALSE);
   SetFocus(GetDlgItem(window, IDCANCEL));
-  RunInstallSteps();
+  if (steps) (*steps)();
   g_stepsRan = true;
   SendMessageA(window, WM_COMMAND, IDCANCEL, 0);
 }
@@ -71,7 +71,7 @@ std::intptr_t __stdcall ConvertDialogProc(void* windowHandle, unsigned message, 
   HWND window = static_cast<HWND>(windowHandle);
   switch (message) {
     case WM_INITDIALOG:
-      Initialise(window);
+      Initialise(window, reinterpret_cast<const std::function<void()>*>(lParam));
       return 0;  // the focus is set
     case WM_COMMAND:
       switch (LOWORD(wParam)) {
@@ -101,6 +101,24 @@ std::intptr_t __stdcall ConvertDialogProc(void* windowHandle, unsigned message, 
     default:
       return 0;
   }
+}
+
+void RunInWindow(void* instance, const std::function<void()>& steps) {
+  CreateWindowResources(instance);
+  CreateDialogParamA(static_cast<HINSTANCE>(instance), "CONVERT_DIALOG", nullptr,
+                     reinterpret_cast<DLGPROC>(&ConvertDialogProc), reinterpret_cast<LPARAM>(&steps));
+  if (!g_stepsRan) {
+    // No window (no desktop, say): the steps run all the same.
+    steps();
+  }
+  // Never wait for a quit message that cannot come.
+  if (!g_quitPosted) PostQuitMessage(0);
+  MSG message;
+  while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+  }
+  DeleteWindowResources();
 }
 
 }  // namespace win32

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 namespace win32 {
 
@@ -23,7 +24,14 @@ bool StepsRan();
 bool QuitPosted();
 
 // The dialog procedure, with the result convention of a dialog procedure.
+// The dialog's creation parameter points to the steps to run (a
+// std::function<void()>), or is 0 for none.
 std::intptr_t __stdcall ConvertDialogProc(void* window, unsigned message, std::uintptr_t wParam,
                                           std::intptr_t lParam);
+
+// The frame of the run on Windows: creates the window, whose initialisation
+// runs `steps` and destroys it; runs them without a window when none can be
+// created; then the message loop, until the quit message.
+void RunInWindow(void* instance, const std::function<void()>& steps);
 
 }  // namespace win32

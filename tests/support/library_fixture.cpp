@@ -239,7 +239,7 @@ std::string LibraryFolders::TempFilesLeft() const {
   return names;
 }
 
-void ExpectMergeSafeUnderFaults(int (*merge)(), const LibraryFolders& folders, const LibraryPaths& paths,
+void ExpectMergeSafeUnderFaults(int (*merge)(const InstallContext&), const LibraryFolders& folders, const LibraryPaths& paths,
                                 const std::string& shipped, const std::string& user, const std::string& merged) {
   for (const auto mode : {FaultFileOps::Mode::kOnce, FaultFileOps::Mode::kFromThenOn}) {
     for (long n = 1; n < 10000; ++n) {
@@ -256,7 +256,7 @@ void ExpectMergeSafeUnderFaults(int (*merge)(), const LibraryFolders& folders, c
       {
         FaultFileOps ops;
         ops.FailAt(n, mode);
-        result = merge();
+        result = merge(Context());
         faults = ops.faults();
       }
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/install_context.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 std::string Int32Bytes(std::int32_t value);
 std::string Float64Bytes(double value);
@@ -100,5 +100,5 @@ class LibraryFolders {
 // backup holds what it was; the staged library is gone or as it was; a
 // single failure leaves no temporary file. The run that meets no failure
 // merges and gives 1.
-void ExpectMergeSafeUnderFaults(int (*merge)(), const LibraryFolders& folders, const LibraryPaths& paths,
+void ExpectMergeSafeUnderFaults(int (*merge)(const InstallContext&), const LibraryFolders& folders, const LibraryPaths& paths,
                                 const std::string& shipped, const std::string& user, const std::string& merged);

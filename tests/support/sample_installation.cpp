@@ -2,11 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/command_line.h"
-#include "app/install_context.h"
-#include "app/run_sequence.h"
+#include "app/entry.h"
 #include "databases/shape_database.h"
-#include "settings/program_settings.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -153,11 +150,7 @@ SampleArguments LaySampleInstallation(const std::string& p, SampleScenario scena
 
 void RunLikeTheInstaller(const std::string& programDir, SampleArguments args) {
   CurrentFolder here(programDir);
-  Context() = InstallContext{};
-  ApplyArguments({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)});
-  Context().programDir = programDir;
-  if (ReadProgramSettings()) RunInstallSteps();
-  Context() = InstallContext{};
+  RunUtility({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)}, programDir, RunWithoutFrame);
 }
 
 const std::vector<UserFile>& SampleUserFiles(SampleScenario scenario) {

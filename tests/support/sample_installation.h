@@ -32,9 +32,9 @@ bool ScenarioFromName(const std::string& name, SampleScenario* scenario);
 // pass.
 SampleArguments LaySampleInstallation(const std::string& programDir, SampleScenario scenario);
 
-// Runs the whole utility in this process as the installer starts it: the
-// command line's two numbers, the program folder as the current folder, the
-// settings file, then the eight steps.
+// Runs the whole utility in this process as the installer starts it,
+// through the program's own entry: the command line's two numbers, the
+// program folder as the current folder.
 void RunLikeTheInstaller(const std::string& programDir, SampleArguments args);
 
 // Checks, with test assertions, what a run over the sample must leave.

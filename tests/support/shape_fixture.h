@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/install_context.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 // One record. Values 0 to 22 follow a pattern drawn from the integer value;
 // the decoder checks the pattern, so a record whose other values were

@@ -5,10 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
-#include "app/install_context.h"
-#include "tests/support/temp_dir.h"
 
 #include <windows.h>
 
@@ -106,13 +105,15 @@ TEST(ConvertDialog, ControlWithId150IsDrawnInDarkBlue) {
 }
 
 TEST(ConvertDialog, InitialisationRunsTheStepsAndDestroysTheWindow) {
-  TempDir dir;
-  Context() = InstallContext{};
-  Context().programDir = dir.path();
+  // The steps reach the window through its creation parameter.
+  bool ran = false;
+  const std::function<void()> steps = [&] { ran = true; };
   win32::CreateWindowResources(GetModuleHandleA(nullptr));
   HWND window = CreateDialogParamA(GetModuleHandleA(nullptr), "CONVERT_DIALOG", nullptr,
-                                   reinterpret_cast<DLGPROC>(&win32::ConvertDialogProc), 0);
+                                   reinterpret_cast<DLGPROC>(&win32::ConvertDialogProc),
+                                   reinterpret_cast<LPARAM>(&steps));
   if (!win32::StepsRan()) GTEST_SKIP() << "no desktop to create windows on";
+  EXPECT_TRUE(ran);
   EXPECT_TRUE(window == nullptr || !IsWindow(window));  // destroyed inside its initialisation
   EXPECT_TRUE(win32::QuitPosted());
   MSG message;
@@ -121,7 +122,6 @@ TEST(ConvertDialog, InitialisationRunsTheStepsAndDestroysTheWindow) {
   EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
   EXPECT_EQ(message.wParam, 0u);
   win32::DeleteWindowResources();
-  Context() = InstallContext{};
 }
 
 }  // namespace

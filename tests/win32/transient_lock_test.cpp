@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "fileservices/safe_ops.h"
+#include "fileservices/file_ops.h"
 #include "platform/fileapi.h"
 #include "tests/support/temp_dir.h"
 
@@ -26,13 +26,13 @@ TEST(TransientLock, DeleteAndCopyWaitForAHolderThatLetsGo) {
   WriteBytes(dir / "src", "new");
   std::thread holder;
   HoldFor(dir / "held", std::chrono::milliseconds(250), &holder);
-  EXPECT_TRUE(SafeDeleteFile(dir / "held"));
+  EXPECT_TRUE(RemoveFile(dir / "held"));
   holder.join();
   EXPECT_FALSE(PathExists(dir / "held"));
 
   WriteBytes(dir / "dst", "old");
   HoldFor(dir / "dst", std::chrono::milliseconds(250), &holder);
-  EXPECT_TRUE(SafeCopyFile(dir / "src", dir / "dst", plat::FALSE));
+  EXPECT_TRUE(CopySafely(dir / "src", dir / "dst", CopyMode::kReplace));
   holder.join();
   EXPECT_EQ(ReadBytes(dir / "dst"), "new");
 }

@@ -1,6 +1,6 @@
-#include "deploy/folder_search.h"
+#include "fileservices/folder_search.h"
 
-#include "app/install_context.h"
+#include "fileservices/path_rules.h"
 #include "platform/wildcard.h"
 
 FolderSearch::FolderSearch(const std::string& searchPath, const std::string& namePattern)
@@ -28,13 +28,4 @@ bool FolderSearch::Next() {
   }
   Close();
   return false;
-}
-
-bool EntryExists(const std::string& path) {
-  if (!PathFits(path)) return false;
-  plat::WIN32_FIND_DATAA data;
-  const plat::HANDLE h = plat::FindFirstFileA(path.c_str(), &data);
-  if (h == plat::INVALID_HANDLE_VALUE) return false;
-  plat::FindClose(h);
-  return true;
 }

@@ -1,6 +1,7 @@
-// The safe copy keeps the outcomes of CopyFileA, and transient locks are
-// waited out.
-#include "fileservices/safe_ops.h"
+// The file operations in the program's terms: the safe copy keeps the
+// outcomes of CopyFileA, the probe tells what is at a path, and transient
+// locks are waited out.
+#include "fileservices/file_ops.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +10,12 @@
 
 namespace {
 
-TEST(SafeCopyFile, KeepsTheOutcomesOfCopyFile) {
+TEST(CopySafely, KeepsTheOutcomesOfCopyFile) {
   TempDir dir;
   WriteBytes(dir / "src", "content");
   SetWriteTime(dir / "src", 500);
   SetReadOnly(dir / "src", true);
-  ASSERT_TRUE(SafeCopyFile(dir / "src", dir / "dst", plat::FALSE));
+  ASSERT_TRUE(CopySafely(dir / "src", dir / "dst", CopyMode::kReplace));
   EXPECT_EQ(ReadBytes(dir / "dst"), "content");
   EXPECT_TRUE(IsReadOnly(dir / "dst"));
   plat::WIN32_FILE_ATTRIBUTE_DATA a, b;
@@ -24,23 +25,20 @@ TEST(SafeCopyFile, KeepsTheOutcomesOfCopyFile) {
 
   // A read-only destination is refused; fail-if-exists is honoured.
   WriteBytes(dir / "other", "other");
-  EXPECT_FALSE(SafeCopyFile(dir / "other", dir / "dst", plat::FALSE));
-  EXPECT_EQ(plat::GetLastError(), plat::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CopySafely(dir / "other", dir / "dst", CopyMode::kReplace).error, plat::ERROR_ACCESS_DENIED);
   EXPECT_EQ(ReadBytes(dir / "dst"), "content");
-  ASSERT_TRUE(MakeNormal(dir / "dst"));
-  EXPECT_FALSE(SafeCopyFile(dir / "other", dir / "dst", plat::TRUE));
-  EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_EXISTS);
+  ASSERT_TRUE(ClearReadOnly(dir / "dst"));
+  EXPECT_EQ(CopySafely(dir / "other", dir / "dst", CopyMode::kKeepExisting).error, plat::ERROR_FILE_EXISTS);
   EXPECT_EQ(ReadBytes(dir / "dst"), "content");
-  EXPECT_TRUE(SafeCopyFile(dir / "other", dir / "dst", plat::FALSE));
+  EXPECT_TRUE(CopySafely(dir / "other", dir / "dst", CopyMode::kReplace));
   EXPECT_EQ(ReadBytes(dir / "dst"), "other");
 
-  EXPECT_FALSE(SafeCopyFile(dir / "missing", dir / "x", plat::FALSE));
-  EXPECT_EQ(plat::GetLastError(), plat::ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(SafeCopyFile(dir / "other", dir / "nodir\\x", plat::FALSE));
+  EXPECT_EQ(CopySafely(dir / "missing", dir / "x", CopyMode::kReplace).error, plat::ERROR_FILE_NOT_FOUND);
+  EXPECT_FALSE(CopySafely(dir / "other", dir / "nodir\\x", CopyMode::kReplace));
   EXPECT_EQ(ListFolder(dir.path()), "dst other src");
 }
 
-TEST(SafeCopyFile, EveryFailureLeavesTheDestinationAndNoTemporaryFile) {
+TEST(CopySafely, EveryFailureLeavesTheDestinationAndNoTemporaryFile) {
   TempDir dir;
   WriteBytes(dir / "src", std::string(3 << 20, 'n'));  // several buffers
   WriteBytes(dir / "dst", "the user's data");
@@ -48,15 +46,15 @@ TEST(SafeCopyFile, EveryFailureLeavesTheDestinationAndNoTemporaryFile) {
   long count = 0;
   {
     FaultFileOps counter;
-    ASSERT_TRUE(SafeCopyFile(dir / "src", dir / "probe", plat::FALSE));
+    ASSERT_TRUE(CopySafely(dir / "src", dir / "probe", CopyMode::kReplace));
     count = counter.calls();
   }
-  ASSERT_TRUE(SafeDeleteFile(dir / "probe"));
+  ASSERT_TRUE(RemoveFile(dir / "probe"));
   for (long k = 1; k <= count; ++k) {
     SCOPED_TRACE(k);
     FaultFileOps faults;
     faults.FailAt(k, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-    const bool copied = SafeCopyFile(dir / "src", dir / "dst", plat::FALSE) != 0;
+    const bool copied = CopySafely(dir / "src", dir / "dst", CopyMode::kReplace).ok();
     const std::string after = ReadBytes(dir / "dst");
     if (copied) EXPECT_EQ(after.size(), 3u << 20);
     else EXPECT_EQ(after, "the user's data");
@@ -65,12 +63,32 @@ TEST(SafeCopyFile, EveryFailureLeavesTheDestinationAndNoTemporaryFile) {
   }
 }
 
+TEST(Probe, TellsMissingFileFolderAndUnreadableApart) {
+  TempDir dir;
+  WriteBytes(dir / "file", "x");
+  MakeDirectory(dir / "folder");
+  EXPECT_EQ(Probe(dir / "file"), Presence::kFile);
+  EXPECT_EQ(Probe(dir / "folder"), Presence::kFolder);
+  EXPECT_EQ(Probe(dir / "missing"), Presence::kMissing);
+  EXPECT_EQ(Probe(dir / "no folder\\missing"), Presence::kMissing);
+  {
+    FaultFileOps faults;
+    faults.FailOperation("CreateFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Probe(dir / "file"), Presence::kUnreadable);
+  }
+  {
+    FaultFileOps faults;
+    faults.FailOperation("GetFileAttributesExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(Probe(dir / "file"), Presence::kUnreadable);
+  }
+}
+
 TEST(RetryTransient, WaitsOutALockWithoutSleeping) {
   TempDir dir;
   WriteBytes(dir / "f", "x");
   FaultFileOps faults;
   faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
-  EXPECT_TRUE(SafeDeleteFile(dir / "f"));
+  EXPECT_TRUE(RemoveFile(dir / "f"));
   EXPECT_FALSE(PathExists(dir / "f"));
   EXPECT_GT(faults.sleptMs(), 0);
 
@@ -78,8 +96,7 @@ TEST(RetryTransient, WaitsOutALockWithoutSleeping) {
   WriteBytes(dir / "g", "x");
   faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_LOCK_VIOLATION);
   const long before = faults.sleptMs();
-  EXPECT_FALSE(SafeDeleteFile(dir / "g"));
-  EXPECT_EQ(plat::GetLastError(), plat::ERROR_LOCK_VIOLATION);
+  EXPECT_EQ(RemoveFile(dir / "g").error, plat::ERROR_LOCK_VIOLATION);
   EXPECT_EQ(faults.sleptMs() - before, 1000);
   EXPECT_TRUE(PathExists(dir / "g"));
 }
@@ -90,7 +107,7 @@ TEST(RetryTransient, ReadOnlyFileIsNoTransientLock) {
   SetReadOnly(dir / "f", true);
   FaultFileOps faults;
   faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_ACCESS_DENIED);
-  EXPECT_FALSE(SafeDeleteFile(dir / "f"));
+  EXPECT_FALSE(RemoveFile(dir / "f"));
   EXPECT_EQ(faults.sleptMs(), 0);
 }
 

@@ -1,9 +1,4 @@
-#include "app/install_context.h"
-
-InstallContext& Context() {
-  static InstallContext context;
-  return context;
-}
+#include "settings/region_table.h"
 
 const char RegionTable[kRegionCount][kRegionNameSize] = {
     "UNITED_STATES", "CANADA",    "BRITAIN",     "EUROPE",       "INDIA",

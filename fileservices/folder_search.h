@@ -38,6 +38,3 @@ class FolderSearch {
   plat::WIN32_FIND_DATAA data_{};
   bool started_ = false;
 };
-
-// True when a search for `path` itself finds an entry (a file or a folder).
-bool EntryExists(const std::string& path);

@@ -1,0 +1,53 @@
+// The file operations the steps make, in the program's own terms. Each
+// gives a FileStatus: done, or the Windows error code that stopped it.
+//
+// Copies: the destination is written under a temporary name in its own
+// folder, flushed to disk and renamed into place, so that no destination is
+// ever seen half-written, not even a new one. The outcome is that of
+// CopyFileA: bytes, read-only flag and last-write time copied; a read-only
+// destination refused (access denied); an existing destination kept when
+// asked (file exists). No temporary file is left after a failure.
+//
+// Every operation retries transient locks (see retry.h).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FileStatus {
+  std::uint32_t error = 0;  // 0 when done, else the Windows error code
+
+  bool ok() const { return error == 0; }
+  explicit operator bool() const { return ok(); }
+  // Neither the path nor a folder on its way was there.
+  bool missing() const { return error == 2 || error == 3; }
+};
+
+// What is at a path.
+enum class Presence {
+  kMissing,     // nothing: neither the entry nor, maybe, its folder
+  kFile,        // a file that can be opened for reading
+  kFolder,      // a folder
+  kUnreadable,  // something that cannot be read: locked, no permission, or
+                // any other error of the query
+};
+Presence Probe(const std::string& path);
+
+enum class CopyMode { kReplace, kKeepExisting };
+
+// Copies `from` to `to`.
+FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode);
+
+// Deletes a file. A missing file gives missing(), which callers take as done.
+FileStatus RemoveFile(const std::string& path);
+
+// Clears the read-only, hidden and system attributes (sets the attributes
+// to normal), so that the file can be replaced and deleted. A missing path
+// is no error to the callers.
+FileStatus ClearReadOnly(const std::string& path);
+
+// Creates one folder level; its parent must exist.
+FileStatus CreateFolder(const std::string& path);
+
+// Removes a folder when it is empty; otherwise it stays (dir not empty).
+FileStatus RemoveEmptyFolder(const std::string& path);

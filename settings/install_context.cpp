@@ -1,0 +1,10 @@
+#include "settings/install_context.h"
+
+InstallContext ContextFor(const std::string& programDir, std::int32_t regionIndex, std::int32_t resetRegionDefaults) {
+  InstallContext run;
+  static_cast<SettingsFields&>(run) = DeriveSettingsFields(StoredFolders{}, programDir);
+  run.programDir = programDir;
+  run.regionIndex = regionIndex;
+  run.resetRegionDefaults = resetRegionDefaults;
+  return run;
+}

@@ -1,0 +1,26 @@
+// The run: its paths and arguments, produced once at start-up and handed to
+// every step, which reads it and nothing else of the kind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "settings/settings_fields.h"
+
+// Paths are narrow strings. The product's buffers hold 999 characters; a
+// path longer than that is never truncated: the operation that needs it is
+// skipped (see PathFits).
+struct InstallContext : SettingsFields {  // the seven fields the settings file gives
+  std::string programDir;  // ends in a separator
+  std::int32_t regionIndex = 0;
+  std::int32_t resetRegionDefaults = 0;
+
+  // Where the installer stages the shipped databases and libraries:
+  // programDir "temp_databases\".
+  std::string stagingDir() const { return programDir + "temp_databases\\"; }
+};
+
+// The run for a program folder and the command line's two numbers, with the
+// settings fields as a run without a settings file has them.
+InstallContext ContextFor(const std::string& programDir, std::int32_t regionIndex = 0,
+                          std::int32_t resetRegionDefaults = 0);
