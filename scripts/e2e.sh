@@ -4,9 +4,12 @@
 # folder as the current folder. Checks the files it leaves and its exit
 # code, then that a second run changes nothing.
 #   e2e.sh native     the Linux program
-#   e2e.sh windows    the Windows program, under Wine
-#   e2e.sh compare    both left the same files (the settings file aside from
-#                     how each spells the program folder)
+#   e2e.sh windows    the 32-bit Windows program, under 32-bit Wine
+#   e2e.sh windows64  the 64-bit Windows program, under 64-bit Wine
+#   e2e.sh compare [windows|windows64]
+#                     the Linux and that Windows program (the 32-bit one
+#                     unless named) left the same files (the settings file
+#                     aside from how each spells the program folder)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,20 +18,34 @@ out=$root/build/e2e
 mkdir -p "$out"
 scenarios="first-install old-user-copy"
 
+usage="usage: e2e.sh native|windows|windows64|compare [windows|windows64]"
+
 if [ "${1:-}" = compare ]; then
+  other=${2:-windows}
+  case "$other" in
+    windows|windows64) ;;
+    *) echo "$usage" >&2; exit 2 ;;
+  esac
   for s in $scenarios; do
-    diff -u "$out/native-$s.snapshot" "$out/windows-$s.snapshot"
-    echo "native and Windows runs agree: $s"
+    for side in native "$other"; do
+      [ -f "$out/$side-$s.snapshot" ] || { echo "FAIL compare: no $side run of $s to compare (run e2e.sh $side first)"; exit 1; }
+    done
+    diff -u "$out/native-$s.snapshot" "$out/$other-$s.snapshot"
+    echo "native and $other runs agree: $s"
   done
   exit 0
 fi
 
-build=${1:?usage: e2e.sh native|windows|compare}
+build=${1:?$usage}
 case "$build" in
   native) program=$root/build/native/kelmdbconv ;;
   windows) program=$root/build/windows/kelmdbconv.exe ;;
-  *) echo "usage: e2e.sh native|windows|compare" >&2; exit 2 ;;
+  windows64) program=$root/build/windows64/kelmdbconv.exe ;;
+  *) echo "$usage" >&2; exit 2 ;;
 esac
+# A run that fails before it writes leaves no snapshot: an older one must not
+# stand in for it in the comparison.
+rm -f "$out/$build"-*.snapshot
 
 run() {  # folder, arguments
   local folder=$1

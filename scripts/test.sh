@@ -4,21 +4,121 @@
 # Wine (its read-only cases as an unprivileged user), and the end-to-end runs
 # of both programs. Installs whatever a fresh Debian 12 machine lacks.
 # Exits non-zero on any failure.
+#
+# The Windows program ships as a 32-bit (PE32) program. Where this machine
+# runs 32-bit x86 programs, its suite and end-to-end runs go under 32-bit
+# Wine, and then the same sources built as a 64-bit (PE32+) program go
+# through the same under 64-bit Wine, so that the fallback below keeps
+# working. Where it does not, the 32-bit programs are still built and their
+# format checked, and the 64-bit ones are tested in their place.
+# KELM_WINDOWS_WIDTH=32 or 64 tests that Windows build only, and fails when
+# its Wine does not start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
+. scripts/wine-tools.sh
+
+want=${KELM_WINDOWS_WIDTH:-}
+case "$want" in
+  ''|32|64) ;;
+  *) echo "KELM_WINDOWS_WIDTH must be 32, 64 or unset, not '$want'" >&2; exit 2 ;;
+esac
+
+prefix_folder() {  # width
+  if [ "$1" = 32 ]; then echo "$root/build/windows/wineprefix"; else echo "$root/build/windows64/wineprefix"; fi
+}
 
 stop_wine() {
-  WINEPREFIX="$root/build/windows/wineprefix" wineserver -k 2>/dev/null || true
+  local width home=""
   if id kelmtest >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
     home=$(getent passwd kelmtest | cut -d: -f6)
-    runuser -u kelmtest -- env WINEPREFIX="$home/.wine-kelm" wineserver -k 2>/dev/null || true
   fi
+  for width in 32 64; do
+    WINEPREFIX="$(prefix_folder "$width")" "$(wine_server "$width")" -k 2>/dev/null || true
+    if [ -n "$home" ]; then
+      runuser -u kelmtest -- env WINEPREFIX="$home/.wine-kelm$width" "$(wine_server "$width")" -k 2>/dev/null || true
+    fi
+  done
 }
 trap stop_wine EXIT
 
+# Runs a program with --version, time-limited, and prints what it said. bash
+# starts it rather than timeout, whose execvp would hand a binary the kernel
+# cannot run to the shell as a script: so such a program fails with
+# "cannot execute binary file: Exec format error".
+run_version() {  # program
+  timeout 60 bash -c '"$0" --version' "$1" 2>&1 </dev/null | sed 's/^.*: line 1: //'
+}
+
+# Whether Wine's loader of a width starts (--version needs no prefix). When
+# it does not, prints what it said.
+wine_starts() {  # width
+  local loader out
+  loader=$(wine_loader "$1")
+  if out=$(run_version "$loader") && [[ $out == wine-* ]]; then
+    return 0
+  fi
+  echo "$loader --version failed: $(printf '%s' "${out:-no output}" | tr '\n' ' ')"
+  return 1
+}
+
+# Whether this machine runs 32-bit x86 programs at all: the 32-bit dynamic
+# loader, which 32-bit Wine needs, is run with --version.
+runs_32bit_programs() {
+  run_version /lib/ld-linux.so.2 >/dev/null
+}
+
 echo "== installing what is missing"
 scripts/install-deps.sh
+
+echo "== which Windows build runs under Wine here"
+test32=no
+test64=no
+why=""
+if [ "$want" = 64 ]; then
+  test64=yes
+  why="KELM_WINDOWS_WIDTH=64 asks for the 64-bit build only"
+elif reason32=$(wine_starts 32); then
+  test32=yes
+  if [ "$want" = 32 ]; then
+    why="KELM_WINDOWS_WIDTH=32 asks for the 32-bit build only"
+  else
+    test64=yes
+    why="this machine runs 32-bit programs; the 64-bit build is tested too, as the fallback for machines that do not"
+  fi
+elif [ "$want" = 32 ]; then
+  echo "FAIL: KELM_WINDOWS_WIDTH=32 asks for the 32-bit build, but Wine's 32-bit loader does not start: $reason32" >&2
+  exit 1
+elif runs_32bit_programs; then
+  echo "FAIL: this machine runs 32-bit programs (/lib/ld-linux.so.2 starts), but Wine's 32-bit loader does not: $reason32" >&2
+  echo "      Repair 32-bit Wine (wine32:i386), or set KELM_WINDOWS_WIDTH=64 to test the 64-bit build only." >&2
+  exit 1
+else
+  test64=yes
+  why="this machine does not run 32-bit programs ($reason32); the 32-bit build is only built and its format checked"
+fi
+if [ "$test64" = yes ] && ! reason64=$(wine_starts 64); then
+  if [ "$test32" = yes ]; then
+    echo "FAIL: Wine's 64-bit loader does not start: $reason64" >&2
+    echo "      Repair 64-bit Wine (wine64), or set KELM_WINDOWS_WIDTH=32 to test the 32-bit build only." >&2
+  elif [ "$want" = 64 ]; then
+    echo "FAIL: KELM_WINDOWS_WIDTH=64 asks for the 64-bit build, but Wine's 64-bit loader does not start: $reason64" >&2
+  else
+    echo "FAIL: neither Wine starts here, so no Windows build can be tested." >&2
+    echo "      32-bit: $reason32" >&2
+    echo "      64-bit: $reason64" >&2
+  fi
+  exit 1
+fi
+if [ "$test32" = yes ] && [ "$test64" = yes ]; then
+  summary="the 32-bit build (build/windows) under 32-bit Wine, then the 64-bit build (build/windows64) under 64-bit Wine"
+elif [ "$test32" = yes ]; then
+  summary="the 32-bit build (build/windows) under 32-bit Wine"
+else
+  summary="the 64-bit build (build/windows64) under 64-bit Wine"
+fi
+summary="Windows tests run on $summary: $why."
+echo "$summary"
 
 jobs=$(nproc)
 
@@ -28,23 +128,51 @@ cmake --build --preset native -j "$jobs"
 ctest --preset native -j "$jobs"
 scripts/e2e.sh native
 
-echo "== Windows build and tests (under Wine)"
+# Checks that a Windows build's programs are of its format and need no
+# MinGW DLL, and that kelmdbconv.exe is a GUI program.
+check_windows_programs() {  # build folder, width
+  local dir=$1 format what objdump exe dlls
+  case "$2" in
+    32) format='PE32 executable.*Intel 80386'; what="PE32 for Intel 80386"; objdump=i686-w64-mingw32-objdump ;;
+    64) format='PE32\+ executable.*x86-64'; what="PE32+ for x86-64"; objdump=x86_64-w64-mingw32-objdump ;;
+  esac
+  for exe in "$dir/kelmdbconv.exe" "$dir/kelm_tests.exe"; do
+    file "$exe" | grep -qE "$format" || { echo "not $what: $exe"; exit 1; }
+    dlls=$("$objdump" -p "$exe" | grep -i 'DLL Name') || { echo "no DLL imports found in $exe"; exit 1; }
+    if grep -qiE 'libgcc|libstdc|libwinpthread' <<<"$dlls"; then
+      echo "needs a MinGW DLL: $exe"
+      exit 1
+    fi
+  done
+  file "$dir/kelmdbconv.exe" | grep -q '(GUI)' || { echo "not a GUI program: $dir/kelmdbconv.exe"; exit 1; }
+  echo "$dir: kelmdbconv.exe (GUI) and kelm_tests.exe are $what and need no MinGW DLL"
+}
+
+echo "== 32-bit Windows build (MinGW-w64 i686)"
 cmake --preset windows >/dev/null
 cmake --build --preset windows -j "$jobs"
-# The Windows programs are PE32 for Intel 80386 and need no MinGW DLL.
-for exe in build/windows/kelmdbconv.exe build/windows/kelm_tests.exe; do
-  file "$exe" | grep -q 'PE32 executable.*Intel 80386' || { echo "not PE32 for Intel 80386: $exe"; exit 1; }
-  if i686-w64-mingw32-objdump -p "$exe" | grep -i 'DLL Name' | grep -qiE 'libgcc|libstdc|libwinpthread'; then
-    echo "needs a MinGW DLL: $exe"
-    exit 1
-  fi
-done
-file build/windows/kelmdbconv.exe | grep -q '(GUI)' || { echo "kelmdbconv.exe is not a GUI program"; exit 1; }
-ctest --preset windows
-scripts/e2e.sh windows
-scripts/e2e.sh compare
+check_windows_programs build/windows 32
+if [ "$test32" = yes ]; then
+  echo "== 32-bit Windows tests (under 32-bit Wine)"
+  ctest --preset windows
+  scripts/e2e.sh windows
+  scripts/e2e.sh compare windows
+else
+  echo "== 32-bit Windows tests not run: $why"
+fi
+
+if [ "$test64" = yes ]; then
+  echo "== 64-bit Windows build (MinGW-w64 x86-64) and tests (under 64-bit Wine)"
+  cmake --preset windows64 >/dev/null
+  cmake --build --preset windows64 -j "$jobs"
+  check_windows_programs build/windows64 64
+  ctest --preset windows64
+  scripts/e2e.sh windows64
+  scripts/e2e.sh compare windows64
+fi
 
 echo "== fuzz targets, a short bounded run each"
 scripts/fuzz.sh "${KELM_FUZZ_SECONDS:-10}"
 
 echo "== all tests passed"
+echo "$summary"

@@ -1,11 +1,23 @@
 #!/usr/bin/env bash
-# Runs a Windows program under Wine for the tests.
+# Runs a Windows program under Wine for the tests: a PE32 program under
+# Wine's 32-bit loader, a PE32+ one under its 64-bit loader, each width in a
+# prefix of its own (build/windows/wineprefix, build/windows64/wineprefix;
+# KELM_WINEPREFIX names another).
 # Wine's server outlives the program and would hold the caller's pipes
 # open, so the program's output goes to a file that is printed afterwards.
 # Usage: wine-run.sh program.exe [arguments...]
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
-: "${KELM_WINEPREFIX:=$here/../build/windows/wineprefix}"
+. "$here/wine-tools.sh"
+[ $# -ge 1 ] || { echo "usage: wine-run.sh program.exe [arguments...]" >&2; exit 2; }
+width=$(pe_width "$1") || { echo "wine-run.sh: not a PE32 or PE32+ Windows program: $1" >&2; exit 2; }
+case $width in
+  32) : "${KELM_WINEPREFIX:=$here/../build/windows/wineprefix}" ;;
+  64) : "${KELM_WINEPREFIX:=$here/../build/windows64/wineprefix}" ;;
+esac
+loader=$(wine_loader "$width")
+export WINELOADER="$loader"
+export WINESERVER="$(wine_server "$width")"
 export WINEPREFIX="$KELM_WINEPREFIX"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -20,7 +32,7 @@ fi
 # so each run stops them before the display goes.
 out=$(mktemp)
 timeout "${KELM_WINE_TIMEOUT:-600}" "${launcher[@]}" \
-  sh -c 'wine "$@"; rc=$?; wineserver -k 2>/dev/null; exit $rc' wine-run "$@" >"$out" 2>&1 </dev/null
+  sh -c '"$WINELOADER" "$@"; rc=$?; "$WINESERVER" -k 2>/dev/null; exit $rc' wine-run "$@" >"$out" 2>&1 </dev/null
 rc=$?
 cat "$out"
 rm -f "$out"
