@@ -17,7 +17,11 @@ case $width in
 esac
 loader=$(wine_loader "$width")
 export WINELOADER="$loader"
-export WINESERVER="$(wine_server "$width")"
+server=$(wine_server "$width")
+# Wine takes WINESERVER as a path; a server found only on PATH is left to it.
+if [ "$server" != wineserver ]; then
+  export WINESERVER="$server"
+fi
 export WINEPREFIX="$KELM_WINEPREFIX"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
@@ -32,7 +36,7 @@ fi
 # so each run stops them before the display goes.
 out=$(mktemp)
 timeout "${KELM_WINE_TIMEOUT:-600}" "${launcher[@]}" \
-  sh -c '"$WINELOADER" "$@"; rc=$?; "$WINESERVER" -k 2>/dev/null; exit $rc' wine-run "$@" >"$out" 2>&1 </dev/null
+  sh -c '"$WINELOADER" "$@"; rc=$?; "${WINESERVER:-wineserver}" -k 2>/dev/null; exit $rc' wine-run "$@" >"$out" 2>&1 </dev/null
 rc=$?
 cat "$out"
 rm -f "$out"
