@@ -130,7 +130,8 @@ int MergeLibrary(const LibraryFormat& format, const std::string& userPath) {
   if (FileExists(userPath) == 0) {
     // A library that is there but cannot be read is not overwritten.
     if (!NothingAt(userPath)) return 0;
-    SafeCopyFile(staged, userPath, plat::FALSE);
+    // A copy that fails leaves the staged library for the next run.
+    if (!SafeCopyFile(staged, userPath, plat::FALSE)) return 0;
     SafeDeleteFile(staged);
     return 1;
   }
