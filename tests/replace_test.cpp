@@ -77,6 +77,34 @@ TEST_F(GuardedReplacement, DecisionTable) {
   }
 }
 
+// Write times are compared at the file system's full precision: a shipped
+// file a tenth of a second newer than the user's replaces it, one a tenth
+// of a second older does not.
+TEST_F(GuardedReplacement, TimesApartByLessThanASecondDecide) {
+  struct Case {
+    const char* name;
+    long long stagedMs, targetMs;
+    std::string target2, backup2;
+  } cases[] = {
+      {"newer by 100 ms", 200100, 200000, "S", "T"},
+      {"older by 100 ms", 200000, 200100, "T", ""},
+      {"newer by 100 ms across a second", 200050, 199950, "S", "T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(Backup());
+    WriteBytes(Staged(), "S");
+    SetWriteTimeMs(Staged(), c.stagedMs);
+    WriteBytes(Target(), "T");
+    SetWriteTimeMs(Target(), c.targetMs);
+    ReplaceIfNewer("wood32", UserDir());
+    EXPECT_EQ(ReadBytes(Target()), c.target2);
+    EXPECT_EQ(ReadBytes(Backup()), c.backup2);
+    EXPECT_EQ(PathExists(Backup()), !c.backup2.empty());
+    EXPECT_FALSE(PathExists(Staged()));
+  }
+}
+
 TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
   Lay("S", 200, "T", 100, "old backup");
   SetReadOnly(Target(), true);
