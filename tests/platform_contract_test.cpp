@@ -243,6 +243,27 @@ TEST_F(FileLayer, MoveReplacesOnlyWhenAsked) {
   EXPECT_FALSE(PathExists(At("a")));
 }
 
+// A rename that may replace its destination is still refused by a
+// read-only one: both files stay as they were.
+TEST_F(FileLayer, ReadOnlyDestinationRefusesAMoveThatMayReplaceIt) {
+  WriteBytes(At("new"), "new");
+  WriteBytes(At("dst"), "old");
+  SetReadOnly(At("dst"), true);
+  SetLastError(0);
+  EXPECT_FALSE(MoveFileExA(At("new").c_str(), At("dst").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadBytes(At("dst")), "old");
+  EXPECT_TRUE(IsReadOnly(At("dst")));
+  EXPECT_EQ(ReadBytes(At("new")), "new");
+  EXPECT_EQ(ListFolder(dir_.path()), "dst new");
+
+  // Made normal, it is replaced.
+  EXPECT_TRUE(SetFileAttributesA(At("dst").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(MoveFileExA(At("new").c_str(), At("dst").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadBytes(At("dst")), "new");
+  EXPECT_EQ(ListFolder(dir_.path()), "dst");
+}
+
 TEST(Wildcard, MatchesAsWindowsSearchesDo) {
   struct Case {
     const char* pattern;
