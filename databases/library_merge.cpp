@@ -119,7 +119,8 @@ int MergeLibrary(const LibraryFormat& format, const std::string& staged, const s
   if (FileExists(userPath) == 0) {
     // A library that is there but cannot be read is not overwritten.
     if (Probe(userPath) != Presence::kMissing) return 0;
-    CopySafely(staged, userPath, CopyMode::kReplace);
+    // A copy that fails leaves the staged library for the next run.
+    if (!CopySafely(staged, userPath, CopyMode::kReplace)) return 0;
     RemoveFile(staged);
     return 1;
   }

@@ -24,6 +24,7 @@ struct LibraryFormat {
 //
 //   no staged library, or it cannot be read           -> 0
 //   no user's library: staged copied there, staged deleted -> 1
+//   ... but the copy fails: no user's library, staged kept -> 0
 //   a user's library that is there but cannot be read -> nothing changed, 0
 //   the two are identical: staged deleted, no backup   -> 1
 //   either cannot be read through or is malformed, the backup cannot be

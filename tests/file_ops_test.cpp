@@ -83,6 +83,30 @@ TEST(Probe, TellsMissingFileFolderAndUnreadableApart) {
   }
 }
 
+// The temporary file of a copy carries the source's read-only flag before
+// it is renamed into place; a rename that fails must still leave no
+// temporary file, whether the destination was there or not.
+TEST(CopySafely, FailedRenameOfAReadOnlySourceLeavesNoTemporaryFile) {
+  for (const bool destinationThere : {false, true}) {
+    SCOPED_TRACE(destinationThere ? "over the user's file" : "to a new name");
+    TempDir dir;
+    WriteBytes(dir / "src", "shipped");
+    SetReadOnly(dir / "src", true);
+    if (destinationThere) WriteBytes(dir / "dst", "the user's data");
+    {
+      FaultFileOps faults;
+      faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+      EXPECT_EQ(CopySafely(dir / "src", dir / "dst", CopyMode::kReplace).error, plat::ERROR_DISK_FULL);
+      EXPECT_EQ(faults.faults(), 1);
+    }
+    EXPECT_EQ(ListFolder(dir.path()), destinationThere ? "dst src" : "src");
+    if (destinationThere) {
+      EXPECT_EQ(ReadBytes(dir / "dst"), "the user's data");
+    }
+    EXPECT_TRUE(IsReadOnly(dir / "src"));
+  }
+}
+
 TEST(RetryTransient, WaitsOutALockWithoutSleeping) {
   TempDir dir;
   WriteBytes(dir / "f", "x");

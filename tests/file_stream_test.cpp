@@ -1,6 +1,5 @@
 // The buffered streams around their buffer: reads and writes of every size,
-// into and out of memory at any alignment, give the file's bytes in order;
-// a block comparison finds a difference wherever it lies.
+// into and out of memory at any alignment, give the file's bytes in order.
 #include "fileservices/file_stream.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/compare.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
 
@@ -187,51 +185,6 @@ TEST(ReplacementFile, ASingleFailedDeleteLeavesNoTemporaryFile) {
   EXPECT_EQ(faults.faults(), 1);
   EXPECT_EQ(ListFolder(dir.path()), "f");
   EXPECT_EQ(ReadBytes(dir / "f"), "old");
-}
-
-TEST(FilesIdentical, FindsADifferenceAnywhereInLargeFiles) {
-  TempDir dir;
-  const std::string base = Pattern(2500 * kKB + 7);
-  struct Case {
-    const char* what;
-    std::string b;
-    int expected;
-  } cases[] = {
-      {"equal", base, 1},
-      {"the last byte", base.substr(0, base.size() - 1) + static_cast<char>(base.back() ^ 1), 0},
-      {"the byte after 256 KB", base.substr(0, 256 * kKB) + "?" + base.substr(256 * kKB + 1), 0},
-      {"the byte after 1 MB", base.substr(0, 1024 * kKB) + "?" + base.substr(1024 * kKB + 1), 0},
-      {"one byte longer", base + "x", 0},
-      {"one byte shorter", base.substr(0, base.size() - 1), 0},
-      {"256 KB long", base.substr(0, 256 * kKB), 0},
-      {"1 MB long", base.substr(0, 1024 * kKB), 0},
-  };
-  WriteBytes(dir / "a", base);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    WriteBytes(dir / "b", c.b);
-    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), c.expected);
-    EXPECT_EQ(FilesIdentical(dir / "b", dir / "a"), c.expected);
-  }
-  // Equal files whose length is a round number of blocks.
-  for (std::size_t size : {256 * kKB, 1024 * kKB}) {
-    WriteBytes(dir / "a", base.substr(0, size));
-    WriteBytes(dir / "b", base.substr(0, size));
-    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1) << size;
-  }
-}
-
-TEST(FilesIdentical, AReadFailureInALaterBlockGivesMinusOne) {
-  TempDir dir;
-  const std::string bytes = Pattern(2500 * kKB);
-  WriteBytes(dir / "a", bytes);
-  WriteBytes(dir / "b", bytes);
-  for (long failing : {3, 4, 9, 10}) {
-    SCOPED_TRACE(failing);
-    FaultFileOps faults;
-    faults.FailOperation("ReadFile", failing);
-    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
-  }
 }
 
 }  // namespace

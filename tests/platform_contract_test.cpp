@@ -119,15 +119,30 @@ TEST_F(FileLayer, MissingFilesAndFoldersGiveTheirErrors) {
   EXPECT_FALSE(SetFileAttributesA(At("nofile").c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 
+// Times within one second, set and read back through the file layer, and
+// kept by a copy.
 TEST_F(FileLayer, WriteTimesCompareAtFullPrecision) {
   WriteBytes(At("a"), "1");
   WriteBytes(At("b"), "2");
-  SetWriteTime(At("a"), 100);
-  SetWriteTime(At("b"), 101);
-  FILETIME a = WriteTimeOf(At("a")), b = WriteTimeOf(At("b"));
+  SetWriteTimeMs(At("a"), 100000);
+  SetWriteTimeMs(At("b"), 100100);
+  const FILETIME a = WriteTimeOf(At("a")), b = WriteTimeOf(At("b"));
   EXPECT_EQ(CompareFileTime(&b, &a), 1);
   EXPECT_EQ(CompareFileTime(&a, &b), -1);
   EXPECT_EQ(CompareFileTime(&a, &a), 0);
+
+  ASSERT_TRUE(CopyFileA(At("b").c_str(), At("c").c_str(), FALSE));
+  const FILETIME c = WriteTimeOf(At("c"));
+  EXPECT_EQ(CompareFileTime(&c, &b), 0);
+  EXPECT_EQ(CompareFileTime(&c, &a), 1);
+
+  // A time set through an open file is kept to the same precision.
+  HANDLE h = CreateFileA(At("a").c_str(), GENERIC_WRITE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(h, &b));
+  EXPECT_TRUE(CloseHandle(h));
+  const FILETIME a2 = WriteTimeOf(At("a"));
+  EXPECT_EQ(CompareFileTime(&a2, &b), 0);
 }
 
 TEST_F(FileLayer, FolderIsNotAFile) {
@@ -226,6 +241,27 @@ TEST_F(FileLayer, MoveReplacesOnlyWhenAsked) {
   EXPECT_TRUE(MoveFileExA(At("a").c_str(), At("b").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
   EXPECT_EQ(ReadBytes(At("b")), "A");
   EXPECT_FALSE(PathExists(At("a")));
+}
+
+// A rename that may replace its destination is still refused by a
+// read-only one: both files stay as they were.
+TEST_F(FileLayer, ReadOnlyDestinationRefusesAMoveThatMayReplaceIt) {
+  WriteBytes(At("new"), "new");
+  WriteBytes(At("dst"), "old");
+  SetReadOnly(At("dst"), true);
+  SetLastError(0);
+  EXPECT_FALSE(MoveFileExA(At("new").c_str(), At("dst").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadBytes(At("dst")), "old");
+  EXPECT_TRUE(IsReadOnly(At("dst")));
+  EXPECT_EQ(ReadBytes(At("new")), "new");
+  EXPECT_EQ(ListFolder(dir_.path()), "dst new");
+
+  // Made normal, it is replaced.
+  EXPECT_TRUE(SetFileAttributesA(At("dst").c_str(), FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(MoveFileExA(At("new").c_str(), At("dst").c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadBytes(At("dst")), "new");
+  EXPECT_EQ(ListFolder(dir_.path()), "dst");
 }
 
 TEST(Wildcard, MatchesAsWindowsSearchesDo) {

@@ -1,4 +1,4 @@
-// Existence test, comparison and the guarded replacement.
+// The guarded replacement of a user's file by a shipped one.
 #include "fileservices/replace.h"
 
 #include <gtest/gtest.h>
@@ -9,62 +9,6 @@
 #include "tests/support/test_run.h"
 
 namespace {
-
-TEST(FilesIdentical, ComparesLengthAndBytes) {
-  TempDir dir;
-  struct Case {
-    std::string a, b;
-    int expected;
-  } cases[] = {
-      {"", "", 1},
-      {"", "\xff", 0},
-      {"\xff", "", 0},
-      {"abc", "abcd", 0},
-      {"abcd", "abc", 0},
-      {"abc", "abd", 0},
-      {std::string(200000, 'x'), std::string(200000, 'x'), 1},
-      {std::string(200000, 'x'), std::string(199999, 'x') + "y", 0},
-      {std::string(65536, 'x'), std::string(65536, 'x') + "z", 0},  // differs just past a block
-  };
-  for (const Case& c : cases) {
-    WriteBytes(dir / "a", c.a);
-    WriteBytes(dir / "b", c.b);
-    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), c.expected) << c.a.size() << " vs " << c.b.size();
-  }
-}
-
-TEST(FilesIdentical, UnopenableFileGivesMinusOneAndLeavesNothingOpen) {
-  TempDir dir;
-  WriteBytes(dir / "a", "abc");
-  MakeDirectory(dir / "folder");
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "missing"), -1);
-  EXPECT_EQ(FilesIdentical(dir / "missing", dir / "a"), -1);
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "folder"), -1);
-  // The first file was closed: it can be deleted.
-  EXPECT_TRUE(plat::DeleteFileA((dir / "a").c_str()));
-}
-
-TEST(FilesIdentical, ReadFailureGivesMinusOne) {
-  TempDir dir;
-  WriteBytes(dir / "a", "abc");
-  WriteBytes(dir / "b", "abc");
-  FaultFileOps faults;
-  faults.FailOperation("ReadFile", 2);
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
-  faults.FailOperation("CloseHandle", 1);
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
-  faults.FailAt(0);
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1);
-}
-
-TEST(FileExists, OnlyFilesThatOpen) {
-  TempDir dir;
-  WriteBytes(dir / "f", "");
-  MakeDirectory(dir / "d");
-  EXPECT_EQ(FileExists(dir / "f"), 1);
-  EXPECT_EQ(FileExists(dir / "d"), 0);
-  EXPECT_EQ(FileExists(dir / "missing"), 0);
-}
 
 // A program folder with a staging folder and a user's folder, for
 // ReplaceIfNewer(Context().stagingDir(), "wood32", user folder).
@@ -131,6 +75,34 @@ TEST_F(GuardedReplacement, DecisionTable) {
     EXPECT_EQ(ReadBytes(Backup()), c.backup2);
     EXPECT_EQ(PathExists(Backup()), !c.backup2.empty());
     EXPECT_EQ(PathExists(Staged()), c.stagedStays);
+  }
+}
+
+// Write times are compared at the file system's full precision: a shipped
+// file a tenth of a second newer than the user's replaces it, one a tenth
+// of a second older does not.
+TEST_F(GuardedReplacement, TimesApartByLessThanASecondDecide) {
+  struct Case {
+    const char* name;
+    long long stagedMs, targetMs;
+    std::string target2, backup2;
+  } cases[] = {
+      {"newer by 100 ms", 200100, 200000, "S", "T"},
+      {"older by 100 ms", 200000, 200100, "T", ""},
+      {"newer by 100 ms across a second", 200050, 199950, "S", "T"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RemoveTree(Backup());
+    WriteBytes(Staged(), "S");
+    SetWriteTimeMs(Staged(), c.stagedMs);
+    WriteBytes(Target(), "T");
+    SetWriteTimeMs(Target(), c.targetMs);
+    ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+    EXPECT_EQ(ReadBytes(Target()), c.target2);
+    EXPECT_EQ(ReadBytes(Backup()), c.backup2);
+    EXPECT_EQ(PathExists(Backup()), !c.backup2.empty());
+    EXPECT_FALSE(PathExists(Staged()));
   }
 }
 

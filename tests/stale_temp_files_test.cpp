@@ -2,28 +2,68 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_run.h"
 
-TEST(StaleTempFiles, RemovedFromEveryFolderTheRunWritesInto) {
-  TempDir dir;
-  const InstallContext saved = Context();
-  Context() = InstallContext{};
-  Context().programDir = dir / "prog\\";
-  Context().shapeDbDir = dir / "db";  // a folder without its separator
-  Context().movingLoadLibPath = dir / "libs\\\\ml_lib32.fil";
-  Context().lcListDir = dir / "lists\\";
-  for (const char* folder : {"prog", "db", "libs", "lists"}) {
-    MakeDirectory(dir / folder);
-    WriteBytes(dir / (std::string(folder) + "/~kelmtmp.file.fil.1"), "half");
-    WriteBytes(dir / (std::string(folder) + "/keep.fil"), "user");
+namespace {
+
+// Every folder the run writes into, each its own, spelled as the settings
+// may spell them: with or without a trailing separator, with a doubled one.
+// A stale temporary file is planted in one folder only, so that a folder the
+// clean-up forgets shows.
+TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
+  struct Case {
+    const char* what;
+    const char* folder;
+  } cases[] = {
+      {"program folder", "prog"},
+      {"shape database folder", "db"},
+      {"legacy database's folder", "legacy"},
+      {"moving-load library's folder", "ml"},
+      {"response-spectra library's folder", "spectra"},
+      {"wood folder", "wood"},
+      {"redesign list folder", "rlists"},
+      {"load-combination list folder", "lclists"},
+      {"current folder, for bare names", "current"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const Case& each : cases) {
+      MakeDirectory(dir / each.folder);
+      WriteBytes(dir / (std::string(each.folder) + "/keep.fil"), "user");
+    }
+    const std::string planted = dir / (std::string(c.folder) + "/");
+    WriteBytes(planted + "~kelmtmp.file.fil.1", "half");
+    // The half-built copy of a read-only file is read-only itself.
+    WriteBytes(planted + "~kelmtmp.other.fil.2", "half");
+    SetReadOnly(planted + "~kelmtmp.other.fil.2", true);
+    MakeDirectory(planted + "~kelmtmp.folder");  // not a file: stays
+
+    const InstallContext saved = Context();
+    Context() = InstallContext{};
+    Context().programDir = dir / "prog\\";
+    Context().shapeDbDir = dir / "db";  // a folder without its separator
+    Context().legacyShapeDbPath = dir / "legacy\\kelmdb32.fil";
+    Context().movingLoadLibPath = dir / "ml\\\\ml_lib32.fil";
+    Context().spectraLibPath = dir / "spectra\\rspect32.fil";
+    Context().woodDbDir = dir / "wood\\";
+    Context().redesignListDir = dir / "rlists";
+    Context().lcListDir = dir / "lclists\\";
+    {
+      CurrentFolder here(dir / "current");
+      RemoveStaleTempFiles(Context());
+    }
+    Context() = saved;
+
+    for (const Case& each : cases) {
+      EXPECT_EQ(ListFolder(dir / each.folder), each.folder == c.folder ? "keep.fil ~kelmtmp.folder" : "keep.fil")
+          << each.folder;
+      EXPECT_EQ(ReadBytes(dir / (std::string(each.folder) + "/keep.fil")), "user") << each.folder;
+    }
   }
-  SetReadOnly(dir / "db/~kelmtmp.file.fil.1", true);
-  MakeDirectory(dir / "prog/~kelmtmp.folder");  // not a file: stays
-  RemoveStaleTempFiles(Context());
-  EXPECT_EQ(ListFolder(dir / "prog"), "keep.fil ~kelmtmp.folder");
-  EXPECT_EQ(ListFolder(dir / "db"), "keep.fil");
-  EXPECT_EQ(ListFolder(dir / "libs"), "keep.fil");
-  EXPECT_EQ(ListFolder(dir / "lists"), "keep.fil");
-  Context() = saved;
 }
+
+}  // namespace

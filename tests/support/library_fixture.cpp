@@ -240,16 +240,18 @@ std::string LibraryFolders::TempFilesLeft() const {
 }
 
 void ExpectMergeSafeUnderFaults(int (*merge)(const InstallContext&), const LibraryFolders& folders, const LibraryPaths& paths,
-                                const std::string& shipped, const std::string& user, const std::string& merged) {
+                                const std::string& shipped, const std::optional<std::string>& user,
+                                const std::string& merged) {
   for (const auto mode : {FaultFileOps::Mode::kOnce, FaultFileOps::Mode::kFromThenOn}) {
     for (long n = 1; n < 10000; ++n) {
       SCOPED_TRACE("failing call " + std::to_string(n) + (mode == FaultFileOps::Mode::kOnce ? " once" : " on"));
       for (const auto& entry : std::filesystem::recursive_directory_iterator(folders.root())) {
         if (plat::IsTempName(entry.path().filename().string())) std::filesystem::remove(entry.path());
       }
-      std::filesystem::remove(paths.backup);
+      RemoveTree(paths.backup);
+      RemoveTree(paths.user);
       WriteBytes(paths.staged, shipped);
-      WriteBytes(paths.user, user);
+      if (user) WriteBytes(paths.user, *user);
 
       int result;
       long faults;
@@ -262,19 +264,20 @@ void ExpectMergeSafeUnderFaults(int (*merge)(const InstallContext&), const Libra
 
       const std::optional<std::string> nowUser = FileBytes(paths.user);
       const std::optional<std::string> nowStaged = FileBytes(paths.staged);
-      ASSERT_TRUE(nowUser.has_value());
-      if (*nowUser == merged) {
+      if (nowUser == merged) {
         EXPECT_EQ(FileBytes(paths.backup), user);
       } else {
-        EXPECT_EQ(*nowUser, user);
+        EXPECT_EQ(nowUser, user);
       }
       EXPECT_TRUE(!nowStaged || *nowStaged == shipped);
       if (mode == FaultFileOps::Mode::kOnce) {
         EXPECT_EQ(folders.TempFilesLeft(), "");
+        EXPECT_TRUE(nowUser == merged || nowStaged.has_value())
+            << "the staged library is gone and the user's library is not the merged one";
       }
       if (faults == 0) {
         EXPECT_EQ(result, 1);
-        EXPECT_EQ(*nowUser, merged);
+        EXPECT_EQ(nowUser, merged);
         EXPECT_FALSE(nowStaged.has_value());
         break;
       }

@@ -95,10 +95,14 @@ class LibraryFolders {
 };
 
 // Runs `merge` once for each file-layer call it makes, on fresh copies of
-// `shipped` and `user`, with that call failing (once, then from there on).
-// After each run the user's library is as it was or `merged`, and then its
-// backup holds what it was; the staged library is gone or as it was; a
-// single failure leaves no temporary file. The run that meets no failure
-// merges and gives 1.
+// `shipped` and `user` (no user's library when `user` is empty), with that
+// call failing (once, then from there on). After each run the user's
+// library is as it was or `merged`, and then its backup holds what it was
+// (a library installed where there was none has no backup); the staged
+// library is gone or as it was. After a single failure no temporary file is
+// left, and a user's library that is not `merged` still has the staged
+// library beside it, for the next run. The run that meets no failure merges
+// and gives 1.
 void ExpectMergeSafeUnderFaults(int (*merge)(const InstallContext&), const LibraryFolders& folders, const LibraryPaths& paths,
-                                const std::string& shipped, const std::string& user, const std::string& merged);
+                                const std::string& shipped, const std::optional<std::string>& user,
+                                const std::string& merged);

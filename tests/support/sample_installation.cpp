@@ -109,6 +109,10 @@ SampleArguments LaySampleInstallation(const std::string& p, SampleScenario scena
   Put(staged + "gen_db32.fil", ShapeFile(kGenShipped), kNew);
   Put(p + "gen_db32.fil", ShapeFile(kGenUser));
   Put(staged + "aiscdb32.fil", ShapeFile(kAiscShipped), kNew);
+  // A first install meets a read-only shipped file, as a copy from a
+  // read-only medium leaves it: it is migrated, backed up and installed as
+  // normal files.
+  if (first) SetReadOnly(staged + "aiscdb32.fil", true);
   Put(staged + "AISCDB32_Reference.FIL", ShapeFile(kReference), kNew);
   Put(p + "kelmdb32.fil", ShapeFile(kLegacy));
   if (!first) Put(p + "aiscdb32.fil", ShapeFile(kAiscOldUser));
@@ -199,6 +203,8 @@ void ExpectSampleResult(const std::string& p, SampleScenario scenario) {
   if (first) {
     EXPECT_EQ(ReadShapeRows(p + "aiscdb32.fil"), Concat(kAiscShipped, {kLegacy[1]}));
     ExpectBytes(p + "aiscdb32.BAK", ShapeFile(kAiscShipped));
+    EXPECT_FALSE(IsReadOnly(p + "aiscdb32.fil"));
+    EXPECT_FALSE(IsReadOnly(p + "aiscdb32.BAK"));
     EXPECT_FALSE(PathExists(p + "aiscdb32_Backup.fil"));
   } else {
     EXPECT_EQ(ReadShapeRows(p + "aiscdb32.fil"), Concat(kAiscShipped, CarriedOver({kAiscOldUser[2]}, Mark(1.1))));

@@ -1,8 +1,9 @@
 // Sample installations that exercise every step of a run: a settings file
 // with empty and set values, staged shape databases (a merge, an identical
-// file, a first install with the legacy migration or the reference-database
-// case), both libraries, whole databases, wood databases, list files with a
-// file that matches no pattern, and region default files.
+// file, a first install of a read-only shipped file with the legacy
+// migration, or the reference-database case), both libraries, whole
+// databases, wood databases, list files with a file that matches no pattern,
+// and region default files.
 //
 // Set values in the settings file are relative ("libs", "lists\LC"), so that
 // the same sample works wherever it lies, on both builds, when the program

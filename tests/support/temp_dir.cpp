@@ -91,12 +91,14 @@ bool IsReadOnly(const std::string& path) {
   return (fs::status(P(path)).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
-void SetWriteTime(const std::string& path, long long seconds) {
+void SetWriteTime(const std::string& path, long long seconds) { SetWriteTimeMs(path, seconds * 1000); }
+
+void SetWriteTimeMs(const std::string& path, long long milliseconds) {
   // A fixed origin well after any epoch, so that the times are valid on both
   // systems.
   static const auto origin = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
                              std::chrono::hours(24 * 365);
-  fs::last_write_time(P(path), origin + std::chrono::seconds(seconds));
+  fs::last_write_time(P(path), origin + std::chrono::milliseconds(milliseconds));
 }
 
 std::string ListFolder(const std::string& path) {

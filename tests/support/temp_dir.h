@@ -33,6 +33,9 @@ void SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
 // Sets the last-write time, in seconds from an arbitrary fixed origin.
 void SetWriteTime(const std::string& path, long long seconds);
+// The same in milliseconds from that origin, for times apart by less than
+// a second.
+void SetWriteTimeMs(const std::string& path, long long milliseconds);
 // Names in a folder, sorted.
 std::string ListFolder(const std::string& path);
 

@@ -1,0 +1,121 @@
+// The existence test and the byte-wise comparison.
+#include "fileservices/compare.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr std::size_t kKB = 1024;
+
+// Bytes that differ from position to position, so that a byte compared at
+// the wrong place shows.
+std::string Pattern(std::size_t size) {
+  std::string s(size, '\0');
+  std::uint32_t x = 2463534242u;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
+}
+
+// Every case is compared both ways round: the comparison reads its two files
+// block by block, and a difference must show whichever file ends first or
+// holds it.
+TEST(FilesIdentical, ComparesLengthAndBytesWhereverTheyDiffer) {
+  TempDir dir;
+  const std::string big = Pattern(2500 * kKB + 7);
+  const auto changedAt = [&](std::size_t at) { return big.substr(0, at) + "?" + big.substr(at + 1); };
+  struct Case {
+    const char* what;
+    std::string a, b;
+    int expected;
+  } cases[] = {
+      {"two empty files", "", "", 1},
+      {"an empty file and one byte", "", "\xff", 0},
+      {"one byte longer", "abc", "abcd", 0},
+      {"the last byte", "abc", "abd", 0},
+      {"equal, less than a block", std::string(200000, 'x'), std::string(200000, 'x'), 1},
+      {"the last byte, less than a block", std::string(200000, 'x'), std::string(199999, 'x') + "y", 0},
+      {"a byte just past 64 KB", std::string(65536, 'x'), std::string(65536, 'x') + "z", 0},
+      {"equal, many blocks and a tail", big, big, 1},
+      {"the last byte of many blocks", big, big.substr(0, big.size() - 1) + static_cast<char>(big.back() ^ 1), 0},
+      {"the byte after 256 KB", big, changedAt(256 * kKB), 0},
+      {"the byte after 1 MB", big, changedAt(1024 * kKB), 0},
+      {"one byte longer than many blocks", big, big + "x", 0},
+      {"one byte shorter than many blocks", big, big.substr(0, big.size() - 1), 0},
+      {"a prefix of exactly 256 KB", big, big.substr(0, 256 * kKB), 0},
+      {"a prefix of exactly 1 MB", big, big.substr(0, 1024 * kKB), 0},
+      {"equal, exactly one block", big.substr(0, 256 * kKB), big.substr(0, 256 * kKB), 1},
+      {"equal, exactly four blocks", big.substr(0, 1024 * kKB), big.substr(0, 1024 * kKB), 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "a", c.a);
+    WriteBytes(dir / "b", c.b);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), c.expected);
+    EXPECT_EQ(FilesIdentical(dir / "b", dir / "a"), c.expected);
+  }
+}
+
+TEST(FilesIdentical, UnopenableFileGivesMinusOneAndLeavesNothingOpen) {
+  TempDir dir;
+  WriteBytes(dir / "a", "abc");
+  MakeDirectory(dir / "folder");
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "missing"), -1);
+  EXPECT_EQ(FilesIdentical(dir / "missing", dir / "a"), -1);
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "folder"), -1);
+  // The first file was closed: it can be deleted.
+  EXPECT_TRUE(plat::DeleteFileA((dir / "a").c_str()));
+}
+
+// A read or a close that fails gives -1, not a verdict on bytes it did not
+// see: in the first block or in a later one, of either file.
+TEST(FilesIdentical, AFailedReadOrCloseGivesMinusOne) {
+  TempDir dir;
+  const std::string small = "abc", large = Pattern(2500 * kKB);
+  struct Case {
+    const char* what;
+    const std::string& bytes;
+    const char* operation;
+    long n;
+  } cases[] = {
+      {"the second file's first read", small, "ReadFile", 2},
+      {"the first close", small, "CloseHandle", 1},
+      {"the second close", small, "CloseHandle", 2},
+      {"the first file's second block", large, "ReadFile", 3},
+      {"the second file's second block", large, "ReadFile", 4},
+      {"the first file's last block", large, "ReadFile", 9},
+      {"the second file's last block", large, "ReadFile", 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "a", c.bytes);
+    WriteBytes(dir / "b", c.bytes);
+    FaultFileOps faults;
+    faults.FailOperation(c.operation, c.n);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
+    EXPECT_EQ(faults.faults(), 1);
+    faults.FailAt(0);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1);
+  }
+}
+
+TEST(FileExists, OnlyFilesThatOpen) {
+  TempDir dir;
+  WriteBytes(dir / "f", "");
+  MakeDirectory(dir / "d");
+  EXPECT_EQ(FileExists(dir / "f"), 1);
+  EXPECT_EQ(FileExists(dir / "d"), 0);
+  EXPECT_EQ(FileExists(dir / "missing"), 0);
+}
+
+}  // namespace
