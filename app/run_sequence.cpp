@@ -8,17 +8,19 @@
 #include "deploy/stale_temp_files.h"
 
 const InstallStep kInstallSteps[9] = {
-    {"RemoveStaleTempFiles", [](const InstallContext& run) { RemoveStaleTempFiles(run); }},
-    {"InstallDatabases", [](const InstallContext& run) { InstallDatabases(run); }},
-    {"MergeMovingLoadLibrary", [](const InstallContext& run) { MergeMovingLoadLibrary(run); }},
-    {"MergeSpectraLibrary", [](const InstallContext& run) { MergeSpectraLibrary(run); }},
-    {"InstallWoodDatabases", [](const InstallContext& run) { InstallWoodDatabases(run); }},
-    {"RemoveStagingFolder", [](const InstallContext& run) { RemoveStagingFolder(run); }},
-    {"InstallRedesignLists", [](const InstallContext& run) { InstallRedesignLists(run); }},
-    {"InstallLoadCombinationLists", [](const InstallContext& run) { InstallLoadCombinationLists(run); }},
-    {"InstallRegionDefaults", [](const InstallContext& run) { InstallRegionDefaults(run); }},
+    {"RemoveStaleTempFiles", [](const InstallContext& run) { RemoveStaleTempFiles(run); return Outcomes(); }},
+    {"InstallDatabases", [](const InstallContext& run) { InstallDatabases(run); return Outcomes(); }},
+    {"MergeMovingLoadLibrary", [](const InstallContext& run) { MergeMovingLoadLibrary(run); return Outcomes(); }},
+    {"MergeSpectraLibrary", [](const InstallContext& run) { MergeSpectraLibrary(run); return Outcomes(); }},
+    {"InstallWoodDatabases", [](const InstallContext& run) { InstallWoodDatabases(run); return Outcomes(); }},
+    {"RemoveStagingFolder", [](const InstallContext& run) { RemoveStagingFolder(run); return Outcomes(); }},
+    {"InstallRedesignLists", [](const InstallContext& run) { InstallRedesignLists(run); return Outcomes(); }},
+    {"InstallLoadCombinationLists", [](const InstallContext& run) { InstallLoadCombinationLists(run); return Outcomes(); }},
+    {"InstallRegionDefaults", [](const InstallContext& run) { InstallRegionDefaults(run); return Outcomes(); }},
 };
 
-void RunInstallSteps(const InstallContext& run) {
-  for (const InstallStep& step : kInstallSteps) step.run(run);
+RunRecord RunInstallSteps(const InstallContext& run) {
+  RunRecord record;
+  for (const InstallStep& step : kInstallSteps) record.steps.push_back({step.name, step.run(run)});
+  return record;
 }

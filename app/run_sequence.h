@@ -1,18 +1,18 @@
 // The fixed sequence of the install steps.
 #pragma once
 
+#include "app/run_record.h"
 #include "settings/install_context.h"
 
 // One step of the run: its name and what it does.
 struct InstallStep {
   const char* name;
-  void (*run)(const InstallContext& run);
+  Outcomes (*run)(const InstallContext& run);
 };
 
 // The steps in their order: the removal of a killed earlier run's temporary
 // files, then the eight install steps.
 extern const InstallStep kInstallSteps[9];
 
-// Runs every step in its order, each to its end; their results are not
-// looked at.
-void RunInstallSteps(const InstallContext& run);
+// Runs every step in its order, each to its end, and gives what each did.
+RunRecord RunInstallSteps(const InstallContext& run);

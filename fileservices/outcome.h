@@ -1,0 +1,59 @@
+// What a step did, or decided not to do, about each file it looked at.
+// Steps return these; the run collects them into its record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+enum class Event {
+  kInstalled,  // a shipped file copied where the user had none
+  kReplaced,   // the user's file replaced by a newer shipped file that differs
+  kMerged,     // shipped records and the user's own, in the user's file
+  kKept,       // the user's file left as it is; `reason` says why
+  kBackedUp,   // the user's file copied to its backup (`other`)
+  kRemoved,    // a file deleted: a staged file dealt with, a default file
+               // reset, a reference database no longer needed, a stale
+               // temporary file
+  kCreated,    // a folder created
+  kSkipped,    // nothing done about the file; `reason` says why
+};
+
+enum class Reason {
+  kNone,
+  kIdentical,    // kept: the shipped file holds the same bytes
+  kNotNewer,     // kept: the shipped file is not newer
+  kUsersOwn,     // kept: a region default file the user already has
+  kMalformed,    // skipped: `detail` names the check that failed
+  kLocked,       // skipped: still locked after the retries
+  kUnreadable,   // skipped: there, but cannot be read
+  kPathTooLong,  // skipped: a path longer than the product handles
+  kCopyFailed,   // skipped: a copy, write or rename failed (`error`)
+  kNoBackup,     // skipped: the backup could not be taken (`error`)
+};
+
+// The records of a merge.
+struct MergeCounts {
+  std::int64_t shipped = 0;     // the shipped records, which stand
+  std::int64_t carried = 0;     // the user's records carried over
+  std::int64_t superseded = 0;  // the user's records whose names the shipped file has
+};
+
+struct FileOutcome {
+  Event event = Event::kSkipped;
+  std::string path;    // the file (or folder) the event is about, as the program used it
+  std::string other;   // backed up: the backup; installed, replaced, merged: the staged file
+  Reason reason = Reason::kNone;
+  std::string detail;        // malformed: the check that failed
+  std::uint32_t error = 0;   // the Windows error code of a failed operation
+  MergeCounts counts;        // merged
+  std::vector<std::string> carriedNames;  // merged: the user's records carried over, in order
+};
+
+using Outcomes = std::vector<FileOutcome>;
+
+// Appends `more` to `out`.
+inline void Append(Outcomes& out, Outcomes more) {
+  for (FileOutcome& o : more) out.push_back(std::move(o));
+}
