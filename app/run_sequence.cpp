@@ -6,21 +6,42 @@
 #include "deploy/list_folders.h"
 #include "deploy/region_defaults.h"
 #include "deploy/stale_temp_files.h"
+#include "fileservices/guarded_install.h"
+#include "fileservices/path_rules.h"
+
+namespace {
+
+// The staged files that an earlier step could not install because an
+// operation failed stay for the next run; everything else goes.
+Outcomes RemoveStagingFolderKeepingWhatWaits(const InstallContext& run, const RunRecord& before) {
+  std::vector<std::string> keep;
+  for (const StepRecord& step : before.steps) {
+    for (const FileOutcome& o : step.outcomes) {
+      if (LeftForNextRun(o)) keep.push_back(NamePart(o.other));
+    }
+  }
+  return RemoveStagingFolder(run, keep);
+}
+
+}  // namespace
 
 const InstallStep kInstallSteps[9] = {
-    {"RemoveStaleTempFiles", [](const InstallContext& run) { RemoveStaleTempFiles(run); return Outcomes(); }},
-    {"InstallDatabases", [](const InstallContext& run) { InstallDatabases(run); return Outcomes(); }},
-    {"MergeMovingLoadLibrary", [](const InstallContext& run) { MergeMovingLoadLibrary(run); return Outcomes(); }},
-    {"MergeSpectraLibrary", [](const InstallContext& run) { MergeSpectraLibrary(run); return Outcomes(); }},
-    {"InstallWoodDatabases", [](const InstallContext& run) { InstallWoodDatabases(run); return Outcomes(); }},
-    {"RemoveStagingFolder", [](const InstallContext& run) { RemoveStagingFolder(run); return Outcomes(); }},
-    {"InstallRedesignLists", [](const InstallContext& run) { InstallRedesignLists(run); return Outcomes(); }},
-    {"InstallLoadCombinationLists", [](const InstallContext& run) { InstallLoadCombinationLists(run); return Outcomes(); }},
-    {"InstallRegionDefaults", [](const InstallContext& run) { InstallRegionDefaults(run); return Outcomes(); }},
+    {"RemoveStaleTempFiles", [](const InstallContext& run, const RunRecord&) { return RemoveStaleTempFiles(run); }},
+    {"InstallDatabases", [](const InstallContext& run, const RunRecord&) { return InstallDatabases(run); }},
+    {"MergeMovingLoadLibrary", [](const InstallContext& run, const RunRecord&) { return MergeMovingLoadLibrary(run); }},
+    {"MergeSpectraLibrary", [](const InstallContext& run, const RunRecord&) { return MergeSpectraLibrary(run); }},
+    {"InstallWoodDatabases", [](const InstallContext& run, const RunRecord&) { return InstallWoodDatabases(run); }},
+    {"RemoveStagingFolder", RemoveStagingFolderKeepingWhatWaits},
+    {"InstallRedesignLists", [](const InstallContext& run, const RunRecord&) { return InstallRedesignLists(run); }},
+    {"InstallLoadCombinationLists", [](const InstallContext& run, const RunRecord&) { return InstallLoadCombinationLists(run); }},
+    {"InstallRegionDefaults", [](const InstallContext& run, const RunRecord&) { return InstallRegionDefaults(run); }},
 };
 
 RunRecord RunInstallSteps(const InstallContext& run) {
   RunRecord record;
-  for (const InstallStep& step : kInstallSteps) record.steps.push_back({step.name, step.run(run)});
+  for (const InstallStep& step : kInstallSteps) {
+    Outcomes outcomes = step.run(run, record);
+    record.steps.push_back({step.name, std::move(outcomes)});
+  }
   return record;
 }

@@ -4,10 +4,11 @@
 #include "app/run_record.h"
 #include "settings/install_context.h"
 
-// One step of the run: its name and what it does.
+// One step of the run: its name and what it does. A step sees what the
+// steps before it did (the clean-up keeps what they had to leave).
 struct InstallStep {
   const char* name;
-  Outcomes (*run)(const InstallContext& run);
+  Outcomes (*run)(const InstallContext& run, const RunRecord& before);
 };
 
 // The steps in their order: the removal of a killed earlier run's temporary

@@ -5,6 +5,7 @@
 #include "databases/legacy_migration.h"
 #include "databases/shape_merge.h"
 #include "fileservices/compare.h"
+#include "fileservices/guarded_install.h"
 #include "fileservices/replace.h"
 #include "settings/install_context.h"
 
@@ -18,14 +19,15 @@ const char* const kMergedAfterMigration[] = {
 // Installed whole, each as the name followed by ".fil".
 const char* const kInstalledWhole[] = {"aisidb32", "DaleIncorDB32", "DietrichDB32", "MarinoWareDB32", "SSMAdb32"};
 
-void Merge(const InstallContext& run, const std::string& fileName) {
-  MergeShapeDatabase(run, run.stagingDir() + fileName, fileName);
+void Merge(const InstallContext& run, const std::string& fileName, Outcomes& out) {
+  Append(out, MergeShapeDatabase(run, run.stagingDir() + fileName, fileName));
 }
 
 }  // namespace
 
-int InstallDatabases(const InstallContext& run) {
-  Merge(run, "gen_db32.fil");
+Outcomes InstallDatabases(const InstallContext& run) {
+  Outcomes out;
+  Merge(run, "gen_db32.fil", out);
 
   // The migration runs only for a user who had no "aiscdb32.fil" before its
   // merge, which copies the shipped one into place. The legacy records go
@@ -34,17 +36,37 @@ int InstallDatabases(const InstallContext& run) {
   // replacement, and a run stopped half-way does the same again next time
   // (after the install the user has the file, and no migration would run).
   const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
+  const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
   const bool hadAisc = FileExists(userAisc) == 1;
-  if (!hadAisc) MigrateLegacyDatabase(run.legacyShapeDbPath, run.stagingDir() + "aiscdb32.fil", BakPath(userAisc));
-  Merge(run, "aiscdb32.fil");
+  std::uint32_t migrationError = 0;
+  if (!hadAisc) {
+    const Outcomes migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, BakPath(userAisc));
+    for (const FileOutcome& o : migration) {
+      if (FailedOnAnOperation(o)) migrationError = o.error;
+    }
+    Append(out, migration);
+  }
+  if (migrationError != 0) {
+    // Installed without its legacy records, the file would never get them:
+    // the next run would find the user with it. It waits for that run.
+    FileOutcome held;
+    held.path = userAisc;
+    held.other = stagedAisc;
+    held.reason = Reason::kCopyFailed;
+    held.detail = "the legacy migration failed";
+    held.error = migrationError;
+    out.push_back(std::move(held));
+  } else {
+    Merge(run, "aiscdb32.fil", out);
+  }
 
-  for (const char* fileName : kMergedAfterMigration) Merge(run, fileName);
-  for (const char* name : kInstalledWhole) ReplaceIfNewer(run.stagingDir(), name, run.shapeDbDir);
-  return 1;
+  for (const char* fileName : kMergedAfterMigration) Merge(run, fileName, out);
+  for (const char* name : kInstalledWhole) Append(out, ReplaceIfNewer(run.stagingDir(), name, run.shapeDbDir));
+  return out;
 }
 
-int InstallWoodDatabases(const InstallContext& run) {
-  ReplaceIfNewer(run.stagingDir(), "wood32", run.woodDbDir);
-  ReplaceIfNewer(run.stagingDir(), "glulam32", run.woodDbDir);
-  return 1;
+Outcomes InstallWoodDatabases(const InstallContext& run) {
+  Outcomes out = ReplaceIfNewer(run.stagingDir(), "wood32", run.woodDbDir);
+  Append(out, ReplaceIfNewer(run.stagingDir(), "glulam32", run.woodDbDir));
+  return out;
 }

@@ -2,11 +2,12 @@
 // databases.
 #pragma once
 
+#include "fileservices/outcome.h"
 #include "settings/install_context.h"
 
 // Installs the nineteen shipped shape databases and migrates the legacy
-// user database. Returns 1.
-int InstallDatabases(const InstallContext& run);
+// user database; gives what it did to each file.
+Outcomes InstallDatabases(const InstallContext& run);
 
-// Installs "wood32" and "glulam32" whole into woodDbDir. Returns 1.
-int InstallWoodDatabases(const InstallContext& run);
+// Installs "wood32" and "glulam32" whole into woodDbDir; gives what it did.
+Outcomes InstallWoodDatabases(const InstallContext& run);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "fileservices/compare.h"
 #include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
+#include "fileservices/guarded_install.h"
 #include "fileservices/path_rules.h"
 
 namespace {
@@ -23,11 +25,16 @@ class LibraryReader {
   // Opens the library and reads its header. False when it cannot be opened,
   // the header is short or it gives another name width.
   bool Open(const std::string& path) {
+    path_ = path;
     std::int32_t count = 0;
-    if (!in_.Open(path) || !in_.ReadInt32(&count)) return false;
+    if (!in_.Open(path)) return false;
+    if (!in_.ReadInt32(&count)) return Malformed("no record count");
     if (format_.nameSizeInHeader) {
       std::int32_t nameSize = 0;
-      if (!in_.ReadInt32(&nameSize) || static_cast<std::size_t>(nameSize) != format_.nameSize) return false;
+      if (!in_.ReadInt32(&nameSize)) return Malformed("no name width");
+      if (static_cast<std::size_t>(nameSize) != format_.nameSize) {
+        return Malformed("name width " + std::to_string(nameSize) + ", not " + std::to_string(format_.nameSize));
+      }
     }
     records_ = std::max(count, std::int32_t{0});
     return true;
@@ -38,7 +45,11 @@ class LibraryReader {
 
   // Reads the next record's name field and item count. False when the file
   // ends first or the count is negative.
-  bool NextRecord() { return in_.Read(name_.data(), name_.size()) && in_.ReadInt32(&items_) && items_ >= 0; }
+  bool NextRecord() {
+    if (!in_.Read(name_.data(), name_.size()) || !in_.ReadInt32(&items_)) return Short();
+    if (items_ < 0) return Malformed("record " + std::to_string(whole_ + 1) + " has a negative item count");
+    return true;
+  }
   const char* name() const { return name_.data(); }
 
   bool SkipItems() { return MoveItems(nullptr); }
@@ -50,20 +61,39 @@ class LibraryReader {
   // False when a read failed or the close fails.
   bool Close() { return in_.Close(); }
 
+  // Why the library could not be read through.
+  Trouble Why() const {
+    if (in_.error() != 0) return Trouble{path_, Reason::kUnreadable, "", in_.error()};
+    return Trouble{path_, Reason::kMalformed, problem_, 0};
+  }
+
  private:
   // Reads the items in blocks, writing them to `out` when there is one.
   bool MoveItems(ReplacementFile* out) {
     std::uint64_t left = static_cast<std::uint64_t>(items_) * format_.itemSize;
     while (left > 0) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof block_));
-      if (!in_.Read(block_, n)) return false;
+      if (!in_.Read(block_, n)) return Short();
       if (out && !out->Write(block_, n)) return false;
       left -= n;
     }
+    ++whole_;
     return true;
   }
 
+  bool Malformed(std::string problem) {
+    problem_ = std::move(problem);
+    return false;
+  }
+  bool Short() {
+    return Malformed("count " + std::to_string(records_) + " but the file holds " + std::to_string(whole_) +
+                     " whole records");
+  }
+
   const LibraryFormat& format_;
+  std::string path_;
+  std::string problem_;
+  std::int32_t whole_ = 0;  // records read through, items included
   InputFile in_;
   std::vector<char> name_;
   std::int32_t records_ = 0;
@@ -75,69 +105,102 @@ class LibraryReader {
 // the way: the header, the counted shipped records, then the user's records
 // whose names the shipped library lacks. The count, known only at the end,
 // is patched in then. False when either library cannot be read or is
-// malformed; nothing else has changed by then.
+// malformed, or a write fails; nothing else has changed by then.
 bool WriteMergedLibrary(const std::string& staged, const std::string& user, const LibraryFormat& format,
-                        ReplacementFile& out) {
-  if (!out.WriteInt32(0)) return false;
-  if (format.nameSizeInHeader && !out.WriteInt32(static_cast<std::int32_t>(format.nameSize))) return false;
+                        ReplacementFile& out, BuildReport& report) {
+  const auto writeFailed = [&] {
+    report.trouble = Trouble{out.tempPath(), Reason::kCopyFailed, "", out.error()};
+    return false;
+  };
+  if (!out.WriteInt32(0)) return writeFailed();
+  if (format.nameSizeInHeader && !out.WriteInt32(static_cast<std::int32_t>(format.nameSize))) return writeFailed();
 
   NameTable shipped;
   LibraryReader ship(format);
-  if (!ship.Open(staged)) return false;
+  const auto shipFailed = [&] {
+    report.trouble = ship.Why();
+    return false;
+  };
+  if (!ship.Open(staged)) return shipFailed();
   for (std::int32_t i = 0; i < ship.records(); ++i) {
-    if (!ship.NextRecord() || !ship.CopyRecord(out)) return false;
+    if (!ship.NextRecord()) return shipFailed();
+    if (!ship.CopyRecord(out)) return out.error() ? writeFailed() : shipFailed();
     shipped.Add(ship.name(), format.nameSize);
   }
-  if (!ship.Close()) return false;
+  if (!ship.Close()) return shipFailed();
+  report.counts.shipped = ship.records();
 
   std::int64_t total = ship.records();
   LibraryReader mine(format);
-  if (!mine.Open(user)) return false;
+  const auto mineFailed = [&] {
+    report.trouble = mine.Why();
+    return false;
+  };
+  if (!mine.Open(user)) return mineFailed();
   for (std::int32_t i = 0; i < mine.records(); ++i) {
-    if (!mine.NextRecord()) return false;
+    if (!mine.NextRecord()) return mineFailed();
     if (shipped.Contains(mine.name(), format.nameSize)) {
-      if (!mine.SkipItems()) return false;
+      if (!mine.SkipItems()) return mineFailed();
+      ++report.counts.superseded;
     } else {
-      if (!mine.CopyRecord(out)) return false;
+      if (!mine.CopyRecord(out)) return out.error() ? writeFailed() : mineFailed();
+      if (report.carriedNames.size() < kListedNames) {
+        const void* end = std::memchr(mine.name(), '\0', format.nameSize);
+        report.carriedNames.emplace_back(
+            mine.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - mine.name()) : format.nameSize);
+      }
+      ++report.counts.carried;
       ++total;
     }
   }
-  if (!mine.Close() || total > std::numeric_limits<std::int32_t>::max()) return false;
-  return out.PatchInt32At(0, static_cast<std::int32_t>(total));
+  if (!mine.Close()) return mineFailed();
+  if (total > std::numeric_limits<std::int32_t>::max()) {
+    report.trouble = Trouble{user, Reason::kMalformed, "more records than a count can hold", 0};
+    return false;
+  }
+  return out.PatchInt32At(0, static_cast<std::int32_t>(total)) || writeFailed();
 }
 
 }  // namespace
 
-int MergeLibrary(const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
+Outcomes MergeLibrary(const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
+  Outcomes out;
   // The backup's path is as long as the user's.
-  if (userPath.size() < 3 || !PathFits(staged) || !PathFits(userPath)) return 0;
-  const std::string backup = userPath.substr(0, userPath.size() - 3) + "BAK";
+  if (userPath.size() < 3) return out;
+  GuardedInstall install({staged, userPath, BakPath(userPath)}, out);
+  if (!install.PathsFit()) return out;
 
   ClearReadOnly(staged);
   ClearReadOnly(userPath);
-  if (FileExists(staged) == 0) return 0;
-  if (FileExists(userPath) == 0) {
-    // A library that is there but cannot be read is not overwritten.
-    if (Probe(userPath) != Presence::kMissing) return 0;
-    // A copy that fails leaves the staged library for the next run.
-    if (!CopySafely(staged, userPath, CopyMode::kReplace)) return 0;
-    RemoveFile(staged);
-    return 1;
+  if (!StagedFileReadable(install)) return out;
+  switch (install.Target()) {
+    case Presence::kMissing:
+      install.InstallStaged();
+      return out;
+    case Presence::kFolder:
+    case Presence::kUnreadable:
+      // A library that is there but cannot be read is not overwritten.
+      install.SkipUnreadableTarget();
+      return out;
+    case Presence::kFile:
+      break;
   }
   if (FilesIdentical(userPath, staged) == 1) {
-    RemoveFile(staged);
-    return 1;
+    install.Keep(Reason::kIdentical);
+    return out;
   }
 
   // The merged library is built complete beside the user's library, both
   // libraries checked on the way, and takes its place in one rename once
   // the user's library has its backup: a malformed library or a failure at
   // any point leaves the user's library as it was.
-  ReplacementFile merged;
-  if (!merged.Begin(userPath) || !WriteMergedLibrary(staged, userPath, format, merged)) return 0;
-  ClearReadOnly(backup);
-  if (!CopySafely(userPath, backup, CopyMode::kReplace)) return 0;
-  if (!merged.Commit()) return 0;
-  RemoveFile(staged);
-  return 1;
+  if (!install.BeginBuild()) return out;
+  BuildReport report;
+  if (!WriteMergedLibrary(staged, userPath, format, install.built(), report)) {
+    install.built().Abandon();
+    install.Skip(report.trouble);
+    return out;
+  }
+  install.CommitBuilt(Event::kMerged, report.counts, std::move(report.carriedNames));
+  return out;
 }

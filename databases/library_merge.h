@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <string>
 
+#include "fileservices/outcome.h"
+
 struct LibraryFormat {
   const char* fileName;   // the staged library's name in "temp_databases\"
   std::size_t nameSize;   // width of every record's name field
@@ -19,23 +21,24 @@ struct LibraryFormat {
 };
 
 // Merges the staged library `stagedPath` of `format` into the user's
-// library at `userPath`; the backup is `userPath` with its last three characters
-// replaced by BAK. Both files are first made normal (not read-only).
+// library at `userPath`; the backup is `userPath` with its last three
+// characters replaced by BAK. Both files are first made normal (not
+// read-only). Gives what it did:
 //
-//   no staged library, or it cannot be read           -> 0
-//   no user's library: staged copied there, staged deleted -> 1
-//   ... but the copy fails: no user's library, staged kept -> 0
-//   a user's library that is there but cannot be read -> nothing changed, 0
-//   the two are identical: staged deleted, no backup   -> 1
+//   no staged library                                  -> nothing
+//   no user's library: staged copied there, removed    -> installed, removed
+//   ... but the copy fails: staged kept                -> skipped
+//   a user's library that is there but cannot be read -> skipped, nothing changed
+//   the two are identical: staged removed, no backup   -> kept, removed
 //   either cannot be read through or is malformed, the backup cannot be
 //   taken, or the merged library cannot be written: the user's library and
-//   the staged library stay as they were              -> 0
+//   the staged library stay as they were              -> skipped (and why)
 //   otherwise: backup taken, merged library in the user's place, staged
-//   deleted                                           -> 1
+//   removed                                            -> backed up, merged, removed
 //
 // A malformed library has a negative item count, is shorter than its counts
 // promise, or (with nameSizeInHeader) gives another name width. A record
 // count of 0 or less means no records. Bytes after the last counted record
 // are no data and are dropped. A path longer than the product handles skips
 // the merge.
-int MergeLibrary(const LibraryFormat& format, const std::string& stagedPath, const std::string& userPath);
+Outcomes MergeLibrary(const LibraryFormat& format, const std::string& stagedPath, const std::string& userPath);

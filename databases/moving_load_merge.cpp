@@ -11,6 +11,6 @@ constexpr LibraryFormat kMovingLoadLibrary = {"ml_lib32.fil", 32, 20, true};
 
 }  // namespace
 
-int MergeMovingLoadLibrary(const InstallContext& run) {
+Outcomes MergeMovingLoadLibrary(const InstallContext& run) {
   return MergeLibrary(kMovingLoadLibrary, run.stagingDir() + kMovingLoadLibrary.fileName, run.movingLoadLibPath);
 }

@@ -60,10 +60,11 @@ double CarryOverMark(double version) {
 
 bool ShapeReader::Open(const std::string& path) {
   count_ = read_ = 0;
-  short_ = false;
+  noCount_ = short_ = false;
   if (!in_.Open(path)) return false;
   std::int32_t count = 0;
   if (!in_.ReadInt32(&count)) {
+    noCount_ = true;
     in_.Close();
     return false;
   }
@@ -86,11 +87,30 @@ bool ShapeReader::Close() {
   return closed && !short_ && read_ == count_;
 }
 
+Trouble ShapeReader::Why(const std::string& path) const {
+  Trouble t;
+  t.path = path;
+  if (in_.error() != 0) {
+    t.reason = Reason::kUnreadable;
+    t.error = in_.error();
+  } else if (noCount_) {
+    t.reason = Reason::kMalformed;
+    t.detail = "no record count";
+  } else {
+    t.reason = Reason::kMalformed;
+    t.detail = "count " + std::to_string(count_) + " but the file holds " + std::to_string(read_) + " records";
+  }
+  return t;
+}
+
 // ---- whole-file operations ----
 
-bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseInfo* info) {
+bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseInfo* info, Trouble* trouble) {
   ShapeReader reader;
-  if (!reader.Open(path)) return false;
+  if (!reader.Open(path)) {
+    if (trouble) *trouble = reader.Why(path);
+    return false;
+  }
   info->recordCount = reader.recordCount();
   info->version = 0.0;
   ShapeRecord record;
@@ -99,35 +119,69 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
     if (names) names->Add(record.name(), kShapeNameSize);
     ApplyVersionRule(index++, record.VersionSlot(), &info->version);
   }
-  return reader.Close();
+  if (reader.Close()) return true;
+  if (trouble) *trouble = reader.Why(path);
+  return false;
 }
 
 bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
                            const std::string& extraPath, const CarryOver& carry,
-                           ReplacementFile* out) {
+                           ReplacementFile* out, BuildReport* report) {
   ShapeRecord record;
+  const auto writeFailed = [&] {
+    report->trouble = Trouble{out->tempPath(), Reason::kCopyFailed, "", out->error()};
+    return false;
+  };
+  report->counts = MergeCounts{};
+  report->counts.shipped = baseCount;
   // The count is known only once the carried records are written: it is
   // patched in at the end.
-  if (!out->WriteInt32(0)) return false;
+  if (!out->WriteInt32(0)) return writeFailed();
   {
     ShapeReader base;
-    if (!base.Open(basePath)) return false;
-    if (base.recordCount() != baseCount) return false;
-    while (base.Next(&record)) {
-      if (!out->Write(record.bytes, kShapeRecordSize)) return false;
+    if (!base.Open(basePath) || base.recordCount() != baseCount) {
+      report->trouble = base.Why(basePath);
+      return false;
     }
-    if (!base.Close()) return false;
+    while (base.Next(&record)) {
+      if (!out->Write(record.bytes, kShapeRecordSize)) return writeFailed();
+    }
+    if (!base.Close()) {
+      report->trouble = base.Why(basePath);
+      return false;
+    }
   }
 
   ShapeReader extra;
-  if (!extra.Open(extraPath)) return false;
+  if (!extra.Open(extraPath)) {
+    report->trouble = extra.Why(extraPath);
+    return false;
+  }
   std::int64_t total = baseCount;
   while (extra.Next(&record)) {
-    if (!IsCarried(record, carry)) continue;
+    if (!IsCarried(record, carry)) {
+      ++report->counts.superseded;
+      continue;
+    }
+    if (report->carriedNames.size() < kListedNames) {
+      const void* end = std::memchr(record.name(), '\0', kShapeNameSize);
+      const std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name())
+                                     : kShapeNameSize;
+      report->carriedNames.emplace_back(record.name(), length);
+    }
     if (carry.markVersionSlot) record.SetVersionSlot(carry.mark);
-    if (!out->Write(record.bytes, kShapeRecordSize)) return false;
+    if (!out->Write(record.bytes, kShapeRecordSize)) return writeFailed();
+    ++report->counts.carried;
     ++total;
   }
-  if (!extra.Close() || total > std::numeric_limits<std::int32_t>::max()) return false;
-  return out->PatchInt32At(0, static_cast<std::int32_t>(total));
+  if (!extra.Close()) {
+    report->trouble = extra.Why(extraPath);
+    return false;
+  }
+  if (total > std::numeric_limits<std::int32_t>::max()) {
+    report->trouble = Trouble{extraPath, Reason::kMalformed, "more records than a count can hold", 0};
+    return false;
+  }
+  if (!out->PatchInt32At(0, static_cast<std::int32_t>(total))) return writeFailed();
+  return true;
 }

@@ -14,6 +14,7 @@
 
 #include "databases/name_table.h"
 #include "fileservices/file_stream.h"
+#include "fileservices/outcome.h"
 
 constexpr std::size_t kShapeNameSize = 32;
 constexpr std::size_t kShapeValueCount = 24;
@@ -60,11 +61,15 @@ class ShapeReader {
   bool Next(ShapeRecord* record);
   // True when every counted record was read and the file closed cleanly.
   bool Close();
+  // Why the file could not be read through: an operation that failed, no
+  // complete count, or fewer records than the count promises.
+  Trouble Why(const std::string& path) const;
 
  private:
   InputFile in_;
   std::int32_t count_ = 0;
   std::int32_t read_ = 0;
+  bool noCount_ = false;
   bool short_ = false;
 };
 
@@ -72,7 +77,9 @@ class ShapeReader {
 // Adds their names to `names` when it is not null. False, with `info` and
 // `names` not to be used, when the file cannot be opened or read, or is
 // shorter than its count promises.
-bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseInfo* info);
+// `trouble`, when not null, then says why.
+bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseInfo* info,
+                       Trouble* trouble = nullptr);
 
 // Which records of a file are carried into another: those whose names none
 // of `known` holds. With `markVersionSlot`, a carried record's version slot
@@ -91,4 +98,4 @@ struct CarryOver {
 // count does not fit an int32; `out` is then not to be committed.
 bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
                            const std::string& extraPath, const CarryOver& carry,
-                           ReplacementFile* out);
+                           ReplacementFile* out, BuildReport* report);

@@ -4,9 +4,8 @@
 #include "databases/shape_database.h"
 #include "fileservices/compare.h"
 #include "fileservices/file_ops.h"
-#include "fileservices/file_stream.h"
+#include "fileservices/guarded_install.h"
 #include "fileservices/path_rules.h"
-#include "settings/install_context.h"
 
 namespace {
 
@@ -15,76 +14,75 @@ namespace {
 const char kReferencedDatabase[] = "aiscdb32.fil";
 const char kReferenceDatabase[] = "AISCDB32_Reference.FIL";
 
-// Copies the user's copy to its backup, replacing an older backup. Without a
-// backup the user's copy is not replaced.
-bool TakeBackup(const std::string& user, const std::string& backup) {
-  ClearReadOnly(backup);
-  return CopySafely(user, backup, CopyMode::kReplace).ok();
-}
-
-// The staged file takes the user's place. When the copy fails the user's
-// copy stays as it was, and its backup holds it too.
-void InstallStaged(const std::string& staged, const std::string& user) {
-  CopySafely(staged, user, CopyMode::kReplace);
-  RemoveFile(staged);
+// Builds the merged database beside the user's copy (both files checked on
+// the way) and puts it in the user's place once the backup is there.
+void BuildAndCommit(GuardedInstall& install, std::int32_t shippedCount, const CarryOver& carry) {
+  if (!install.BeginBuild()) return;
+  BuildReport report;
+  if (!BuildExtendedDatabase(install.paths().staged, shippedCount, install.paths().target, carry, &install.built(),
+                             &report)) {
+    install.built().Abandon();
+    install.Skip(report.trouble);
+    return;
+  }
+  install.CommitBuilt(Event::kMerged, report.counts, std::move(report.carriedNames));
 }
 
 void MergeGeneral(const std::string& staged, const std::string& user, const ShapeDatabaseInfo& shipped,
-                  const NameTable& shippedNames) {
-  const std::string backup = BakPath(user);
-  if (!PathFits(backup)) return;
-
+                  const NameTable& shippedNames, Outcomes& out) {
+  GuardedInstall install({staged, user, BakPath(user)}, out);
+  if (!install.PathsFit()) return;
   CarryOver carry;
   carry.known = {&shippedNames};
   carry.markVersionSlot = true;
   carry.mark = CarryOverMark(shipped.version);
-
-  // The merged database is built complete beside the user's copy and takes
-  // its place in one rename, once the backup is there.
-  ReplacementFile merged;
-  if (!merged.Begin(user)) return;
-  if (!BuildExtendedDatabase(staged, shipped.recordCount, user, carry, &merged)) return;
-  if (!TakeBackup(user, backup)) return;
-  if (!merged.Commit()) return;
-  RemoveFile(staged);
+  BuildAndCommit(install, shipped.recordCount, carry);
 }
 
 // The user's copy is older than version 1.0: records that the reference
 // database names are shipped ones too, and are not carried over.
 void MergeWithReference(const InstallContext& run, const std::string& staged, const std::string& user,
-                        const ShapeDatabaseInfo& shipped, const NameTable& shippedNames) {
+                        const ShapeDatabaseInfo& shipped, const NameTable& shippedNames, Outcomes& out) {
   const std::string reference = run.stagingDir() + kReferenceDatabase;
-  const std::string backup = user.substr(0, user.size() - 4) + "_Backup.fil";
-  if (!PathFits(reference) || !PathFits(backup)) return;
+  GuardedInstall install({staged, user, ReferenceBackupPath(user)}, out);
+  if (!install.PathsFit()) return;
+  if (!PathFits(reference)) {
+    install.Skip(Trouble{reference, Reason::kPathTooLong, reference, 0});
+    return;
+  }
 
   // A user's copy identical to the reference holds nothing of the user's:
   // the staged file is installed as it is.
-  const bool userIsReference = FilesIdentical(user, reference) == 1;
-  ReplacementFile merged;
-  if (!userIsReference) {
+  bool installed = false;
+  if (FilesIdentical(user, reference) == 1) {
+    installed = install.InstallStaged();
+  } else {
     // Without the reference the user's records cannot be told from the
     // shipped ones.
     NameTable referenceNames;
     ShapeDatabaseInfo referenceInfo;
-    if (!ScanShapeDatabase(reference, &referenceNames, &referenceInfo)) return;
-
+    Trouble trouble;
+    if (!ScanShapeDatabase(reference, &referenceNames, &referenceInfo, &trouble)) {
+      install.Skip(trouble);
+      return;
+    }
     CarryOver carry;
     carry.known = {&referenceNames, &shippedNames};
     carry.markVersionSlot = true;
     carry.mark = CarryOverMark(shipped.version);
-    if (!merged.Begin(user)) return;
-    if (!BuildExtendedDatabase(staged, shipped.recordCount, user, carry, &merged)) return;
+    const std::size_t before = out.size();
+    BuildAndCommit(install, shipped.recordCount, carry);
+    for (std::size_t i = before; i < out.size(); ++i) installed = installed || out[i].event == Event::kMerged;
   }
-  if (!TakeBackup(user, backup)) return;
-  if (userIsReference) {
-    InstallStaged(staged, user);
-  } else {
-    if (!merged.Commit()) return;
-    RemoveFile(staged);
-  }
+  if (!installed) return;
   // The reference goes last: a run stopped before this point finds it again.
   ClearReadOnly(reference);
-  RemoveFile(reference);
+  if (RemoveFile(reference)) {
+    FileOutcome removed;
+    removed.event = Event::kRemoved;
+    removed.path = reference;
+    out.push_back(std::move(removed));
+  }
 }
 
 }  // namespace
@@ -94,34 +92,36 @@ std::string UserShapeDatabasePath(const InstallContext& run, const std::string& 
   return run.programDir + fileName;
 }
 
-std::string BakPath(const std::string& path) {
-  if (path.size() < 3) return "BAK";
-  return path.substr(0, path.size() - 3) + "BAK";
-}
-
-void MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName) {
+Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName) {
+  Outcomes out;
   const std::string user = UserShapeDatabasePath(run, fileName);
-  if (fileName.size() < 4 || !PathFits(stagedPath) || !PathFits(user)) return;
+  if (fileName.size() < 4) return out;
+  GuardedInstall install({stagedPath, user, BakPath(user)}, out);
+  if (!PathFits(stagedPath) || !PathFits(user)) {
+    install.PathsFit();
+    return out;
+  }
 
   ClearReadOnly(stagedPath);
   ClearReadOnly(user);
 
-  if (!FileExists(stagedPath)) return;
-  switch (Probe(user)) {
+  if (!StagedFileReadable(install)) return out;
+  switch (install.Target()) {
     case Presence::kMissing:
-      InstallStaged(stagedPath, user);
-      return;
+      install.InstallStaged();
+      return out;
     case Presence::kFolder:
     case Presence::kUnreadable:
       // Something is there that cannot be read: not a missing copy, so
       // nothing may replace it without a backup.
-      return;
+      install.SkipUnreadableTarget();
+      return out;
     case Presence::kFile:
       break;
   }
   if (FilesIdentical(user, stagedPath) == 1) {
-    RemoveFile(stagedPath);
-    return;
+    install.Keep(Reason::kIdentical);
+    return out;
   }
 
   // Both files are read and checked whole before anything changes: the
@@ -129,14 +129,22 @@ void MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath
   // case, else while the merged database is built.
   NameTable shippedNames;
   ShapeDatabaseInfo shipped;
-  if (!ScanShapeDatabase(stagedPath, &shippedNames, &shipped)) return;
+  Trouble trouble;
+  if (!ScanShapeDatabase(stagedPath, &shippedNames, &shipped, &trouble)) {
+    install.Skip(trouble);
+    return out;
+  }
   if (fileName == kReferencedDatabase) {
     ShapeDatabaseInfo users;
-    if (!ScanShapeDatabase(user, nullptr, &users)) return;
+    if (!ScanShapeDatabase(user, nullptr, &users, &trouble)) {
+      install.Skip(trouble);
+      return out;
+    }
     if (users.version < 1.0) {
-      MergeWithReference(run, stagedPath, user, shipped, shippedNames);
-      return;
+      MergeWithReference(run, stagedPath, user, shipped, shippedNames, out);
+      return out;
     }
   }
-  MergeGeneral(stagedPath, user, shipped, shippedNames);
+  MergeGeneral(stagedPath, user, shipped, shippedNames, out);
+  return out;
 }

@@ -6,17 +6,15 @@
 
 #include <string>
 
+#include "fileservices/outcome.h"
 #include "settings/install_context.h"
 
 // The user's copy of a shape database: shapeDbDir, a backslash and the name
 // when shapeDbDir is set, else programDir followed by the name.
 std::string UserShapeDatabasePath(const InstallContext& run, const std::string& fileName);
 
-// The path with its last three characters replaced by "BAK".
-std::string BakPath(const std::string& path);
-
 // Installs the staged database `stagedPath` as the user's copy of
-// `fileName`. Malformed input, a backup that cannot be taken or a path
-// longer than the product handles changes nothing; the staged file is then
-// left for the clean-up step.
-void MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName);
+// `fileName`, and gives what it did. Malformed input, a backup that cannot
+// be taken, a failed operation or a path longer than the product handles
+// changes nothing; the staged file then stays (see LeftForNextRun).
+Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName);

@@ -4,11 +4,21 @@
 #include "fileservices/folder_search.h"
 #include "fileservices/path_rules.h"
 #include "fileservices/replace.h"
+#include "platform/case_fold.h"
 #include "settings/install_context.h"
 
 namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Two file names that the file system takes for one.
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (!plat::SameFolded(a[i], b[i])) return false;
+  }
+  return true;
+}
 
 // A folder less its one trailing separator; "D:" stays as it is.
 std::string WithoutTrailingSeparator(const std::string& folder) {
@@ -18,14 +28,36 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
 
 }  // namespace
 
-void InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
-                       const std::string& targetDir) {
+namespace {
+
+FileOutcome Removed(const std::string& path) {
+  FileOutcome o;
+  o.event = Event::kRemoved;
+  o.path = path;
+  return o;
+}
+
+// Removes an emptied staging folder; one that still holds something stays.
+void RemoveStaging(const std::string& staging, Outcomes& out) {
+  if (PathFits(staging) && RemoveEmptyFolder(staging)) out.push_back(Removed(staging));
+}
+
+}  // namespace
+
+Outcomes InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
+                           const std::string& targetDir) {
+  Outcomes out;
   const std::string staging = WithoutTrailingSeparator(run.programDir + stagingName);
   const std::string target = WithoutTrailingSeparator(targetDir);
 
   // Only the last level is created; a missing parent makes this fail and
   // each list then meets a target whose folder is missing.
-  if (PathFits(target) && Probe(target) == Presence::kMissing) CreateFolder(target);
+  if (PathFits(target) && Probe(target) == Presence::kMissing && CreateFolder(target)) {
+    FileOutcome created;
+    created.event = Event::kCreated;
+    created.path = target;
+    out.push_back(std::move(created));
+  }
 
   {
     FolderSearch search(staging + "\\" + pattern, pattern);
@@ -33,29 +65,28 @@ void InstallListFolder(const InstallContext& run, const std::string& stagingName
       if (search.isFolder()) continue;  // stays, and so does the staging folder
       const std::string stagedPath = staging + "\\" + search.name();
       const std::string targetPath = target + "\\" + search.name();
-      // A list whose path is too long is left where it is.
-      if (!PathFits(stagedPath) || !PathFits(targetPath)) continue;
       ClearReadOnly(stagedPath);
       ClearReadOnly(targetPath);
-      ReplaceListFileIfNewer(stagedPath, targetPath);
-      RemoveFile(stagedPath);
+      // A list whose path is too long, or that could not be installed, is
+      // left where it is, and so is the staging folder, for the next run.
+      Append(out, ReplaceListFileIfNewer(stagedPath, targetPath));
     }
   }  // the search is closed before its folder is removed
 
-  if (PathFits(staging)) RemoveEmptyFolder(staging);
+  RemoveStaging(staging, out);
+  return out;
 }
 
-int InstallRedesignLists(const InstallContext& run) {
-  InstallListFolder(run, "temp_rlists\\", "*.asc", run.redesignListDir);
-  return 1;
+Outcomes InstallRedesignLists(const InstallContext& run) {
+  return InstallListFolder(run, "temp_rlists\\", "*.asc", run.redesignListDir);
 }
 
-int InstallLoadCombinationLists(const InstallContext& run) {
-  InstallListFolder(run, "temp_LClists\\", "*.xml", run.lcListDir);
-  return 1;
+Outcomes InstallLoadCombinationLists(const InstallContext& run) {
+  return InstallListFolder(run, "temp_LClists\\", "*.xml", run.lcListDir);
 }
 
-int RemoveStagingFolder(const InstallContext& run) {
+Outcomes RemoveStagingFolder(const InstallContext& run, const std::vector<std::string>& keep) {
+  Outcomes out;
   const std::string staging = run.stagingDir();
   {
     FolderSearch search(staging + "*.*", "*.*");
@@ -63,10 +94,23 @@ int RemoveStagingFolder(const InstallContext& run) {
       if (search.isFolder()) continue;
       const std::string path = staging + search.name();
       if (!PathFits(path)) continue;
+      bool kept = false;
+      for (const std::string& name : keep) kept = kept || SameName(name, search.name());
+      if (kept) continue;
       ClearReadOnly(path);
-      RemoveFile(path);
+      const FileStatus removed = RemoveFile(path);
+      if (removed) {
+        out.push_back(Removed(path));
+      } else if (!removed.missing()) {
+        FileOutcome o;
+        o.event = Event::kSkipped;
+        o.path = path;
+        o.reason = Reason::kRemoveFailed;
+        o.error = removed.error;
+        out.push_back(std::move(o));
+      }
     }
   }
-  if (PathFits(staging)) RemoveEmptyFolder(staging);
-  return 1;
+  RemoveStaging(staging, out);
+  return out;
 }

@@ -16,21 +16,35 @@ void HandleExistingDefaultFile(const std::string&, const std::string&, const std
   // The user's file is kept as it is: its settings are the user's own.
 }
 
-void DeleteInstalledDefaults(const std::string& programDir) {
+Outcomes DeleteInstalledDefaults(const std::string& programDir) {
+  Outcomes out;
   FolderSearch search(programDir + kDefaultFilePattern, kDefaultFilePattern);
   while (search.Next()) {
     if (search.isFolder()) continue;
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
     ClearReadOnly(path);
-    RemoveFile(path);
+    const FileStatus removed = RemoveFile(path);
+    if (removed.missing()) continue;
+    FileOutcome o;
+    o.path = path;
+    if (removed) {
+      o.event = Event::kRemoved;
+    } else {
+      o.event = Event::kSkipped;
+      o.reason = Reason::kRemoveFailed;
+      o.error = removed.error;
+    }
+    out.push_back(std::move(o));
   }
+  return out;
 }
 
-void CopyRegionDefaults(const InstallContext& context, int failIfExists) {
-  if (!IsValidRegion(context.regionIndex)) return;
+Outcomes CopyRegionDefaults(const InstallContext& context, int failIfExists) {
+  Outcomes out;
+  if (!IsValidRegion(context.regionIndex)) return out;
   const std::string regionDir = context.programDir + "kelm__region_defaults\\" + RegionTable[context.regionIndex];
-  if (Probe(regionDir) != Presence::kFolder) return;
+  if (Probe(regionDir) != Presence::kFolder) return out;
 
   FolderSearch search(regionDir + "\\" + kDefaultFilePattern, kDefaultFilePattern);
   while (search.Next()) {
@@ -38,24 +52,41 @@ void CopyRegionDefaults(const InstallContext& context, int failIfExists) {
     const std::string name = search.name();
     const std::string shippedPath = regionDir + "\\" + name;
     const std::string installedPath = context.programDir + name;
-    if (!PathFits(shippedPath) || !PathFits(installedPath)) continue;
+    FileOutcome o;
+    o.path = installedPath;
+    o.other = shippedPath;
+    if (!PathFits(shippedPath) || !PathFits(installedPath)) {
+      o.reason = Reason::kPathTooLong;
+      out.push_back(std::move(o));
+      continue;
+    }
     ClearReadOnly(shippedPath);
     ClearReadOnly(installedPath);
     const CopyMode mode = failIfExists ? CopyMode::kKeepExisting : CopyMode::kReplace;
-    if (!CopySafely(shippedPath, installedPath, mode) && failIfExists) {
+    const FileStatus copied = CopySafely(shippedPath, installedPath, mode);
+    if (copied) {
+      o.event = Event::kInstalled;
+    } else if (failIfExists && copied.alreadyThere()) {
       HandleExistingDefaultFile(shippedPath, installedPath, name);
+      o.event = Event::kKept;
+      o.reason = Reason::kUsersOwn;
+    } else {
+      if (failIfExists) HandleExistingDefaultFile(shippedPath, installedPath, name);
+      o.reason = Reason::kCopyFailed;
+      o.error = copied.error;
     }
+    out.push_back(std::move(o));
   }
+  return out;
 }
 
-int InstallRegionDefaults(const InstallContext& context) {
+Outcomes InstallRegionDefaults(const InstallContext& context) {
   // A wrong region argument must never cost the user the default files.
-  if (!IsValidRegion(context.regionIndex)) return 1;
+  if (!IsValidRegion(context.regionIndex)) return Outcomes();
   if (context.resetRegionDefaults != 0) {
-    DeleteInstalledDefaults(context.programDir);
-    CopyRegionDefaults(context, 0);
-  } else {
-    CopyRegionDefaults(context, 1);
+    Outcomes out = DeleteInstalledDefaults(context.programDir);
+    Append(out, CopyRegionDefaults(context, 0));
+    return out;
   }
-  return 1;
+  return CopyRegionDefaults(context, 1);
 }

@@ -5,22 +5,24 @@
 
 #include <string>
 
+#include "fileservices/outcome.h"
 #include "settings/install_context.h"
 
 // Keep mode (resetRegionDefaults 0): copies each shipped default file that
 // the program directory lacks. Reset mode (any other value): deletes every
 // default file of the program directory, then copies the region's set over.
-// A region index outside the region table does nothing at all. Returns 1.
-int InstallRegionDefaults(const InstallContext& run);
+// A region index outside the region table does nothing at all. Gives
+// what it did.
+Outcomes InstallRegionDefaults(const InstallContext& run);
 
 // Deletes every default file directly in `programDir`, read-only ones
 // included.
-void DeleteInstalledDefaults(const std::string& programDir);
+Outcomes DeleteInstalledDefaults(const std::string& programDir);
 
 // Copies the region's default files into the program directory; a
 // `failIfExists` other than 0 keeps a file the program directory already
 // holds, 0 replaces it. Nothing happens when the region folder is missing.
-void CopyRegionDefaults(const InstallContext& run, int failIfExists);
+Outcomes CopyRegionDefaults(const InstallContext& run, int failIfExists);
 
 // Called in keep mode for each shipped file whose copy failed, in the
 // normal case because the program directory already holds a file of that

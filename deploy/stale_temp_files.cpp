@@ -22,7 +22,8 @@ std::string AsPrefix(const std::string& folder) {
 
 }  // namespace
 
-void RemoveStaleTempFiles(const InstallContext& ctx) {
+Outcomes RemoveStaleTempFiles(const InstallContext& ctx) {
+  Outcomes out;
   std::vector<std::string> folders = {
       "",
       ctx.programDir,
@@ -44,7 +45,13 @@ void RemoveStaleTempFiles(const InstallContext& ctx) {
       if (search.isFolder()) continue;
       const std::string path = folder + search.name();
       ClearReadOnly(path);
-      RemoveFile(path);
+      if (RemoveFile(path)) {
+        FileOutcome removed;
+        removed.event = Event::kRemoved;
+        removed.path = path;
+        out.push_back(std::move(removed));
+      }
     }
   }
+  return out;
 }

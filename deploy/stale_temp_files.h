@@ -1,11 +1,12 @@
 // Temporary files that a killed earlier run left beside its destinations.
 #pragma once
 
+#include "fileservices/outcome.h"
 #include "settings/install_context.h"
 
 // Removes every file whose name marks it as one of the utility's temporary
 // files (see platform/temp_names.h) from the folders the run writes into:
 // the program folder, the shape database, library, wood and list folders,
 // and the current folder, against which bare names resolve. Runs before the
-// steps, so that a run after a crash starts clean.
-void RemoveStaleTempFiles(const InstallContext& run);
+// steps, so that a run after a crash starts clean. Gives what it removed.
+Outcomes RemoveStaleTempFiles(const InstallContext& run);

@@ -17,16 +17,20 @@ FileStatus StatusOf(plat::BOOL result) { return result ? Done() : LastError(); }
 
 }  // namespace
 
-Presence Probe(const std::string& path) {
+Presence Probe(const std::string& path, std::uint32_t* error) {
   plat::WIN32_FILE_ATTRIBUTE_DATA data;
   if (!plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)) {
-    const plat::DWORD error = plat::GetLastError();
-    const bool missing = error == plat::ERROR_FILE_NOT_FOUND || error == plat::ERROR_PATH_NOT_FOUND;
-    return missing ? Presence::kMissing : Presence::kUnreadable;
+    const plat::DWORD code = plat::GetLastError();
+    if (code == plat::ERROR_FILE_NOT_FOUND || code == plat::ERROR_PATH_NOT_FOUND) return Presence::kMissing;
+    if (error) *error = code ? code : plat::ERROR_ACCESS_DENIED;
+    return Presence::kUnreadable;
   }
   if (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) return Presence::kFolder;
   const plat::HANDLE h = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
-  if (h == plat::INVALID_HANDLE_VALUE) return Presence::kUnreadable;
+  if (h == plat::INVALID_HANDLE_VALUE) {
+    if (error) *error = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_ACCESS_DENIED;
+    return Presence::kUnreadable;
+  }
   plat::CloseHandle(h);
   return Presence::kFile;
 }

@@ -21,6 +21,8 @@ struct FileStatus {
   explicit operator bool() const { return ok(); }
   // Neither the path nor a folder on its way was there.
   bool missing() const { return error == 2 || error == 3; }
+  // A copy that was to keep an existing destination found one.
+  bool alreadyThere() const { return error == 80; }
 };
 
 // What is at a path.
@@ -31,7 +33,8 @@ enum class Presence {
   kUnreadable,  // something that cannot be read: locked, no permission, or
                 // any other error of the query
 };
-Presence Probe(const std::string& path);
+// `error`, when not null, gets the Windows code behind kUnreadable.
+Presence Probe(const std::string& path, std::uint32_t* error = nullptr);
 
 enum class CopyMode { kReplace, kKeepExisting };
 

@@ -56,8 +56,10 @@ InputFile::~InputFile() { Close(); }
 bool InputFile::Open(const std::string& path) {
   Close();
   failed_ = atEnd_ = false;
+  error_ = 0;
   pos_ = len_ = 0;
   handle_ = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
+  if (handle_ == plat::INVALID_HANDLE_VALUE) error_ = plat::GetLastError();
   return handle_ != plat::INVALID_HANDLE_VALUE;
 }
 
@@ -69,6 +71,7 @@ bool InputFile::Fill() {
   plat::DWORD got = 0;
   if (!plat::ReadFile(handle_, AlignedStart(buffer_), static_cast<plat::DWORD>(kBufferSize), &got)) {
     failed_ = true;
+    error_ = plat::GetLastError();
     return false;
   }
   if (got == 0) {
@@ -91,6 +94,7 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
         const auto want = static_cast<plat::DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
         if (!plat::ReadFile(handle_, dst + done, want, &got)) {
           failed_ = true;
+          error_ = plat::GetLastError();
           break;
         }
         if (got == 0) {
@@ -123,6 +127,7 @@ bool InputFile::ReadInt32(std::int32_t* value) {
 bool InputFile::Close() {
   if (!IsOpen()) return !failed_;
   const bool closed = plat::CloseHandle(handle_) != 0;
+  if (!closed && !error_) error_ = plat::GetLastError();
   handle_ = plat::INVALID_HANDLE_VALUE;
   return closed && !failed_;
 }
@@ -135,6 +140,7 @@ bool ReplacementFile::Begin(const std::string& target) {
   Abandon();
   target_ = target;
   failed_ = false;
+  error_ = 0;
   onDisk_ = 0;
   buffer_.clear();
   buffer_.reserve(kBufferSize);
@@ -149,6 +155,7 @@ bool ReplacementFile::Begin(const std::string& target) {
     }
     if (plat::GetLastError() != plat::ERROR_FILE_EXISTS) break;
   }
+  error_ = plat::GetLastError();
   return false;
 }
 
@@ -159,6 +166,7 @@ bool ReplacementFile::Drain() {
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, buffer_.data() + done, chunk, &written) || written != chunk) {
       failed_ = true;
+      error_ = plat::GetLastError();
       return false;
     }
     done += chunk;
@@ -184,6 +192,7 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, src, chunk, &written) || written != chunk) {
       failed_ = true;
+      error_ = plat::GetLastError();
       return false;
     }
     src += chunk;
@@ -212,6 +221,7 @@ bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
       !plat::WriteFile(handle_, b, 4, &written) || written != 4 ||
       !plat::SetFilePointerEx(handle_, 0, nullptr, plat::FILE_END)) {
     failed_ = true;
+      error_ = plat::GetLastError();
     return false;
   }
   return true;

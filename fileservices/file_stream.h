@@ -37,6 +37,8 @@ class InputFile {
 
   bool failed() const { return failed_; }
   bool atEnd() const { return atEnd_; }
+  // The Windows error code of the failed open, read or close; 0 if none.
+  std::uint32_t error() const { return error_; }
 
   // Closes the file. False when the close fails or a read failed before.
   bool Close();
@@ -50,6 +52,7 @@ class InputFile {
   std::size_t len_ = 0;
   bool failed_ = false;
   bool atEnd_ = false;
+  std::uint32_t error_ = 0;
 };
 
 // A new file that replaces `target` (or takes its name, when there is none)
@@ -88,6 +91,8 @@ class ReplacementFile {
   void Abandon();
 
   const std::string& tempPath() const { return tempPath_; }
+  // The Windows error code of the failure that stopped the file; 0 if none.
+  std::uint32_t error() const { return error_; }
 
  private:
   bool Drain();
@@ -98,6 +103,7 @@ class ReplacementFile {
   std::vector<char> buffer_;
   std::uint64_t onDisk_ = 0;  // bytes written to the file, before those in buffer_
   bool failed_ = false;
+  std::uint32_t error_ = 0;
 };
 
 // What became of reading a whole file.

@@ -2,6 +2,7 @@
 // Steps return these; the run collects them into its record.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -31,6 +32,7 @@ enum class Reason {
   kPathTooLong,  // skipped: a path longer than the product handles
   kCopyFailed,   // skipped: a copy, write or rename failed (`error`)
   kNoBackup,     // skipped: the backup could not be taken (`error`)
+  kRemoveFailed, // skipped: a file that was to go could not be deleted (`error`)
 };
 
 // The records of a merge.
@@ -38,6 +40,27 @@ struct MergeCounts {
   std::int64_t shipped = 0;     // the shipped records, which stand
   std::int64_t carried = 0;     // the user's records carried over
   std::int64_t superseded = 0;  // the user's records whose names the shipped file has
+};
+
+// Why a file could not be used: it is malformed (`detail` names the check
+// that failed) or an operation on it failed (`error`, the Windows code).
+struct Trouble {
+  std::string path;
+  Reason reason = Reason::kNone;
+  std::string detail;
+  std::uint32_t error = 0;
+};
+
+// The names of carried-over records that an outcome lists; the count holds
+// them all.
+constexpr std::size_t kListedNames = 20;
+
+// What building a merged file found: the records of each kind, the first
+// names carried over; on failure, why.
+struct BuildReport {
+  MergeCounts counts;
+  std::vector<std::string> carriedNames;
+  Trouble trouble;
 };
 
 struct FileOutcome {
@@ -48,7 +71,7 @@ struct FileOutcome {
   std::string detail;        // malformed: the check that failed
   std::uint32_t error = 0;   // the Windows error code of a failed operation
   MergeCounts counts;        // merged
-  std::vector<std::string> carriedNames;  // merged: the user's records carried over, in order
+  std::vector<std::string> carriedNames;  // merged: the first kListedNames carried over, in order
 };
 
 using Outcomes = std::vector<FileOutcome>;

@@ -1,41 +1,49 @@
 #include "fileservices/replace.h"
 
 #include "fileservices/compare.h"
-#include "fileservices/file_ops.h"
+#include "fileservices/guarded_install.h"
 #include "fileservices/path_rules.h"
 #include "platform/fileapi.h"
 
-void ReplaceWithBackup(const std::string& staged, const std::string& target, const std::string& backup) {
-  if (!PathFits(staged) || !PathFits(target) || !PathFits(backup)) return;
+Outcomes ReplaceWithBackup(const std::string& staged, const std::string& target, const std::string& backup) {
+  Outcomes out;
+  GuardedInstall install({staged, target, backup}, out);
+  if (!install.PathsFit()) return out;
 
   plat::WIN32_FILE_ATTRIBUTE_DATA stagedData, targetData;
-  if (!plat::GetFileAttributesExA(staged.c_str(), plat::GetFileExInfoStandard, &stagedData)) return;
+  if (!plat::GetFileAttributesExA(staged.c_str(), plat::GetFileExInfoStandard, &stagedData)) {
+    const plat::DWORD error = plat::GetLastError();
+    if (error != plat::ERROR_FILE_NOT_FOUND) install.Skip(Trouble{staged, Reason::kUnreadable, "", error});
+    return out;
+  }
   ClearReadOnly(staged);
 
-  bool targetExists = true;
-  bool replace = false;
   if (!plat::GetFileAttributesExA(target.c_str(), plat::GetFileExInfoStandard, &targetData)) {
-    targetExists = false;
-    replace = plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND;
-  } else if (plat::CompareFileTime(&stagedData.ftLastWriteTime, &targetData.ftLastWriteTime) == 1) {
-    replace = FilesIdentical(staged, target) != 1;
+    const plat::DWORD error = plat::GetLastError();
+    if (error == plat::ERROR_FILE_NOT_FOUND) {
+      install.InstallStaged();
+    } else {
+      // Without the user's file's time there is no decision: nothing is
+      // replaced, and the staged file waits.
+      install.Skip(Trouble{target, Reason::kUnreadable, "", error});
+    }
+    return out;
   }
-
-  if (targetExists && replace) {
-    ClearReadOnly(target);
-    ClearReadOnly(backup);
-    // No backup, no replacement.
-    replace = CopySafely(target, backup, CopyMode::kReplace).ok();
+  if (plat::CompareFileTime(&stagedData.ftLastWriteTime, &targetData.ftLastWriteTime) != 1) {
+    install.Keep(Reason::kNotNewer);
+  } else if (FilesIdentical(staged, target) == 1) {
+    install.Keep(Reason::kIdentical);
+  } else {
+    install.InstallStaged();
   }
-  if (replace) CopySafely(staged, target, CopyMode::kReplace);
-  RemoveFile(staged);
+  return out;
 }
 
-void ReplaceIfNewer(const std::string& stagingDir, const std::string& name, const std::string& dir) {
-  ReplaceWithBackup(stagingDir + name + ".fil", dir + name + ".fil", dir + name + ".BAK");
+Outcomes ReplaceIfNewer(const std::string& stagingDir, const std::string& name, const std::string& dir) {
+  return ReplaceWithBackup(stagingDir + name + ".fil", dir + name + ".fil", dir + name + ".BAK");
 }
 
-void ReplaceListFileIfNewer(const std::string& stagedPath, const std::string& targetPath) {
-  if (targetPath.size() <= 4) return;
-  ReplaceWithBackup(stagedPath, targetPath, targetPath.substr(0, targetPath.size() - 4) + ".bak");
+Outcomes ReplaceListFileIfNewer(const std::string& stagedPath, const std::string& targetPath) {
+  if (targetPath.size() <= 4) return Outcomes();
+  return ReplaceWithBackup(stagedPath, targetPath, ListBackupPath(targetPath));
 }

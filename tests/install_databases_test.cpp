@@ -65,7 +65,7 @@ TEST(InstallDatabases, InstallsTheNineteenEntriesInTheirOrder) {
   std::vector<std::string> entries;
   {
     StagingTrace trace;
-    EXPECT_EQ(InstallDatabases(Context()), 1);
+    InstallDatabases(Context());
     entries = trace.entries();
   }
   // The legacy records go into the shipped "aiscdb32.fil" before it is
@@ -100,8 +100,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("wood32.fil"), "wood");
   WriteBytes(f.Wood("glulam32.fil"), "user's glulam");
 
-  EXPECT_EQ(InstallDatabases(Context()), 1);
-  EXPECT_EQ(InstallWoodDatabases(Context()), 1);
+  InstallDatabases(Context());
+  InstallWoodDatabases(Context());
 
   const double mark = 0x1.2666666666667p+0;  // from version 1.1
   EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")),
@@ -128,8 +128,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   std::vector<std::string> before;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
     before.push_back(ReadBytes(f.Db(name)));
-  EXPECT_EQ(InstallDatabases(Context()), 1);
-  EXPECT_EQ(InstallWoodDatabases(Context()), 1);
+  InstallDatabases(Context());
+  InstallWoodDatabases(Context());
   EXPECT_EQ(ListFolder(f.Db("")), listing);
   int i = 0;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
@@ -200,10 +200,11 @@ TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.BAK")), (ShapeRows{{"S", 1, 0}}));
 }
 
-TEST(LegacyMigration, NoBackupNoMigration) {
+TEST(LegacyMigration, NoBackupNoMigrationAndTheInstallWaitsForTheNextRun) {
   // Every copy and every rebuilt file ends in one write and one rename: the
-  // first are the backup's, the second the migrated file's, the third the
-  // install of the shipped file.
+  // first are the backup's, the second the migrated file's. A migration
+  // that fails holds the install back (installed without the legacy
+  // records, the file would never get them); the next run does both.
   struct Case {
     const char* operation;
     long n;
@@ -221,9 +222,13 @@ TEST(LegacyMigration, NoBackupNoMigration) {
       InstallDatabases(Context());
       EXPECT_EQ(faults.faults(), 1);
     }
-    EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.fil")) == shipped);
-    // A write or rename that fails after the backup was taken is harmless.
-    EXPECT_EQ(ListFolder(f.Db("")), c.backupTaken ? "aiscdb32.BAK aiscdb32.fil" : "aiscdb32.fil");
+    EXPECT_TRUE(ReadBytes(f.Staged("aiscdb32.fil")) == shipped);
+    EXPECT_EQ(ListFolder(f.Db("")), c.backupTaken ? "aiscdb32.BAK" : "");
+
+    InstallDatabases(Context());
+    EXPECT_EQ(ReadShapeRows(f.Db("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
+    EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.BAK")) == shipped);
+    EXPECT_FALSE(PathExists(f.Staged("aiscdb32.fil")));
   }
 }
 

@@ -102,10 +102,13 @@ std::vector<std::string> DecodeSpectra(const std::string& bytes) {
 }
 std::vector<MalformedCase> NoOwnMalformed() { return {}; }
 
-const Format kMovingLoads = {"MovingLoads",  &MergeMovingLoadLibrary, &LibraryFolders::movingLoad,
+int MergeMovingLoads(const InstallContext& run) { return MergeResult(MergeMovingLoadLibrary(run)); }
+int MergeSpectra(const InstallContext& run) { return MergeResult(MergeSpectraLibrary(run)); }
+
+const Format kMovingLoads = {"MovingLoads",  &MergeMovingLoads, &LibraryFolders::movingLoad,
                              &InstallContext::movingLoadLibPath, "ml_lib32", 32, &LoadHeader, &LoadRecord,
                              &DecodeLoads,   &LoadOwnMalformed};
-const Format kSpectra = {"ResponseSpectra", &MergeSpectraLibrary, &LibraryFolders::spectra,
+const Format kSpectra = {"ResponseSpectra", &MergeSpectra, &LibraryFolders::spectra,
                          &InstallContext::spectraLibPath, "rspect32", 80, &SpectraHeader, &SpectraRecord,
                          &DecodeSpectra,    &NoOwnMalformed};
 

@@ -48,7 +48,7 @@ TEST_F(ListFolders, DeploysNewerListsWithBackupsAndRemovesTheEmptiedStagingFolde
   Put("Lists/cols.asc", "user cols", 200);
   Put("Prog/temp_rlists/BRACES.ASC", "braces");  // any case of the extension; no user copy
 
-  EXPECT_EQ(InstallRedesignLists(Context()), 1);
+  InstallRedesignLists(Context());
 
   EXPECT_EQ(FolderContents(At("Lists")),
             "BRACES.ASC=braces beams.asc=new beams beams.bak=user beams cols.asc=user cols");
@@ -73,8 +73,8 @@ TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStag
 TEST_F(ListFolders, MissingTargetFolderIsCreatedOneLevelDeepEvenWithoutStagingFolder) {
   Context().lcListDir = dir_ / "missing\\LC\\";
 
-  EXPECT_EQ(InstallRedesignLists(Context()), 1);
-  EXPECT_EQ(InstallLoadCombinationLists(Context()), 1);
+  InstallRedesignLists(Context());
+  InstallLoadCombinationLists(Context());
 
   EXPECT_TRUE(IsDirectory(At("Lists")));
   EXPECT_FALSE(PathExists(At("missing")));  // only the last level is made
@@ -165,7 +165,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
     Put(std::string("Prog/temp_databases/") + name, name);
   SetReadOnly(At("Prog/temp_databases/AISCDB32_Reference.FIL"), true);
 
-  EXPECT_EQ(RemoveStagingFolder(Context()), 1);
+  RemoveStagingFolder(Context(), {});
 
   EXPECT_FALSE(PathExists(At("Prog/temp_databases")));
   EXPECT_EQ(ListFolder(At("Prog")), "");
@@ -173,7 +173,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
 
 TEST_F(StagingCleanUp, MissingFolderIsNoError) {
   Put("Prog/kelm2dw.ini", "settings");
-  EXPECT_EQ(RemoveStagingFolder(Context()), 1);
+  RemoveStagingFolder(Context(), {});
   EXPECT_EQ(FolderContents(At("Prog")), "kelm2dw.ini=settings");
 }
 
@@ -182,7 +182,7 @@ TEST_F(StagingCleanUp, SubFolderKeepsItsContentAndTheStagingFolder) {
   Put("Prog/temp_databases/old/kept.fil", "kept");
   Put("Prog/temp_databases/gen_db32.fil", "gone");
 
-  RemoveStagingFolder(Context());
+  RemoveStagingFolder(Context(), {});
 
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "old");
   EXPECT_EQ(FolderContents(At("Prog/temp_databases/old")), "kept.fil=kept");
@@ -194,7 +194,7 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   {
     FaultFileOps faults;
     faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
-    RemoveStagingFolder(Context());
+    RemoveStagingFolder(Context(), {});
   }
   // Which one stays depends on the order of the search.
   const std::string left = ListFolder(At("Prog/temp_databases"));

@@ -35,7 +35,7 @@ class RegionDefaults : public ::testing::Test {
   void Run(int regionIndex, int reset) const {
     Context().regionIndex = regionIndex;
     Context().resetRegionDefaults = reset;
-    EXPECT_EQ(InstallRegionDefaults(Context()), 1);
+    InstallRegionDefaults(Context());
   }
 
   TempDir dir_;

@@ -132,7 +132,7 @@ TEST_F(GuardedReplacement, NoBackupNoReplacement) {
   ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "T");
   EXPECT_FALSE(PathExists(Backup()));
-  EXPECT_FALSE(PathExists(Staged()));
+  EXPECT_EQ(ReadBytes(Staged()), "S");  // for the next run
 }
 
 TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
@@ -143,6 +143,7 @@ TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
   EXPECT_EQ(ReadBytes(Target()), "the user's own content");
   EXPECT_EQ(ReadBytes(Backup()), "the user's own content");
   EXPECT_EQ(ListFolder(dir_ / "user"), "wood32.BAK wood32.fil");  // no temporary file
+  EXPECT_EQ(ReadBytes(Staged()), "new content");                  // for the next run
 }
 
 TEST_F(GuardedReplacement, UnreadableTimesChangeNothing) {
@@ -155,10 +156,10 @@ TEST_F(GuardedReplacement, UnreadableTimesChangeNothing) {
   }
   EXPECT_TRUE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");
-  // The target's folder is missing: nothing is replaced, S goes.
+  // The target's folder is missing: nothing is replaced, and S waits.
   ReplaceIfNewer(Context().stagingDir(), "wood32", dir_ / "nofolder\\");
   EXPECT_FALSE(PathExists(dir_ / "nofolder"));
-  EXPECT_FALSE(PathExists(Staged()));
+  EXPECT_TRUE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");
 }
 

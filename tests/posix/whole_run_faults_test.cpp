@@ -9,12 +9,8 @@
 // well-formed, the settings file holds its old or its new bytes, and no
 // temporary file is left (after a stop one may be; the next run removes it
 // and must reach the state of a clean run, backups aside). After a single
-// failure the next run must reach that state too, but for a user's file
-// whose shipped file the failing run dropped without installing it: the run
-// deletes a staged file whose install failed (a whole database's guarded
-// replacement, a shape database's copy, a list file) or the clean-up step
-// removes it with the staging folder, so no later run can install it. Those
-// are counted and printed.
+// failure the next run must reach that state too: a shipped file that a run
+// could not install because an operation failed stays staged for it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,24 +74,6 @@ bool IsBackup(const std::string& path) {
   for (char& c : p) c = plat::FoldCase(c);
   auto ends = [&](const std::string& t) { return p.size() >= t.size() && p.compare(p.size() - t.size(), t.size(), t) == 0; };
   return ends(".bak") || ends("_backup.fil");
-}
-
-// The names, folded, of the shipped files still waiting in the staging
-// folders.
-std::set<std::string> StagedNames(const Snapshot& files) {
-  std::set<std::string> names;
-  for (const auto& [path, bytes] : files) {
-    for (const char* staging : {"temp_databases/", "temp_rlists/", "temp_LClists/"}) {
-      const std::string prefix = staging;
-      if (path.compare(0, prefix.size(), prefix) == 0) names.insert(Folded(path.substr(prefix.size())));
-    }
-  }
-  return names;
-}
-
-std::string BaseName(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 Snapshot WithoutBackups(Snapshot files) {
@@ -173,25 +151,14 @@ class WholeRunFaults : public ::testing::Test {
   }
 
   // The next run, without faults, reaches the state of a clean run, backups
-  // aside, and leaves no temporary file. A user's file whose shipped file is
-  // in `dropped` is spared: the run that met the fault no longer had that
-  // shipped file, so no later run can install it (the file has been held
-  // to losing nothing already). Each one spared is counted in `unfinished`.
-  void ExpectTheNextRunFinishesTheJob(const Sample& s, const std::string& p,
-                                      const std::set<std::string>& dropped = {},
-                                      std::map<std::string, long>* unfinished = nullptr) {
+  // aside, and leaves no temporary file.
+  void ExpectTheNextRunFinishesTheJob(const Sample& s, const std::string& p) {
     RunLikeTheInstaller(p, s.args);
     const Snapshot after = FolderSnapshot(p);
     EXPECT_EQ(TempFilesBelow(after), "");
     const Snapshot expected = WithoutBackups(s.cleanResult), got = WithoutBackups(after);
-    for (const auto& [path, bytes] : expected) {
-      if (got.count(path) && got.at(path) == bytes) continue;
-      if (dropped.count(Folded(BaseName(path))) && unfinished) {
-        ++(*unfinished)[path];
-        continue;
-      }
-      ADD_FAILURE() << "differs from a clean run: " << path;
-    }
+    for (const auto& [path, bytes] : expected)
+      if (!got.count(path) || got.at(path) != bytes) ADD_FAILURE() << "differs from a clean run: " << path;
     for (const auto& [path, bytes] : got)
       if (!expected.count(path)) ADD_FAILURE() << "not left by a clean run: " << path;
   }
@@ -206,7 +173,6 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
     const Sample s = Prepare(scenario);
     long settingsRead = 0;
     const long count = CountOperations(s, &settingsRead);
-    std::map<std::string, long> unfinished;
     std::printf("[ faults   ] %s: %ld operations\n", ScenarioName(scenario), count);
     for (FaultFileOps::Mode mode : {FaultFileOps::Mode::kOnce, FaultFileOps::Mode::kFromThenOn}) {
       for (long k = 1; k <= count; ++k) {
@@ -237,24 +203,14 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
           EXPECT_EQ(TempFilesBelow(FolderSnapshot(p)), "");
         }
         // A single failure leaves for the next run whatever this one could
-        // not do, but for the user's files whose shipped file the run
-        // dropped without installing it (counted, and shown at the end).
-        if (mode == FaultFileOps::Mode::kOnce) {
-          const std::set<std::string> left = StagedNames(FolderSnapshot(p));
-          std::set<std::string> dropped;
-          for (const std::string& name : StagedNames(s.before))
-            if (!left.count(name)) dropped.insert(name);
-          ExpectTheNextRunFinishesTheJob(s, p, dropped, &unfinished);
-        }
+        // not do: the shipped file it could not install stays staged.
+        if (mode == FaultFileOps::Mode::kOnce) ExpectTheNextRunFinishesTheJob(s, p);
         ++runs;
         if (HasFailure()) return;
       }
     }
     std::printf("[ faults   ] %s: %ld operations, each failed once and from then on\n", ScenarioName(scenario),
                 count);
-    for (const auto& [path, runs] : unfinished)
-      std::printf("[ faults   ] %s: %s: shipped file dropped uninstalled after %ld single failures\n",
-                  ScenarioName(scenario), path.c_str(), runs);
   }
   std::printf("[ faults   ] %ld runs checked\n", runs);
 }

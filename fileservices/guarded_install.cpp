@@ -1,0 +1,201 @@
+#include "fileservices/guarded_install.h"
+
+#include <utility>
+
+#include "fileservices/path_rules.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+Reason ReasonForError(std::uint32_t error) {
+  if (error == plat::ERROR_SHARING_VIOLATION || error == plat::ERROR_LOCK_VIOLATION) return Reason::kLocked;
+  return Reason::kCopyFailed;
+}
+
+}  // namespace
+
+std::string BakPath(const std::string& path) {
+  if (path.size() < 3) return "BAK";
+  return path.substr(0, path.size() - 3) + "BAK";
+}
+
+std::string ListBackupPath(const std::string& target) {
+  return target.substr(0, target.size() < 4 ? 0 : target.size() - 4) + ".bak";
+}
+
+std::string ReferenceBackupPath(const std::string& target) {
+  return target.substr(0, target.size() < 4 ? 0 : target.size() - 4) + "_Backup.fil";
+}
+
+GuardedInstall::GuardedInstall(InstallPaths paths, Outcomes& out) : paths_(std::move(paths)), out_(out) {}
+
+bool GuardedInstall::PathsFit() {
+  for (const std::string* path : {&paths_.staged, &paths_.target, &paths_.backup}) {
+    if (PathFits(*path)) continue;
+    FileOutcome skipped;
+    skipped.path = paths_.target;
+    skipped.other = paths_.staged;
+    skipped.reason = Reason::kPathTooLong;
+    skipped.detail = *path;
+    Record(std::move(skipped));
+    return false;
+  }
+  return true;
+}
+
+Presence GuardedInstall::Target() {
+  if (!probed_) {
+    target_ = Probe(paths_.target, &targetError_);
+    probed_ = true;
+  }
+  return target_;
+}
+
+void GuardedInstall::SkipUnreadableTarget() {
+  if (Target() == Presence::kFolder) {
+    Skip(Trouble{paths_.target, Reason::kUnreadable, "a folder", 0});
+  } else {
+    Skip(Trouble{paths_.target, ReasonForError(targetError_) == Reason::kLocked ? Reason::kLocked : Reason::kUnreadable,
+                 "", targetError_});
+  }
+}
+
+bool GuardedInstall::TakeBackup() {
+  ClearReadOnly(paths_.target);
+  ClearReadOnly(paths_.backup);
+  const FileStatus copied = CopySafely(paths_.target, paths_.backup, CopyMode::kReplace);
+  FileOutcome o;
+  o.path = paths_.target;
+  if (copied) {
+    o.event = Event::kBackedUp;
+    o.other = paths_.backup;
+  } else {
+    o.event = Event::kSkipped;
+    o.other = paths_.staged;
+    o.reason = copied.error == plat::ERROR_SHARING_VIOLATION || copied.error == plat::ERROR_LOCK_VIOLATION
+                   ? Reason::kLocked
+                   : Reason::kNoBackup;
+    o.detail = paths_.backup;
+    o.error = copied.error;
+  }
+  Record(std::move(o));
+  return copied.ok();
+}
+
+bool GuardedInstall::InstallStaged() {
+  const bool replacing = Target() != Presence::kMissing;
+  if (replacing && !TakeBackup()) return false;
+  const FileStatus copied = CopySafely(paths_.staged, paths_.target, CopyMode::kReplace);
+  if (!copied) {
+    Skip(Trouble{paths_.target, ReasonForError(copied.error), "", copied.error});
+    return false;
+  }
+  FileOutcome o;
+  o.event = replacing ? Event::kReplaced : Event::kInstalled;
+  o.path = paths_.target;
+  o.other = paths_.staged;
+  Record(std::move(o));
+  RemoveStaged();
+  return true;
+}
+
+bool GuardedInstall::BeginBuild() {
+  if (built_.Begin(paths_.target)) return true;
+  const std::uint32_t error = plat::GetLastError();
+  Skip(Trouble{paths_.target, ReasonForError(error), "", error});
+  return false;
+}
+
+bool GuardedInstall::CommitBuilt(Event event, const MergeCounts& counts, std::vector<std::string> carriedNames) {
+  if (Target() != Presence::kMissing && !TakeBackup()) {
+    built_.Abandon();
+    return false;
+  }
+  if (!built_.Commit()) {
+    const std::uint32_t error = plat::GetLastError();
+    Skip(Trouble{paths_.target, ReasonForError(error), "", error});
+    return false;
+  }
+  FileOutcome o;
+  o.event = event;
+  o.path = paths_.target;
+  o.other = paths_.staged;
+  o.counts = counts;
+  o.carriedNames = std::move(carriedNames);
+  Record(std::move(o));
+  if (!paths_.staged.empty()) RemoveStaged();
+  return true;
+}
+
+void GuardedInstall::Keep(Reason why) {
+  FileOutcome o;
+  o.event = Event::kKept;
+  o.path = paths_.target;
+  o.other = paths_.staged;
+  o.reason = why;
+  Record(std::move(o));
+  RemoveStaged();
+}
+
+void GuardedInstall::Skip(const Trouble& trouble) {
+  FileOutcome o;
+  o.event = Event::kSkipped;
+  o.path = trouble.path.empty() ? paths_.target : trouble.path;
+  o.other = paths_.staged;
+  o.reason = trouble.reason;
+  o.detail = trouble.detail;
+  o.error = trouble.error;
+  Record(std::move(o));
+}
+
+void GuardedInstall::RemoveStaged() {
+  ClearReadOnly(paths_.staged);
+  const FileStatus removed = RemoveFile(paths_.staged);
+  if (removed.missing()) return;
+  FileOutcome o;
+  o.path = paths_.staged;
+  if (removed) {
+    o.event = Event::kRemoved;
+  } else {
+    o.event = Event::kSkipped;
+    o.reason = ReasonForError(removed.error) == Reason::kLocked ? Reason::kLocked : Reason::kRemoveFailed;
+    o.error = removed.error;
+  }
+  Record(std::move(o));
+}
+
+bool LeftForNextRun(const FileOutcome& outcome) { return !outcome.other.empty() && FailedOnAnOperation(outcome); }
+
+bool FailedOnAnOperation(const FileOutcome& outcome) {
+  if (outcome.event != Event::kSkipped || outcome.error == 0) return false;
+  // A file that is not there is no passing trouble.
+  if (outcome.error == plat::ERROR_FILE_NOT_FOUND || outcome.error == plat::ERROR_PATH_NOT_FOUND) return false;
+  switch (outcome.reason) {
+    case Reason::kLocked:
+    case Reason::kUnreadable:
+    case Reason::kCopyFailed:
+    case Reason::kNoBackup:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool StagedFileReadable(GuardedInstall& install) {
+  std::uint32_t error = 0;
+  switch (Probe(install.paths().staged, &error)) {
+    case Presence::kFile:
+      return true;
+    case Presence::kMissing:
+      return false;
+    case Presence::kFolder:
+      install.Skip(Trouble{install.paths().staged, Reason::kUnreadable, "a folder", 0});
+      return false;
+    case Presence::kUnreadable:
+      install.Skip(Trouble{install.paths().staged, ReasonForError(error) == Reason::kLocked ? Reason::kLocked
+                                                                                           : Reason::kUnreadable,
+                           "", error});
+      return false;
+  }
+  return false;
+}

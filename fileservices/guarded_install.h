@@ -1,0 +1,102 @@
+// The one transaction by which a shipped file, or new content built from
+// it, takes the place of a user's file:
+//
+//   - no replacement without its backup: a user's file that is there is
+//     copied to its backup (both made normal first) before anything takes
+//     its place, and stays as it is when that copy fails;
+//   - new content is built complete beside the user's file and renamed into
+//     place, so no user's file is ever seen half written;
+//   - the staged file is removed once it is dealt with (installed, merged,
+//     or found not needed), and stays for the next run when it is not.
+//
+// Each part adds what it did to the outcomes: backed up, installed,
+// replaced, merged, kept, removed, or skipped and why.
+#pragma once
+
+#include <string>
+
+#include "fileservices/file_ops.h"
+#include "fileservices/file_stream.h"
+#include "fileservices/outcome.h"
+
+// The three paths of one install.
+struct InstallPaths {
+  std::string staged;  // the shipped file; "" when the content comes from elsewhere
+  std::string target;  // the user's file
+  std::string backup;  // where the user's file is copied before it is replaced
+};
+
+// The backup names: the path with its last three characters replaced by
+// "BAK" (merged databases and libraries, the migration); with its last four
+// replaced by ".bak" (list files) or by "_Backup.fil" (an old "aiscdb32.fil"
+// merged with the reference database). A database installed whole takes
+// its folder, name and ".BAK", which the caller builds.
+std::string BakPath(const std::string& path);
+std::string ListBackupPath(const std::string& target);
+std::string ReferenceBackupPath(const std::string& target);
+
+class GuardedInstall {
+ public:
+  GuardedInstall(InstallPaths paths, Outcomes& out);
+
+  const InstallPaths& paths() const { return paths_; }
+
+  // True when every path fits the product's limit; else records the skip.
+  bool PathsFit();
+
+  // What is at the user's file: probed once, on the first call.
+  Presence Target();
+  // Records that the user's file is there but cannot be read (or is a
+  // folder): nothing may take its place without a backup.
+  void SkipUnreadableTarget();
+
+  // The staged file as it is takes the user's place (after the backup of a
+  // user's file that is there); then the staged file is removed. False when
+  // nothing was installed; the staged file then stays.
+  bool InstallStaged();
+
+  // New content for the user's file, built beside it.
+  bool BeginBuild();
+  ReplacementFile& built() { return built_; }
+  // The built content takes the user's place (after the backup of a user's
+  // file that is there); then the staged file, if any, is removed. The
+  // outcome is `event` with `counts` and the names carried over. False,
+  // with the user's file as it was, when any of it fails.
+  bool CommitBuilt(Event event, const MergeCounts& counts, std::vector<std::string> carriedNames);
+
+  // The shipped file is not needed: the user's file is kept, the staged
+  // file removed.
+  void Keep(Reason why);
+
+  // Nothing is done: the user's file is as it was, and so is the staged file
+  // (which the clean-up step keeps for the next run when `trouble` is a
+  // failed operation rather than a malformed file).
+  void Skip(const Trouble& trouble);
+
+  // Removes the staged file, recording it.
+  void RemoveStaged();
+
+ private:
+  bool TakeBackup();
+  void Record(FileOutcome outcome) { out_.push_back(std::move(outcome)); }
+
+  InstallPaths paths_;
+  Outcomes& out_;
+  bool probed_ = false;
+  Presence target_ = Presence::kMissing;
+  std::uint32_t targetError_ = 0;
+  ReplacementFile built_;
+};
+
+// True when the staged file is there and can be read. A missing one gives
+// false and no outcome (nothing was shipped); one that is there but cannot
+// be read is recorded as skipped, and stays for the next run.
+bool StagedFileReadable(GuardedInstall& install);
+
+// True when a skip came from an operation that failed (a lock, a copy, a
+// backup), not from a malformed or missing file: a later run may succeed.
+bool FailedOnAnOperation(const FileOutcome& outcome);
+
+// True when a skipped outcome leaves its staged file (`other`) for the next
+// run: the install failed on an operation.
+bool LeftForNextRun(const FileOutcome& outcome);

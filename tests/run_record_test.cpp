@@ -1,0 +1,245 @@
+// What the steps say they did: one row for each kind of outcome, each from a
+// small installation, and the record of a whole run.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/run_sequence.h"
+#include "databases/install_databases.h"
+#include "databases/shape_merge.h"
+#include "deploy/list_folders.h"
+#include "deploy/region_defaults.h"
+#include "deploy/stale_temp_files.h"
+#include "fileservices/replace.h"
+#include "platform/fileapi.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/shape_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
+
+namespace {
+
+// Whether `path` ends in `tail`, either separator matching either.
+bool EndsWith(std::string path, std::string tail) {
+  for (std::string* s : {&path, &tail}) {
+    for (char& c : *s) c = c == '\\' ? '/' : c;
+  }
+  return tail.empty() || (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0);
+}
+
+std::string Describe(const Outcomes& outcomes) {
+  std::string out;
+  for (const FileOutcome& o : outcomes) {
+    out += "  event " + std::to_string(static_cast<int>(o.event)) + " reason " +
+           std::to_string(static_cast<int>(o.reason)) + " " + o.path + " <- " + o.other + " [" + o.detail +
+           "] error " + std::to_string(o.error) + "\n";
+  }
+  return out;
+}
+
+struct Row {
+  const char* what;
+  // Lays out the folder `f` and runs the step; gives its outcomes.
+  std::function<Outcomes(SampleProgramFolder& f)> run;
+  Event event;
+  Reason reason;
+  const char* pathEnd;   // how the outcome's path ends
+  const char* otherEnd;  // how its `other` ends
+};
+
+// The shipped and the user's database of a merge: one record each of their
+// own, and one name they share.
+const ShapeRows kShippedRows = {{"W10X12", 1, 0}, {"SHARED", 2, 0}, {"W14X22", 3, 1.1}};
+const ShapeRows kUserRows = {{"shared", 10, 0}, {"MINE", 11, 0}};
+
+TEST(RunRecord, EachKindOfOutcome) {
+  const auto wood = [](SampleProgramFolder& f, const std::string& staged, long long stagedTime,
+                       const std::string* user, long long userTime) {
+    WriteBytes(f.Staged("wood32.fil"), staged);
+    SetWriteTime(f.Staged("wood32.fil"), stagedTime);
+    if (user) {
+      WriteBytes(f.Wood("wood32.fil"), *user);
+      SetWriteTime(f.Wood("wood32.fil"), userTime);
+    }
+  };
+  const std::string old = "the user's wood", same = "shipped wood";
+  const Row rows[] = {
+      {"installed where the user had none",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, nullptr, 0);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kInstalled, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"replaced: newer and different",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, &old, 100);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kReplaced, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"backed up before it is replaced",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, &old, 100);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kBackedUp, Reason::kNone, "wood/wood32.fil", "wood/wood32.BAK"},
+      {"the staged file removed once dealt with",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, &old, 100);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kRemoved, Reason::kNone, "temp_databases/wood32.fil", ""},
+      {"kept: identical",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, &same, 100);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kKept, Reason::kIdentical, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"kept: not newer",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 100, &old, 200);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kKept, Reason::kNotNewer, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"merged",
+       [&](SampleProgramFolder& f) {
+         WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
+         WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
+         return InstallDatabases(Context());
+       },
+       Event::kMerged, Reason::kNone, "gen_db32.fil", "temp_databases/gen_db32.fil"},
+      {"skipped: malformed, with the check that failed",
+       [&](SampleProgramFolder& f) {
+         WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, kShippedRows));
+         WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
+         return InstallDatabases(Context());
+       },
+       Event::kSkipped, Reason::kMalformed, "temp_databases/gen_db32.fil", "temp_databases/gen_db32.fil"},
+      {"skipped: locked after the retries",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, nullptr, 0);
+         FaultFileOps faults;
+         faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kSkipped, Reason::kLocked, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"skipped: unreadable",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, &old, 100);
+         FaultFileOps faults;
+         faults.FailOperation("GetFileAttributesExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kSkipped, Reason::kUnreadable, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"skipped: path too long",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, nullptr, 0);
+         return ReplaceIfNewer(Context().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
+       },
+       Event::kSkipped, Reason::kPathTooLong, "wood32.fil", "temp_databases/wood32.fil"},
+      {"skipped: the copy failed, with its error",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, nullptr, 0);
+         FaultFileOps faults;
+         faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kSkipped, Reason::kCopyFailed, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"skipped: no backup",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, &old, 100);
+         FaultFileOps faults;
+         faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         return InstallWoodDatabases(Context());
+       },
+       Event::kSkipped, Reason::kNoBackup, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"created: a list folder",
+       [&](SampleProgramFolder& f) {
+         MakeDirectory(f.Program("temp_rlists"));
+         WriteBytes(f.Program("temp_rlists/beams.asc"), "beams");
+         Context().redesignListDir = f.Program("lists\\");
+         return InstallRedesignLists(Context());
+       },
+       Event::kCreated, Reason::kNone, "lists", ""},
+      {"kept: a region default file of the user's",
+       [&](SampleProgramFolder& f) {
+         MakeDirectory(f.Program("kelm__region_defaults/UNITED_STATES"));
+         WriteBytes(f.Program("kelm__region_defaults/UNITED_STATES/steel_2d.def"), "shipped");
+         WriteBytes(f.Program("steel_2d.def"), "the user's");
+         return InstallRegionDefaults(Context());
+       },
+       Event::kKept, Reason::kUsersOwn, "steel_2d.def", "steel_2d.def"},
+      {"removed: a stale temporary file",
+       [&](SampleProgramFolder& f) {
+         WriteBytes(f.Db("~kelmtmp.gen_db32.fil.1"), "half");
+         return RemoveStaleTempFiles(Context());
+       },
+       Event::kRemoved, Reason::kNone, "~kelmtmp.gen_db32.fil.1", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SampleProgramFolder f;
+    const Outcomes outcomes = row.run(f);
+    bool found = false;
+    for (const FileOutcome& o : outcomes) {
+      found = found || (o.event == row.event && o.reason == row.reason && EndsWith(o.path, row.pathEnd) &&
+                        EndsWith(o.other, row.otherEnd));
+    }
+    EXPECT_TRUE(found) << "outcomes:\n" << Describe(outcomes);
+  }
+}
+
+TEST(RunRecord, AMergeCountsItsRecordsAndNamesThoseCarriedOver) {
+  SampleProgramFolder f;
+  WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
+  WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
+  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil");
+  const FileOutcome* merged = nullptr;
+  for (const FileOutcome& o : outcomes) merged = o.event == Event::kMerged ? &o : merged;
+  ASSERT_NE(merged, nullptr) << Describe(outcomes);
+  EXPECT_EQ(merged->counts.shipped, 3);
+  EXPECT_EQ(merged->counts.carried, 1);
+  EXPECT_EQ(merged->counts.superseded, 1);
+  EXPECT_EQ(merged->carriedNames, std::vector<std::string>{"MINE"});
+}
+
+TEST(RunRecord, TheCheckThatFailedIsNamed) {
+  SampleProgramFolder f;
+  WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, {{"A", 1, 0}, {"B", 2, 0}}));
+  WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
+  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil");
+  ASSERT_EQ(outcomes.size(), 1u) << Describe(outcomes);
+  EXPECT_EQ(outcomes[0].detail, "count 120 but the file holds 2 records");
+}
+
+TEST(RunRecord, AWholeRunNamesEveryStepInOrder) {
+  SampleProgramFolder f;
+  const RunRecord record = RunInstallSteps(Context());
+  std::vector<std::string> names;
+  for (const StepRecord& step : record.steps) names.push_back(step.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"RemoveStaleTempFiles", "InstallDatabases", "MergeMovingLoadLibrary",
+                                             "MergeSpectraLibrary", "InstallWoodDatabases", "RemoveStagingFolder",
+                                             "InstallRedesignLists", "InstallLoadCombinationLists",
+                                             "InstallRegionDefaults"}));
+}
+
+// A staged file that an earlier step could not install because an operation
+// failed stays in the staging folder for the next run; a malformed one goes.
+TEST(RunRecord, TheCleanUpKeepsWhatAStepCouldNotInstall) {
+  SampleProgramFolder f;
+  WriteBytes(f.Staged("wood32.fil"), "shipped wood");
+  WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, kShippedRows));
+  WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
+  {
+    FaultFileOps faults;
+    faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
+    RunInstallSteps(Context());
+  }
+  EXPECT_EQ(ListFolder(f.Staged("")), "wood32.fil");
+  RunInstallSteps(Context());
+  EXPECT_EQ(ReadBytes(f.Wood("wood32.fil")), "shipped wood");
+  EXPECT_FALSE(PathExists(f.Staged("")));
+}
+
+}  // namespace
