@@ -17,7 +17,9 @@ Outcomes RemoveStagingFolderKeepingWhatWaits(const InstallContext& run, const Ru
   std::vector<std::string> keep;
   for (const StepRecord& step : before.steps) {
     for (const FileOutcome& o : step.outcomes) {
-      if (LeftForNextRun(o)) keep.push_back(NamePart(o.other));
+      if (!LeftForNextRun(o)) continue;
+      keep.push_back(NamePart(o.other));
+      for (const std::string& companion : StagedCompanions(NamePart(o.other))) keep.push_back(companion);
     }
   }
   return RemoveStagingFolder(run, keep);

@@ -4,9 +4,10 @@
 
 #include "databases/legacy_migration.h"
 #include "databases/shape_merge.h"
-#include "fileservices/compare.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/guarded_install.h"
 #include "fileservices/replace.h"
+#include "platform/case_fold.h"
 #include "settings/install_context.h"
 
 namespace {
@@ -37,27 +38,35 @@ Outcomes InstallDatabases(const InstallContext& run) {
   // (after the install the user has the file, and no migration would run).
   const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
   const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
-  const bool hadAisc = FileExists(userAisc) == 1;
-  std::uint32_t migrationError = 0;
-  if (!hadAisc) {
+  // Whether the user has the file decides the migration: when that cannot
+  // be told, the install waits for a run that can.
+  std::uint32_t error = 0;
+  std::string why;
+  const Presence userHas = Probe(userAisc, &error);
+  if (userHas == Presence::kUnreadable) {
+    why = "whether the user has the file cannot be told";
+  } else if (userHas == Presence::kMissing) {
     const Outcomes migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, BakPath(userAisc));
     for (const FileOutcome& o : migration) {
-      if (FailedOnAnOperation(o)) migrationError = o.error;
+      if (FailedOnAnOperation(o)) {
+        error = o.error;
+        why = "the legacy migration failed";
+      }
     }
     Append(out, migration);
   }
-  if (migrationError != 0) {
+  if (why.empty()) {
+    Merge(run, "aiscdb32.fil", out);
+  } else if (Probe(stagedAisc) != Presence::kMissing) {
     // Installed without its legacy records, the file would never get them:
     // the next run would find the user with it. It waits for that run.
     FileOutcome held;
     held.path = userAisc;
     held.other = stagedAisc;
     held.reason = Reason::kCopyFailed;
-    held.detail = "the legacy migration failed";
-    held.error = migrationError;
+    held.detail = why;
+    held.error = error;
     out.push_back(std::move(held));
-  } else {
-    Merge(run, "aiscdb32.fil", out);
   }
 
   for (const char* fileName : kMergedAfterMigration) Merge(run, fileName, out);
@@ -69,4 +78,11 @@ Outcomes InstallWoodDatabases(const InstallContext& run) {
   Outcomes out = ReplaceIfNewer(run.stagingDir(), "wood32", run.woodDbDir);
   Append(out, ReplaceIfNewer(run.stagingDir(), "glulam32", run.woodDbDir));
   return out;
+}
+
+std::vector<std::string> StagedCompanions(const std::string& stagedName) {
+  std::string folded = stagedName;
+  for (char& c : folded) c = plat::FoldCase(c);
+  if (folded == "aiscdb32.fil") return {ShapeReferenceDatabaseName()};
+  return {};
 }

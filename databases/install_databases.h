@@ -2,6 +2,9 @@
 // databases.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "fileservices/outcome.h"
 #include "settings/install_context.h"
 
@@ -11,3 +14,8 @@ Outcomes InstallDatabases(const InstallContext& run);
 
 // Installs "wood32" and "glulam32" whole into woodDbDir; gives what it did.
 Outcomes InstallWoodDatabases(const InstallContext& run);
+
+// The staged files that wait with a staged file that waits for the next
+// run: the reference database waits with "aiscdb32.fil", whose merge may
+// need it.
+std::vector<std::string> StagedCompanions(const std::string& stagedName);

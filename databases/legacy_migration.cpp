@@ -23,7 +23,19 @@ Outcomes MigrateLegacyDatabase(const std::string& legacy, const std::string& tar
 
   // Both files are read and checked whole before anything changes: the
   // target here, the legacy database while the migrated target is built.
-  if (!FileExists(legacy)) return out;
+  std::uint32_t error = 0;
+  switch (Probe(legacy, &error)) {
+    case Presence::kMissing:
+      return out;  // nothing to migrate
+    case Presence::kFolder:
+      install.Skip(Trouble{legacy, Reason::kUnreadable, "a folder", 0});
+      return out;
+    case Presence::kUnreadable:
+      install.Skip(Trouble{legacy, Reason::kUnreadable, "", error});
+      return out;
+    case Presence::kFile:
+      break;
+  }
   NameTable targetNames;
   ShapeDatabaseInfo target;
   Trouble trouble;

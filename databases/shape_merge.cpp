@@ -148,3 +148,5 @@ Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& staged
   MergeGeneral(stagedPath, user, shipped, shippedNames, out);
   return out;
 }
+
+const char* ShapeReferenceDatabaseName() { return kReferenceDatabase; }

@@ -18,3 +18,6 @@ std::string UserShapeDatabasePath(const InstallContext& run, const std::string& 
 // be taken, a failed operation or a path longer than the product handles
 // changes nothing; the staged file then stays (see LeftForNextRun).
 Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName);
+
+// The name of the reference database in the staging folder.
+const char* ShapeReferenceDatabaseName();

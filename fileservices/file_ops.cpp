@@ -65,7 +65,7 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
   InputFile in;
   if (!RetryTransient(from, [&] { return in.Open(from) ? plat::TRUE : plat::FALSE; })) return LastError();
   ReplacementFile out;
-  if (!out.Begin(to)) return LastError();
+  if (!out.Begin(to)) return Failed(out.error());
 
   // Only ever filled by reads, so left uninitialised; aligned to a cache
   // line, so that reads go straight into it.
@@ -77,13 +77,13 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
   for (;;) {
     const std::size_t n = in.ReadSome(buffer, kChunk);
     if (n == 0) break;
-    if (!out.Write(buffer, n)) return LastError();
+    if (!out.Write(buffer, n)) return Failed(out.error());
   }
-  if (in.failed() || !in.Close()) return Failed(plat::ERROR_READ_FAULT);
+  if (in.failed() || !in.Close()) return Failed(in.error() ? in.error() : plat::ERROR_READ_FAULT);
 
   ReplacementFile::CommitOptions options;
   options.replaceExisting = mode == CopyMode::kReplace;
   options.readOnly = (source.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
   options.lastWriteTime = &source.ftLastWriteTime;
-  return out.Commit(options) ? Done() : LastError();
+  return out.Commit(options) ? Done() : Failed(out.error());
 }

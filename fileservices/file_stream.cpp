@@ -71,7 +71,7 @@ bool InputFile::Fill() {
   plat::DWORD got = 0;
   if (!plat::ReadFile(handle_, AlignedStart(buffer_), static_cast<plat::DWORD>(kBufferSize), &got)) {
     failed_ = true;
-    error_ = plat::GetLastError();
+    error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_READ_FAULT;
     return false;
   }
   if (got == 0) {
@@ -94,7 +94,7 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
         const auto want = static_cast<plat::DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
         if (!plat::ReadFile(handle_, dst + done, want, &got)) {
           failed_ = true;
-          error_ = plat::GetLastError();
+          error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_READ_FAULT;
           break;
         }
         if (got == 0) {
@@ -134,6 +134,11 @@ bool InputFile::Close() {
 
 // ---- ReplacementFile ----
 
+void ReplacementFile::Fail() {
+  failed_ = true;
+  error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_WRITE_FAULT;
+}
+
 ReplacementFile::~ReplacementFile() { Abandon(); }
 
 bool ReplacementFile::Begin(const std::string& target) {
@@ -155,7 +160,7 @@ bool ReplacementFile::Begin(const std::string& target) {
     }
     if (plat::GetLastError() != plat::ERROR_FILE_EXISTS) break;
   }
-  error_ = plat::GetLastError();
+  error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_CANNOT_MAKE;
   return false;
 }
 
@@ -165,8 +170,7 @@ bool ReplacementFile::Drain() {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(buffer_.size() - done, kMaxChunk));
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, buffer_.data() + done, chunk, &written) || written != chunk) {
-      failed_ = true;
-      error_ = plat::GetLastError();
+      Fail();
       return false;
     }
     done += chunk;
@@ -191,8 +195,7 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(size, kMaxChunk));
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, src, chunk, &written) || written != chunk) {
-      failed_ = true;
-      error_ = plat::GetLastError();
+      Fail();
       return false;
     }
     src += chunk;
@@ -220,41 +223,37 @@ bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
   if (!Drain() || !plat::SetFilePointerEx(handle_, static_cast<std::int64_t>(offset), nullptr, plat::FILE_BEGIN) ||
       !plat::WriteFile(handle_, b, 4, &written) || written != 4 ||
       !plat::SetFilePointerEx(handle_, 0, nullptr, plat::FILE_END)) {
-    failed_ = true;
-      error_ = plat::GetLastError();
+    Fail();
     return false;
   }
   return true;
 }
 
 bool ReplacementFile::Commit(const CommitOptions& options) {
-  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) {
-    const plat::DWORD error = plat::GetLastError();
+  // The error of the first step that fails, taken before anything else can
+  // overwrite it.
+  const auto fail = [&](plat::DWORD error) {
+    error_ = error ? error : plat::ERROR_WRITE_FAULT;
     Abandon();
-    plat::SetLastError(error ? error : plat::ERROR_WRITE_FAULT);
+    plat::SetLastError(error_);
     return false;
-  }
-  bool ok = Drain();
-  if (ok && options.lastWriteTime) ok = plat::SetFileTime(handle_, options.lastWriteTime) != 0;
-  ok = ok && plat::FlushFileBuffers(handle_);
-  ok = (plat::CloseHandle(handle_) != 0) && ok;
+  };
+  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) return fail(error_ ? error_ : plat::GetLastError());
+  if (!Drain()) return fail(error_);
+  if (options.lastWriteTime && !plat::SetFileTime(handle_, options.lastWriteTime)) return fail(plat::GetLastError());
+  if (!plat::FlushFileBuffers(handle_)) return fail(plat::GetLastError());
+  const bool closed = plat::CloseHandle(handle_) != 0;
   handle_ = plat::INVALID_HANDLE_VALUE;
-  if (ok && options.readOnly) {
-    ok = plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY) != 0;
+  if (!closed) return fail(plat::GetLastError());
+  if (options.readOnly && !plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY)) {
+    return fail(plat::GetLastError());
   }
-  if (ok) {
-    const plat::DWORD flags =
-        (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | plat::MOVEFILE_WRITE_THROUGH;
-    ok = RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags); });
-    // A target that exists refuses a move that may not replace it.
-    if (!ok && !options.replaceExisting && plat::GetLastError() == plat::ERROR_ALREADY_EXISTS)
-      plat::SetLastError(plat::ERROR_FILE_EXISTS);
-  }
-  if (!ok) {
+  const plat::DWORD flags =
+      (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | plat::MOVEFILE_WRITE_THROUGH;
+  if (!RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags); })) {
     const plat::DWORD error = plat::GetLastError();
-    Abandon();
-    plat::SetLastError(error);
-    return false;
+    // A target that exists refuses a move that may not replace it.
+    return fail(!options.replaceExisting && error == plat::ERROR_ALREADY_EXISTS ? plat::ERROR_FILE_EXISTS : error);
   }
   tempPath_.clear();
   return true;

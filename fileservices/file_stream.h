@@ -96,6 +96,8 @@ class ReplacementFile {
 
  private:
   bool Drain();
+  // Marks the file failed, with the error of the call that failed.
+  void Fail();
 
   plat::HANDLE handle_ = plat::INVALID_HANDLE_VALUE;
   std::string target_;

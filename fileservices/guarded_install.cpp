@@ -83,7 +83,11 @@ bool GuardedInstall::TakeBackup() {
 }
 
 bool GuardedInstall::InstallStaged() {
-  const bool replacing = Target() != Presence::kMissing;
+  if (Target() == Presence::kFolder || Target() == Presence::kUnreadable) {
+    SkipUnreadableTarget();
+    return false;
+  }
+  const bool replacing = Target() == Presence::kFile;
   if (replacing && !TakeBackup()) return false;
   const FileStatus copied = CopySafely(paths_.staged, paths_.target, CopyMode::kReplace);
   if (!copied) {
@@ -101,18 +105,23 @@ bool GuardedInstall::InstallStaged() {
 
 bool GuardedInstall::BeginBuild() {
   if (built_.Begin(paths_.target)) return true;
-  const std::uint32_t error = plat::GetLastError();
+  const std::uint32_t error = built_.error();
   Skip(Trouble{paths_.target, ReasonForError(error), "", error});
   return false;
 }
 
 bool GuardedInstall::CommitBuilt(Event event, const MergeCounts& counts, std::vector<std::string> carriedNames) {
-  if (Target() != Presence::kMissing && !TakeBackup()) {
+  if (Target() == Presence::kFolder || Target() == Presence::kUnreadable) {
+    built_.Abandon();
+    SkipUnreadableTarget();
+    return false;
+  }
+  if (Target() == Presence::kFile && !TakeBackup()) {
     built_.Abandon();
     return false;
   }
   if (!built_.Commit()) {
-    const std::uint32_t error = plat::GetLastError();
+    const std::uint32_t error = built_.error();
     Skip(Trouble{paths_.target, ReasonForError(error), "", error});
     return false;
   }

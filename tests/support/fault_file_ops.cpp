@@ -82,7 +82,10 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.FlushFileBuffers = [](plat::HANDLE file) -> plat::BOOL {
     // On a "fast disk" a flush is counted and may fail, but writes nothing.
     if (g_active->fastDisk) {
-      if (g_active->Trip("FlushFileBuffers")) return FailedValue<plat::BOOL>();
+      if (g_active->Trip("FlushFileBuffers")) {
+        g_active->base().SetLastError(g_active->error());
+        return FailedValue<plat::BOOL>();
+      }
       return plat::TRUE;
     }
     return Forward<&plat::FileOps::FlushFileBuffers, decltype(plat::FileOps::FlushFileBuffers)>::Call(file);
