@@ -246,6 +246,9 @@ TEST_F(FileLayer, MoveReplacesOnlyWhenAsked) {
 // A rename that may replace its destination is still refused by a
 // read-only one: both files stay as they were.
 TEST_F(FileLayer, ReadOnlyDestinationRefusesAMoveThatMayReplaceIt) {
+  // Windows refuses this move; Wine (8.0) lets it replace the file, so only
+  // Windows itself and our layer are held to it.
+  if (RunningUnderWine()) GTEST_SKIP() << "Wine replaces a read-only destination";
   WriteBytes(At("new"), "new");
   WriteBytes(At("dst"), "old");
   SetReadOnly(At("dst"), true);

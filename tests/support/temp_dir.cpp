@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -94,11 +98,41 @@ bool IsReadOnly(const std::string& path) {
 void SetWriteTime(const std::string& path, long long seconds) { SetWriteTimeMs(path, seconds * 1000); }
 
 void SetWriteTimeMs(const std::string& path, long long milliseconds) {
+#ifdef _WIN32
+  // The standard library sets times on Windows to the second only: the
+  // system's own call keeps every 100 ns. The origin is a second a year
+  // before the first call.
+  static const unsigned long long origin = [] {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    const unsigned long long ticks = (static_cast<unsigned long long>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return ticks - ticks % 10000000ULL - 365ULL * 24 * 3600 * 10000000ULL;
+  }();
+  const unsigned long long at = origin + static_cast<unsigned long long>(milliseconds) * 10000ULL;
+  FILETIME time;
+  time.dwLowDateTime = static_cast<DWORD>(at & 0xFFFFFFFFu);
+  time.dwHighDateTime = static_cast<DWORD>(at >> 32);
+  HANDLE h = CreateFileW(P(path).wstring().c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const bool set = h != INVALID_HANDLE_VALUE && SetFileTime(h, nullptr, nullptr, &time);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (!set) throw std::runtime_error("cannot set the time of " + path);
+#else
   // A fixed origin well after any epoch, so that the times are valid on both
   // systems.
   static const auto origin = std::chrono::floor<std::chrono::seconds>(fs::file_time_type::clock::now()) -
                              std::chrono::hours(24 * 365);
   fs::last_write_time(P(path), origin + std::chrono::milliseconds(milliseconds));
+#endif
+}
+
+bool RunningUnderWine() {
+#ifdef _WIN32
+  const HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
 }
 
 std::string ListFolder(const std::string& path) {

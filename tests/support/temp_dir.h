@@ -36,6 +36,10 @@ void SetWriteTime(const std::string& path, long long seconds);
 // The same in milliseconds from that origin, for times apart by less than
 // a second.
 void SetWriteTimeMs(const std::string& path, long long milliseconds);
+// True in a Windows test program that Wine runs: where Wine is known to
+// differ from Windows, a contract case says so and stops.
+bool RunningUnderWine();
+
 // Names in a folder, sorted.
 std::string ListFolder(const std::string& path);
 
