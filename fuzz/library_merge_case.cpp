@@ -43,7 +43,7 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
 
   const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
   int result = -1;
-  const bool failed = RunWithFaultPlan(plan, [&] { result = target.merge(Context()); });
+  const bool failed = RunWithFaultPlan(plan, [&] { result = MergeResult(target.merge(Context())); });
 
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after merging " + name);
