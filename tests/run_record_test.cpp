@@ -170,6 +170,14 @@ TEST(RunRecord, EachKindOfOutcome) {
          return InstallRegionDefaults(Context());
        },
        Event::kKept, Reason::kUsersOwn, "steel_2d.def", "steel_2d.def"},
+      {"skipped: a file that was to go could not be deleted",
+       [&](SampleProgramFolder& f) {
+         WriteBytes(f.Staged("AISCDB32_Reference.FIL"), "not needed");
+         FaultFileOps faults;
+         faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_WRITE_PROTECT);
+         return RemoveStagingFolder(Context(), {});
+       },
+       Event::kSkipped, Reason::kRemoveFailed, "AISCDB32_Reference.FIL", ""},
       {"removed: a stale temporary file",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Db("~kelmtmp.gen_db32.fil.1"), "half");
