@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,16 +20,18 @@ TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
     RunLikeTheInstaller(p, args);
     ExpectSampleResult(p, scenario);
 
-    const auto after = FolderSnapshot(p);
+    // Every run appends to its log; the rest stays as the first run left it.
+    const auto after = WithoutRunLogs(FolderSnapshot(p));
     RunLikeTheInstaller(p, args);
-    EXPECT_TRUE(FolderSnapshot(p) == after);
+    EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == after);
+    EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
   }
 }
 
 // A settings file that is there but cannot be read would send the update to
-// the default folders instead of the user's: the run changes nothing at all,
-// every staged file waits where the installer put it, and the next run does
-// the job. A settings file that is not there is a first install.
+// the default folders instead of the user's: the run changes nothing at all
+// but its log, every staged file waits where the installer put it, and the
+// next run does the job. A settings file that is not there is a first install.
 TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
   struct Fault {
     const char* what;
@@ -58,7 +61,7 @@ TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
       RunLikeTheInstaller(p, args);
       EXPECT_GE(faults.faults(), 1);
     }
-    EXPECT_EQ(StateDifferences(before, FolderStates(p)), "");
+    EXPECT_EQ(StateDifferences(before, WithoutRunLogs(FolderStates(p))), "");
 
     RunLikeTheInstaller(p, args);
     ExpectSampleResult(p, SampleScenario::kFirstInstall);

@@ -15,6 +15,10 @@
 // replacement, a shape database's copy, a list file) or the clean-up step
 // removes it with the staging folder, so no later run can install it. Those
 // are counted and printed.
+//
+// The run's log is left out of every comparison: every run appends to it,
+// and a run stopped while writing it may leave its last line unfinished.
+// After the next run, the log must be well-formed, its last block whole.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +32,7 @@
 #include "platform/wildcard.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -129,7 +134,7 @@ class WholeRunFaults : public ::testing::Test {
     const std::string p = Lay(scenario, &s.args);
     s.before = FolderSnapshot(p);
     RunLikeTheInstaller(p, s.args);
-    s.cleanResult = FolderSnapshot(p);
+    s.cleanResult = WithoutRunLogs(FolderSnapshot(p));
     return s;
   }
 
@@ -181,7 +186,8 @@ class WholeRunFaults : public ::testing::Test {
                                       const std::set<std::string>& dropped = {},
                                       std::map<std::string, long>* unfinished = nullptr) {
     RunLikeTheInstaller(p, s.args);
-    const Snapshot after = FolderSnapshot(p);
+    EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
+    const Snapshot after = WithoutRunLogs(FolderSnapshot(p));
     EXPECT_EQ(TempFilesBelow(after), "");
     const Snapshot expected = WithoutBackups(s.cleanResult), got = WithoutBackups(after);
     for (const auto& [path, bytes] : expected) {
@@ -222,9 +228,10 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
         if (k <= settingsRead) {
           // The settings file could not be read: nothing changed at all, and
           // the next run does the whole job.
-          EXPECT_EQ(StateDifferences(laid, FolderStates(p)), "");
+          EXPECT_EQ(StateDifferences(laid, WithoutRunLogs(FolderStates(p))), "");
           RunLikeTheInstaller(p, s.args);
-          EXPECT_TRUE(FolderSnapshot(p) == s.cleanResult);
+          EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == s.cleanResult);
+          EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
           ++runs;
           if (HasFailure()) return;
           continue;
