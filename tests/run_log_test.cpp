@@ -259,6 +259,36 @@ TEST(RunLogFormat, ValuesFollowTheLogfmtQuoting) {
   }
 }
 
+// The check the whole-run tests hold every log to finds what is wrong.
+TEST(RunLogCheck, AcceptsOnlyAStoppedRunsUnfinishedLineAndMatchingTotals) {
+  const std::string t = "2026-03-04 05:06:07 ";
+  const std::string start = t + "start version=1.0\r\n";
+  const std::string kept = t + "kept step=S path=a reason=identical\r\n";
+  const std::string end0 = t + "end events=0 installed=0 replaced=0 merged=0 kept=0 backed_up=0 removed=0 created=0 skipped=0\r\n";
+  const std::string end1 = t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 removed=0 created=0 skipped=0\r\n";
+  struct Case {
+    const char* what;
+    std::string log;
+    bool fine;
+  };
+  const Case cases[] = {
+      {"one block", start + kept + end1, true},
+      {"an unfinished line, then the next block", start + t + "kept step=S pa\r\n" + start + end0, true},
+      {"an unfinished block, then the next", start + kept + start + end0, true},
+      {"an unfinished line inside a block", start + t + "kept step=S pa\r\n" + kept + end1, false},
+      {"totals that do not match", start + kept + end0, false},
+      {"a line feed alone", start + kept + t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 "
+                                               "removed=0 created=0 skipped=0\n", false},
+      {"no end", start + kept, false},
+      {"an unquoted blank", start + t + "kept step=S path=a b reason=identical\r\n" + end1, false},
+      {"an unclosed quote", start + t + "kept step=S path=\"a\r\n" + end1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunLogProblems(c.log).empty(), c.fine) << RunLogProblems(c.log);
+  }
+}
+
 // The file itself.
 class RunLogFile : public ::testing::Test {
  protected:

@@ -40,13 +40,12 @@ bool IsStamp(const std::string& s) {
   return true;
 }
 
+// The totals every last line gives, whether or not the block has such
+// events.
 const char* const kEvents[] = {"installed", "replaced", "merged", "kept", "backed_up", "removed", "created", "skipped"};
 
-bool IsFileEvent(const std::string& event) {
-  for (const char* e : kEvents)
-    if (event == e) return true;
-  return false;
-}
+// A line about a file names the step that did it.
+bool IsFileEvent(const LogLine& line) { return line.Has("step"); }
 
 }  // namespace
 
@@ -158,15 +157,15 @@ std::string RunLogProblems(const std::string& bytes, bool lastBlockComplete) {
   long events = 0;
   for (std::size_t i = lastStart; i + 1 < lines.size(); ++i) {
     if (!ok[i]) return "the last block has an unfinished line";
-    if (IsFileEvent(parsed[i].event)) ++counted[parsed[i].event], ++events;
+    if (IsFileEvent(parsed[i])) ++counted[parsed[i].event], ++events;
   }
   const LogLine& end = parsed.back();
   if (end.Field("events") != std::to_string(events))
     return "the last block counts " + end.Field("events") + " events and has " + std::to_string(events);
-  for (const char* e : kEvents)
-    if (end.Field(e) != std::to_string(counted[e]))
-      return std::string("the last block's total of ") + e + " is " + end.Field(e) + ", its lines " +
-             std::to_string(counted[e]);
+  for (const char* e : kEvents) counted[e] += 0;
+  for (const auto& [e, n] : counted)
+    if (end.Field(e) != std::to_string(n))
+      return "the last block's total of " + e + " is \"" + end.Field(e) + "\", its lines " + std::to_string(n);
   return "";
 }
 
