@@ -3,6 +3,9 @@
 // steps, with the program folder as the current folder.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
@@ -62,6 +65,17 @@ TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
       EXPECT_GE(faults.faults(), 1);
     }
     EXPECT_EQ(StateDifferences(before, WithoutRunLogs(FolderStates(p))), "");
+    // The log says why, when the fault let it be written at all.
+    const std::string log = ReadBytes(p + "kelmdbconv.log");
+    EXPECT_EQ(log.empty(), f.mode == FaultFileOps::Mode::kFromThenOn);
+    if (!log.empty()) {
+      EXPECT_EQ(RunLogProblems(log), "");
+      const std::vector<LogLine> block = LastRunLogBlock(log);
+      ASSERT_EQ(block.size(), 3u);
+      EXPECT_EQ(block[1].event, "stopped");
+      EXPECT_EQ(block[1].Field("error"), std::to_string(f.error));
+      EXPECT_EQ(block[2].Field("result"), "stopped");
+    }
 
     RunLikeTheInstaller(p, args);
     ExpectSampleResult(p, SampleScenario::kFirstInstall);
