@@ -11,8 +11,9 @@
 using RunFrame = std::function<void(const std::function<void()>& steps)>;
 
 // Start-up from the command line's arguments (element 0 the program) and
-// the program's folder, then the install steps within `frame`. Gives the
-// process's exit code, which is 0: the installer expects no other.
+// the program's folder, then the install steps within `frame`, then the
+// run's block appended to the log in the program folder (app/run_log.h).
+// Gives the process's exit code, which is 0: the installer expects no other.
 int RunUtility(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame);
 
 // The frame of a program without a window: the steps, directly.

@@ -68,6 +68,7 @@ constexpr DWORD GENERIC_WRITE = 0x40000000u;
 constexpr DWORD CREATE_NEW = 1;     // fails with ERROR_FILE_EXISTS if present
 constexpr DWORD CREATE_ALWAYS = 2;  // creates or truncates
 constexpr DWORD OPEN_EXISTING = 3;
+constexpr DWORD OPEN_ALWAYS = 4;    // opens, or creates when missing; never truncates
 
 // SetFilePointerEx's starting points.
 constexpr DWORD FILE_BEGIN = 0;
@@ -84,6 +85,18 @@ constexpr std::size_t MAX_PATH = 260;
 struct FILETIME {
   DWORD dwLowDateTime;
   DWORD dwHighDateTime;
+};
+
+// A local date and time, as GetLocalTime gives it.
+struct SYSTEMTIME {
+  std::uint16_t wYear;
+  std::uint16_t wMonth;  // 1 to 12
+  std::uint16_t wDayOfWeek;
+  std::uint16_t wDay;
+  std::uint16_t wHour;
+  std::uint16_t wMinute;
+  std::uint16_t wSecond;
+  std::uint16_t wMilliseconds;
 };
 
 enum GET_FILEEX_INFO_LEVELS { GetFileExInfoStandard = 0 };
@@ -137,6 +150,12 @@ struct FileOps {
   DWORD (*GetLastError)();
   void (*SetLastError)(DWORD error);
   void (*Sleep)(DWORD milliseconds);
+
+  // The clock, which is no file operation: the run's log stamps its lines
+  // with the local time and measures the run in milliseconds since some
+  // fixed point (wrapping after 49 days).
+  void (*GetLocalTime)(SYSTEMTIME* time);
+  DWORD (*GetTickCount)();
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -194,5 +213,7 @@ inline BOOL SetFilePointerEx(HANDLE file, std::int64_t distance, std::int64_t* n
 inline DWORD GetLastError() { return CurrentFileOps().GetLastError(); }
 inline void SetLastError(DWORD error) { CurrentFileOps().SetLastError(error); }
 inline void Sleep(DWORD milliseconds) { CurrentFileOps().Sleep(milliseconds); }
+inline void GetLocalTime(SYSTEMTIME* time) { CurrentFileOps().GetLocalTime(time); }
+inline DWORD GetTickCount() { return CurrentFileOps().GetTickCount(); }
 
 }  // namespace plat

@@ -3,7 +3,7 @@
 # program, lays out a program folder as the product's installer leaves it
 # (staged databases, libraries, lists and region defaults beside the user's
 # own files), runs the utility there as the installer would, and prints what
-# the run changed.
+# the run changed, then the block the run appended to its log.
 #   demo.sh [SCENARIO]   first-install (default) or old-user-copy
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -33,3 +33,6 @@ build/native/kelm_sample report "$demo/before.txt" "$demo/after.txt"
 echo
 echo "The settings file afterwards:"
 sed 's/\r$//; s/^/  /' "$program/kelm2dw.ini"
+echo
+echo "The run's log, $program/kelmdbconv.log:"
+sed 's/\r$//; s/^/  /' "$program/kelmdbconv.log"

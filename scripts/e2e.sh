@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # Runs a built program as the installer would, over each sample
 # installation: from a folder whose path has a blank, with the program
-# folder as the current folder. Checks the files it leaves and its exit
-# code, then that a second run changes nothing.
+# folder as the current folder. Checks the files it leaves, its exit code
+# and its log's block, then that a second run changes nothing (the log
+# aside, to which each run appends a well-formed block).
 #   e2e.sh native     the Linux program
 #   e2e.sh windows    the 32-bit Windows program, under 32-bit Wine
 #   e2e.sh windows64  the 64-bit Windows program, under 64-bit Wine
 #   e2e.sh compare [windows|windows64]
 #                     the Linux and that Windows program (the 32-bit one
 #                     unless named) left the same files (the settings file
-#                     aside from how each spells the program folder)
+#                     aside from how each spells the program folder) and
+#                     wrote the same log block (aside from times and that
+#                     spelling)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -31,6 +34,8 @@ if [ "${1:-}" = compare ]; then
       [ -f "$out/$side-$s.snapshot" ] || { echo "FAIL compare: no $side run of $s to compare (run e2e.sh $side first)"; exit 1; }
     done
     diff -u "$out/native-$s.snapshot" "$out/$other-$s.snapshot"
+    [ -f "$out/$other-$s.logblock" ] || { echo "FAIL compare: no $other log block of $s (run e2e.sh $other first)"; exit 1; }
+    diff -u "$out/native-$s.logblock" "$out/$other-$s.logblock"
     echo "native and $other runs agree: $s"
   done
   exit 0
@@ -45,7 +50,7 @@ case "$build" in
 esac
 # A run that fails before it writes leaves no snapshot: an older one must not
 # stand in for it in the comparison.
-rm -f "$out/$build"-*.snapshot
+rm -f "$out/$build"-*.snapshot "$out/$build"-*.logblock
 
 run() {  # folder, arguments
   local folder=$1
@@ -70,10 +75,15 @@ for s in $scenarios; do
   [ "$rc" -eq 0 ] || { echo "FAIL $build $s: exit code $rc"; exit 1; }
   "$tool" check "$p" "$s" >"$work/check.log" 2>&1 || { cat "$work/check.log"; echo "FAIL $build $s"; exit 1; }
   "$tool" snapshot "$p" "${spellings[@]}" >"$out/$build-$s.snapshot"
+  "$tool" log "$p" >"$out/$build-$s.logblock" || { echo "FAIL $build $s: the run log"; exit 1; }
+  grep -q '^<TIME> end result=done ' "$out/$build-$s.logblock" || { echo "FAIL $build $s: the log block does not end the run"; exit 1; }
 
   run "$p" "$region" "$reset" || { echo "FAIL $build $s: second run"; exit 1; }
   "$tool" snapshot "$p" "${spellings[@]}" >"$work/second.snapshot"
   diff -u "$out/$build-$s.snapshot" "$work/second.snapshot" || { echo "FAIL $build $s: second run changed files"; exit 1; }
+  "$tool" log "$p" >"$work/second.logblock" || { echo "FAIL $build $s: the run log after the second run"; exit 1; }
+  blocks=$(grep -c '^[0-9-]* [0-9:]* start ' "$p/kelmdbconv.log" || true)
+  [ "$blocks" -eq 2 ] || { echo "FAIL $build $s: $blocks log blocks after two runs"; exit 1; }
   rm -rf "$work"
   echo "ok $build $s"
 done

@@ -1,5 +1,8 @@
 #include "settings/program_settings.h"
 
+#include <utility>
+
+#include "fileservices/error_text.h"
 #include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/path_rules.h"
@@ -19,18 +22,40 @@ bool WriteSettingsFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
-                                                  std::int32_t resetRegionDefaults) {
+                                                  std::int32_t resetRegionDefaults, SettingsReport* report) {
+  SettingsReport unused;
+  SettingsReport& r = report ? *report : unused;
+  r = SettingsReport{};
   const std::string path = programDir + "kelm2dw.ini";
-  if (!PathFits(path)) return DeriveSettingsFields(StoredFolders{}, programDir);
+  r.path = path;
+  if (!PathFits(path)) {
+    r.file = SettingsReport::File::kPathTooLong;
+    return DeriveSettingsFields(StoredFolders{}, programDir);
+  }
   // The file is read before anything about it changes, its attributes
   // included: a file that is there but cannot be read stops the run.
   std::string bytes;
   const WholeFileRead read = ReadWholeFile(path, &bytes);
-  if (read == WholeFileRead::kFailed) return std::nullopt;
+  if (read == WholeFileRead::kFailed) {
+    r.file = SettingsReport::File::kUnreadable;
+    r.error = LastFileError();
+    return std::nullopt;
+  }
   if (read == WholeFileRead::kMissing) return DeriveSettingsFields(StoredFolders{}, programDir);
 
   ClearReadOnly(path);
-  const SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
-  if (outcome.bytes != bytes) WriteSettingsFile(path, outcome.bytes);
+  SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
+  r.file = SettingsReport::File::kUnchanged;
+  if (outcome.bytes != bytes) {
+    if (WriteSettingsFile(path, outcome.bytes)) {
+      r.file = SettingsReport::File::kRewritten;
+    } else {
+      r.file = SettingsReport::File::kNotWritten;
+      r.error = LastFileError();
+    }
+    r.filled = std::move(outcome.filled);
+    r.regionWrite = outcome.regionWrite;
+    r.region = outcome.region;
+  }
   return outcome.fields;
 }

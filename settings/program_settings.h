@@ -4,8 +4,28 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "settings/settings_fields.h"
+#include "settings/settings_text.h"
+
+// What the read of the settings file did, for the run's log.
+struct SettingsReport {
+  enum class File {
+    kMissing,      // no settings file: the default folders
+    kUnchanged,    // read; nothing to write
+    kRewritten,    // read, then written with the values below
+    kNotWritten,   // read, but the new content could not be written (`error`)
+    kUnreadable,   // there, but could not be read (`error`): the run stops
+    kPathTooLong,  // its path is longer than the product handles
+  };
+  std::string path;
+  File file = File::kMissing;
+  std::uint32_t error = 0;
+  std::vector<WrittenSetting> filled;  // written (or, not written, meant to be)
+  RegionWrite regionWrite = RegionWrite::kNone;
+  std::string region;
+};
 
 // Reads the product's section of `programDir` "kelm2dw.ini", fills its empty
 // path settings and records the region in the file, and gives the seven
@@ -23,5 +43,8 @@
 // transient lock; a failed read or close): then nothing at all has changed,
 // the file's attributes included, and the run must change nothing either,
 // so that every staged file waits for a later run.
+//
+// `report`, when given, receives what was done.
 std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
-                                                  std::int32_t resetRegionDefaults);
+                                                  std::int32_t resetRegionDefaults,
+                                                  SettingsReport* report = nullptr);

@@ -1,6 +1,7 @@
 #include "settings/settings_text.h"
 
 #include <string_view>
+#include <utility>
 
 #include "fileservices/path_rules.h"
 #include "settings/region_table.h"
@@ -81,6 +82,9 @@ class SectionReader {
 
   const StoredFolders& stored() const { return stored_; }
   bool defaultRegionPresent() const { return defaultRegionPresent_; }
+  bool regionWritten() const { return regionWritten_; }
+  const std::string& regionName() const { return regionName_; }
+  std::vector<WrittenSetting>& filled() { return filled_; }
 
  private:
   // Handles a key line; gives the line's end after any rewrite. `text`
@@ -90,6 +94,7 @@ class SectionReader {
     if (IsDefaultRegionKey(key)) {
       defaultRegionPresent_ = true;
       if (!regionValid_ || !(value.empty || reset_)) return lineEnd;
+      regionWritten_ = true;
       // A line with no '=' keeps its letters: the value goes after them.
       if (!value.hasEquals) return RewriteSettingValue(bytes_, lineEnd, 0, "=" + regionName_);
       return RewriteSettingValue(bytes_, lineEnd, value.oldValueLength, regionName_);
@@ -97,6 +102,7 @@ class SectionReader {
     if (value.empty) {
       const std::string fill = EmptyValue(key.whenEmpty);
       if (!PathFits(fill)) return lineEnd;
+      filled_.push_back({std::string(text.substr(0, value.lastEquals)), fill});
       return RewriteSettingValue(bytes_, lineEnd, value.oldValueLength, fill);
     }
     if (std::string* slot = FolderSlot(stored_, key.stores)) StoredSettingValue(text, value, slot);
@@ -120,6 +126,8 @@ class SectionReader {
   const bool reset_;
   StoredFolders stored_;
   bool defaultRegionPresent_ = false;
+  bool regionWritten_ = false;
+  std::vector<WrittenSetting> filled_;
 };
 
 }  // namespace
@@ -133,8 +141,15 @@ SettingsOutcome ProcessSettingsBytes(const std::string& bytes, const std::string
   if (section != std::string::npos) reader.Read(section);
   outcome.fields = DeriveSettingsFields(reader.stored(), programDir);
   outcome.defaultRegionPresent = reader.defaultRegionPresent();
+  outcome.filled = std::move(reader.filled());
+  if (reader.regionWritten()) {
+    outcome.regionWrite = RegionWrite::kWritten;
+    outcome.region = reader.regionName();
+  }
   if (!outcome.defaultRegionPresent && IsValidRegion(regionIndex)) {
     AppendSetting(outcome.bytes, "DefaultRegion", RegionTable[regionIndex]);
+    outcome.regionWrite = RegionWrite::kAppended;
+    outcome.region = reader.regionName();
   }
   return outcome;
 }

@@ -5,13 +5,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "settings/settings_fields.h"
+
+// A value the rules wrote: the key as the line spells it, and the value.
+struct WrittenSetting {
+  std::string key;
+  std::string value;
+};
+
+// What became of the DefaultRegion line.
+enum class RegionWrite {
+  kNone,       // left as it was (or no valid region to write)
+  kWritten,    // its value set, in the line that was there
+  kAppended,   // a line added at the end of the content
+};
 
 struct SettingsOutcome {
   std::string bytes;                  // the content after every rewrite and the append
   SettingsFields fields;              // from the folders the content gave as read
   bool defaultRegionPresent = false;  // the section has a DefaultRegion line
+  std::vector<WrittenSetting> filled;  // the empty values filled, in the order of their lines
+  RegionWrite regionWrite = RegionWrite::kNone;
+  std::string region;                 // the region name written or appended
 };
 
 // Applies the rules to the content of a settings file that was read whole.

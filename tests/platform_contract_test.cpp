@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,76 @@ TEST_F(FileLayer, StreamsReadWriteAndRefuseToCreateOverExisting) {
   EXPECT_TRUE(ReadFile(h, buf, sizeof buf, &n));
   EXPECT_EQ(n, 0u);  // the end
   EXPECT_TRUE(CloseHandle(h));
+}
+
+// The run's log is appended to in place: opened as it is, or created.
+TEST_F(FileLayer, OpenAlwaysCreatesOrOpensWithoutTruncatingAndWritesAtTheEnd) {
+  HANDLE h = CreateFileA(At("log").c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  std::int64_t size = -1;
+  EXPECT_TRUE(SetFilePointerEx(h, 0, &size, FILE_END));
+  EXPECT_EQ(size, 0);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "one\r\n", 5, &n));
+  EXPECT_TRUE(CloseHandle(h));
+
+  // Opened again (by another case of its name): the bytes stay, the last
+  // one can be read, and a write lands at the end.
+  h = CreateFileA(At("LOG").c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFilePointerEx(h, 0, &size, FILE_END));
+  EXPECT_EQ(size, 5);
+  char last = 0;
+  EXPECT_TRUE(SetFilePointerEx(h, -1, nullptr, FILE_END));
+  EXPECT_TRUE(ReadFile(h, &last, 1, &n));
+  EXPECT_EQ(last, '\n');
+  EXPECT_TRUE(WriteFile(h, "two", 3, &n));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(ReadBytes(At("log")), "one\r\ntwo");
+  EXPECT_EQ(ListFolder(dir_.path()), "log");
+
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(At("none\\log").c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST_F(FileLayer, ReadOnlyFileRefusesAnOpenForAppending) {
+  WriteBytes(At("log"), "kept");
+  SetReadOnly(At("log"), true);
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(At("log").c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  EXPECT_EQ(ReadBytes(At("log")), "kept");
+  SetReadOnly(At("log"), false);
+}
+
+// The local time agrees with the C library's, to the minute or so that may
+// pass between the two readings; the count of milliseconds never goes back.
+TEST(Clock, GivesTheLocalTimeAndACountThatDoesNotGoBack) {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  const std::time_t now = std::time(nullptr);
+  const std::tm* c = std::localtime(&now);
+  ASSERT_NE(c, nullptr);
+  EXPECT_GE(t.wMonth, 1);
+  EXPECT_LE(t.wMonth, 12);
+  EXPECT_LT(t.wMilliseconds, 1000);
+  auto minutes = [](long y, long mo, long d, long h, long mi) {
+    // Days from a civil date (proleptic Gregorian), then minutes.
+    y -= mo <= 2;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long days = era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return (days * 24 + h) * 60 + mi;
+  };
+  const long ours = minutes(t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute);
+  const long theirs = minutes(c->tm_year + 1900, c->tm_mon + 1, c->tm_mday, c->tm_hour, c->tm_min);
+  EXPECT_LE(std::labs(ours - theirs), 2);
+
+  const DWORD a = GetTickCount();
+  const DWORD b = GetTickCount();
+  EXPECT_LT(static_cast<DWORD>(b - a), 0x80000000u);
 }
 
 TEST_F(FileLayer, MoveReplacesOnlyWhenAsked) {

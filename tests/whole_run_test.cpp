@@ -3,7 +3,12 @@
 // steps, with the program folder as the current folder.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
 
@@ -19,16 +24,72 @@ TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
     RunLikeTheInstaller(p, args);
     ExpectSampleResult(p, scenario);
 
-    const auto after = FolderSnapshot(p);
+    // Every run appends to its log; the rest stays as the first run left it.
+    const auto after = WithoutRunLogs(FolderSnapshot(p));
     RunLikeTheInstaller(p, args);
-    EXPECT_TRUE(FolderSnapshot(p) == after);
+    EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == after);
+    EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
+  }
+}
+
+// A path as the program used it, made relative to the program folder `p`
+// (the current folder of the run), with '/' and folded letters, as a
+// snapshot names files.
+std::string Relative(std::string path, std::string p) {
+  for (std::string* s : {&path, &p}) {
+    std::string out;
+    for (char c : *s) {
+      c = c == '\\' ? '/' : c;
+      if (c == '/' && !out.empty() && out.back() == '/') continue;
+      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    *s = out;
+  }
+  if (path.compare(0, p.size(), p) == 0) path = path.substr(p.size());
+  return path;
+}
+
+// Every file that the run changed (written, replaced, backed up, removed)
+// and every staged file that it left alone has a line in the run's block;
+// the totals match the lines (the log check).
+TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    SCOPED_TRACE(ScenarioName(scenario));
+    TempDir dir;
+    const std::string p = dir / "KELM 2D/";
+    MakeDirectory(p);
+    const SampleArguments args = LaySampleInstallation(p, scenario);
+    const auto before = WithoutRunLogs(FolderSnapshot(p));
+    RunLikeTheInstaller(p, args);
+    const auto after = WithoutRunLogs(FolderSnapshot(p));
+    const std::string log = ReadBytes(p + "kelmdbconv.log");
+    ASSERT_EQ(RunLogProblems(log), "");
+
+    std::set<std::string> named;
+    for (const LogLine& line : LastRunLogBlock(log)) {
+      for (const char* key : {"path", "to", "from", "shipped"}) {
+        if (line.Has(key)) named.insert(Relative(line.Field(key), p));
+      }
+    }
+    std::set<std::string> changed;
+    for (const auto& [path, bytes] : before) {
+      const auto now = after.find(path);
+      if (now == after.end() || now->second != bytes) changed.insert(path);
+    }
+    for (const auto& [path, bytes] : after) {
+      if (!before.count(path)) changed.insert(path);
+    }
+    for (const std::string& path : changed) {
+      if (path == "kelm2dw.ini") continue;  // the settings lines tell of it
+      EXPECT_TRUE(named.count(Relative(path, ""))) << "no line names " << path;
+    }
   }
 }
 
 // A settings file that is there but cannot be read would send the update to
-// the default folders instead of the user's: the run changes nothing at all,
-// every staged file waits where the installer put it, and the next run does
-// the job. A settings file that is not there is a first install.
+// the default folders instead of the user's: the run changes nothing at all
+// but its log, every staged file waits where the installer put it, and the
+// next run does the job. A settings file that is not there is a first install.
 TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
   struct Fault {
     const char* what;
@@ -58,7 +119,18 @@ TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
       RunLikeTheInstaller(p, args);
       EXPECT_GE(faults.faults(), 1);
     }
-    EXPECT_EQ(StateDifferences(before, FolderStates(p)), "");
+    EXPECT_EQ(StateDifferences(before, WithoutRunLogs(FolderStates(p))), "");
+    // The log says why, when the fault let it be written at all.
+    const std::string log = ReadBytes(p + "kelmdbconv.log");
+    EXPECT_EQ(log.empty(), f.mode == FaultFileOps::Mode::kFromThenOn);
+    if (!log.empty()) {
+      EXPECT_EQ(RunLogProblems(log), "");
+      const std::vector<LogLine> block = LastRunLogBlock(log);
+      ASSERT_EQ(block.size(), 3u);
+      EXPECT_EQ(block[1].event, "stopped");
+      EXPECT_EQ(block[1].Field("error"), std::to_string(f.error));
+      EXPECT_EQ(block[2].Field("result"), "stopped");
+    }
 
     RunLikeTheInstaller(p, args);
     ExpectSampleResult(p, SampleScenario::kFirstInstall);

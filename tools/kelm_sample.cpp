@@ -10,6 +10,16 @@
 //                                        as the program wrote it) is shown as
 //                                        <PROGRAM> in the settings file
 //   kelm_sample report BEFORE AFTER      says what changed between snapshots
+//   kelm_sample log DIR                  checks the run log in DIR (every line
+//                                        well-formed but a stopped run's
+//                                        unfinished one, the last block whole,
+//                                        its totals matching its lines) and
+//                                        prints its last block with the times
+//                                        and the program folder's spelling
+//                                        taken out, for comparing builds
+//
+// The snapshot leaves out the program and its log, which every run appends
+// to.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -21,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "app/run_log.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,7 +81,7 @@ struct Entry {
 int Snapshot(const std::string& dir, const std::vector<std::string>& spellings) {
   for (auto& [path, bytes] : FolderSnapshot(dir)) {
     // The program itself is not part of the installation's data.
-    if (path == "kelmdbconv" || path == "kelmdbconv.exe") continue;
+    if (path == "kelmdbconv" || path == "kelmdbconv.exe" || IsRunLogPath(path)) continue;
     std::string content = bytes;
     if (Lower(path) == "kelm2dw.ini")
       for (const std::string& spelling : spellings) ReplaceAll(&content, spelling, "<PROGRAM>");
@@ -153,17 +165,41 @@ int Report(const std::string& beforeFile, const std::string& afterFile) {
   return 0;
 }
 
+std::string AsFolder(std::string dir) {
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// The last block of the log, as both builds must write it: times and the
+// program folder (as the block's first line spells it) replaced by marks.
+int Log(const std::string& dir) {
+  const std::string bytes = ReadBytes(AsFolder(dir) + kRunLogName);
+  const std::string problems = RunLogProblems(bytes);
+  if (!problems.empty()) {
+    std::cerr << "the run log is not well-formed: " << problems << '\n';
+    return 1;
+  }
+  const std::vector<LogLine> block = LastRunLogBlock(bytes);
+  const std::string programDir = block.front().Field("program_dir");
+  for (const LogLine& line : block) {
+    std::cout << "<TIME> " << line.event;
+    for (auto [key, value] : line.fields) {
+      if (key == "took_ms") value = "<MS>";
+      ReplaceAll(&value, programDir, "<PROGRAM>\\");
+      std::cout << ' ' << key << '=' << LogValue(value);
+    }
+    std::cout << '\n';
+  }
+  return 0;
+}
+
 int Usage() {
-  std::cerr << "usage: kelm_sample make|check DIR SCENARIO | snapshot DIR [SPELLING...] | report BEFORE AFTER\n"
+  std::cerr << "usage: kelm_sample make|check DIR SCENARIO | snapshot DIR [SPELLING...] | report BEFORE AFTER"
+               " | log DIR\n"
                "scenarios:";
   for (SampleScenario s : AllSampleScenarios()) std::cerr << ' ' << ScenarioName(s);
   std::cerr << '\n';
   return 2;
-}
-
-std::string AsFolder(std::string dir) {
-  if (!dir.empty() && dir.back() != '/') dir += '/';
-  return dir;
 }
 
 }  // namespace
@@ -188,5 +224,6 @@ int main(int argc, char** argv) {
   if (args.size() >= 2 && args[0] == "snapshot")
     return Snapshot(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
   if (args.size() == 3 && args[0] == "report") return Report(args[1], args[2]);
+  if (args.size() == 2 && args[0] == "log") return Log(args[1]);
   return Usage();
 }

@@ -380,6 +380,7 @@ HANDLE PosixCreateFileA(const char* path, DWORD access, DWORD disposition) {
   flags |= write ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (disposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
   if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
+  if (disposition == OPEN_ALWAYS) flags |= O_CREAT;
   const int fd = open(r.path.c_str(), flags, 0666);
   if (fd < 0) {
     Fail(FromErrno(errno));
@@ -455,12 +456,36 @@ void PosixSleep(DWORD milliseconds) {
   }
 }
 
+void PosixGetLocalTime(SYSTEMTIME* time) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm local;
+  localtime_r(&now.tv_sec, &local);
+  time->wYear = static_cast<std::uint16_t>(local.tm_year + 1900);
+  time->wMonth = static_cast<std::uint16_t>(local.tm_mon + 1);
+  time->wDayOfWeek = static_cast<std::uint16_t>(local.tm_wday);
+  time->wDay = static_cast<std::uint16_t>(local.tm_mday);
+  time->wHour = static_cast<std::uint16_t>(local.tm_hour);
+  time->wMinute = static_cast<std::uint16_t>(local.tm_min);
+  // A leap second shows as 59, as Windows shows it.
+  time->wSecond = static_cast<std::uint16_t>(local.tm_sec > 59 ? 59 : local.tm_sec);
+  time->wMilliseconds = static_cast<std::uint16_t>(now.tv_nsec / 1000000);
+}
+
+DWORD PosixGetTickCount() {
+  struct timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const std::uint64_t ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+  return static_cast<DWORD>(ms);
+}
+
 const FileOps kPosixFileOps = {
     PosixCopyFileA,        PosixMoveFileExA,  PosixDeleteFileA,   PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
     PosixCreateDirectoryA, PosixRemoveDirectoryA, PosixCreateFileA, PosixReadFile,
     PosixWriteFile,        PosixFlushFileBuffers, PosixCloseHandle,  PosixSetFileTime,
     PosixSetFilePointerEx, PosixGetLastError, PosixSetLastError, PosixSleep,
+    PosixGetLocalTime,     PosixGetTickCount,
 };
 
 }  // namespace

@@ -10,10 +10,12 @@
 #include <cstring>
 
 static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 && ERROR_ACCESS_DENIED == 5 &&
-                  ERROR_FILE_EXISTS == 80 && ERROR_ALREADY_EXISTS == 183 && ERROR_SHARING_VIOLATION == 32,
+                  ERROR_FILE_EXISTS == 80 && ERROR_ALREADY_EXISTS == 183 && ERROR_SHARING_VIOLATION == 32 &&
+                  ERROR_DISK_FULL == 112 && ERROR_LOCK_VIOLATION == 33,
               "error codes");
 static_assert(FILE_ATTRIBUTE_NORMAL == 0x80 && FILE_ATTRIBUTE_READONLY == 1, "attributes");
 static_assert(sizeof(::FILETIME) == sizeof(plat::FILETIME), "FILETIME layout");
+static_assert(OPEN_ALWAYS == 4 && OPEN_EXISTING == 3 && CREATE_NEW == 1 && CREATE_ALWAYS == 2, "dispositions");
 
 namespace plat {
 namespace {
@@ -112,12 +114,20 @@ DWORD WinGetLastError() { return ::GetLastError(); }
 void WinSetLastError(DWORD error) { ::SetLastError(error); }
 void WinSleep(DWORD milliseconds) { ::Sleep(milliseconds); }
 
+void WinGetLocalTime(SYSTEMTIME* time) {
+  ::SYSTEMTIME t;
+  ::GetLocalTime(&t);
+  *time = SYSTEMTIME{t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+}
+DWORD WinGetTickCount() { return ::GetTickCount(); }
+
 const FileOps kWin32FileOps = {
     WinCopyFileA,        WinMoveFileExA,      WinDeleteFileA,     WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
     WinCreateDirectoryA, WinRemoveDirectoryA, WinCreateFileA,     WinReadFile,
     WinWriteFile,        WinFlushFileBuffers, WinCloseHandle,     WinSetFileTime,
     WinSetFilePointerEx, WinGetLastError,     WinSetLastError,    WinSleep,
+    WinGetLocalTime,     WinGetTickCount,
 };
 
 }  // namespace

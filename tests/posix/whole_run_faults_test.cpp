@@ -11,6 +11,10 @@
 // and must reach the state of a clean run, backups aside). After a single
 // failure the next run must reach that state too: a shipped file that a run
 // could not install because an operation failed stays staged for it.
+//
+// The run's log is left out of every comparison: every run appends to it,
+// and a run stopped while writing it may leave its last line unfinished.
+// After the next run, the log must be well-formed, its last block whole.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +28,7 @@
 #include "platform/wildcard.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -107,7 +112,7 @@ class WholeRunFaults : public ::testing::Test {
     const std::string p = Lay(scenario, &s.args);
     s.before = FolderSnapshot(p);
     RunLikeTheInstaller(p, s.args);
-    s.cleanResult = FolderSnapshot(p);
+    s.cleanResult = WithoutRunLogs(FolderSnapshot(p));
     return s;
   }
 
@@ -154,7 +159,8 @@ class WholeRunFaults : public ::testing::Test {
   // aside, and leaves no temporary file.
   void ExpectTheNextRunFinishesTheJob(const Sample& s, const std::string& p) {
     RunLikeTheInstaller(p, s.args);
-    const Snapshot after = FolderSnapshot(p);
+    EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
+    const Snapshot after = WithoutRunLogs(FolderSnapshot(p));
     EXPECT_EQ(TempFilesBelow(after), "");
     const Snapshot expected = WithoutBackups(s.cleanResult), got = WithoutBackups(after);
     for (const auto& [path, bytes] : expected)
@@ -188,9 +194,10 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
         if (k <= settingsRead) {
           // The settings file could not be read: nothing changed at all, and
           // the next run does the whole job.
-          EXPECT_EQ(StateDifferences(laid, FolderStates(p)), "");
+          EXPECT_EQ(StateDifferences(laid, WithoutRunLogs(FolderStates(p))), "");
           RunLikeTheInstaller(p, s.args);
-          EXPECT_TRUE(FolderSnapshot(p) == s.cleanResult);
+          EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == s.cleanResult);
+          EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
           ++runs;
           if (HasFailure()) return;
           continue;

@@ -1,0 +1,244 @@
+#include "app/run_log.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "fileservices/append_file.h"
+#include "fileservices/error_text.h"
+#include "fileservices/path_rules.h"
+#include "settings/region_table.h"
+
+namespace {
+
+const char* EventWord(Event event) {
+  switch (event) {
+    case Event::kInstalled: return "installed";
+    case Event::kReplaced: return "replaced";
+    case Event::kMerged: return "merged";
+    case Event::kKept: return "kept";
+    case Event::kBackedUp: return "backed_up";
+    case Event::kRemoved: return "removed";
+    case Event::kCreated: return "created";
+    case Event::kSkipped: return "skipped";
+  }
+  return "event";
+}
+
+// Every event, in the order the last line totals them.
+const Event kEventsInTotals[] = {Event::kInstalled, Event::kReplaced, Event::kMerged,  Event::kKept,
+                                 Event::kBackedUp,  Event::kRemoved,  Event::kCreated, Event::kSkipped};
+
+const char* ReasonWord(Reason reason) {
+  switch (reason) {
+    case Reason::kNone: return "";
+    case Reason::kIdentical: return "identical";
+    case Reason::kNotNewer: return "not_newer";
+    case Reason::kUsersOwn: return "users_own";
+    case Reason::kMalformed: return "malformed";
+    case Reason::kLocked: return "locked";
+    case Reason::kUnreadable: return "unreadable";
+    case Reason::kPathTooLong: return "path_too_long";
+    case Reason::kCopyFailed: return "copy_failed";
+    case Reason::kNoBackup: return "no_backup";
+    case Reason::kRemoveFailed: return "remove_failed";
+  }
+  return "reason";
+}
+
+// The field that names an outcome's other file.
+const char* OtherKey(Event event) {
+  switch (event) {
+    case Event::kInstalled:
+    case Event::kReplaced:
+    case Event::kMerged: return "from";
+    case Event::kBackedUp: return "to";
+    case Event::kKept:
+    case Event::kSkipped: return "shipped";
+    case Event::kRemoved:
+    case Event::kCreated: break;
+  }
+  return "other";
+}
+
+std::string Stamp(const LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
+                t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
+// One line: the stamp, the event word, then fields added in order.
+class Line {
+ public:
+  Line(const LocalTime& when, const char* event) : text_(Stamp(when) + " " + event) {}
+  Line& Field(const char* key, const std::string& value) {
+    text_ += ' ';
+    text_ += key;
+    text_ += '=';
+    text_ += LogValue(value);
+    return *this;
+  }
+  Line& Field(const char* key, std::int64_t value) { return Field(key, std::to_string(value)); }
+  Line& Error(std::uint32_t code) {
+    Field("error", static_cast<std::int64_t>(code));
+    return Field("error_text", ErrorText(code));
+  }
+  std::string text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+std::string RegionName(std::int32_t index) { return IsValidRegion(index) ? RegionTable[index] : ""; }
+
+std::string ArgumentsAsGiven(const std::vector<std::string>& args) {
+  std::string joined;
+  for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
+  return joined;
+}
+
+std::string CarriedNames(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < kCarriedNamesShown; ++i) text += (i ? ", " : "") + names[i];
+  if (names.size() > kCarriedNamesShown)
+    text += " and " + std::to_string(names.size() - kCarriedNamesShown) + " more";
+  return text;
+}
+
+std::string OutcomeLine(const LocalTime& when, const std::string& step, const FileOutcome& o) {
+  Line line(when, EventWord(o.event));
+  line.Field("step", step).Field("path", o.path);
+  if (!o.other.empty()) line.Field(OtherKey(o.event), o.other);
+  if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
+  if (!o.detail.empty()) line.Field(o.reason == Reason::kMalformed ? "check" : "detail", o.detail);
+  if (o.error != 0) line.Error(o.error);
+  if (o.event == Event::kMerged) {
+    line.Field("shipped", o.counts.shipped).Field("carried", o.counts.carried).Field("superseded", o.counts.superseded);
+    if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames));
+  }
+  return line.text();
+}
+
+void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
+  const SettingsReport& s = b.settings;
+  using File = SettingsReport::File;
+  if (s.file == File::kUnreadable) {
+    lines->push_back(Line(b.started, "stopped")
+                         .Field("path", s.path)
+                         .Field("reason", "unreadable")
+                         .Error(s.error)
+                         .Field("note", "the settings file cannot be read; nothing was done")
+                         .text());
+    return;
+  }
+  const char* state = "missing";
+  switch (s.file) {
+    case File::kMissing: state = "missing"; break;
+    case File::kUnchanged: state = "unchanged"; break;
+    case File::kRewritten: state = "rewritten"; break;
+    case File::kNotWritten: state = "not_written"; break;
+    case File::kUnreadable: state = "unreadable"; break;
+    case File::kPathTooLong: state = "path_too_long"; break;
+  }
+  Line line(b.started, "settings");
+  line.Field("path", s.path).Field("file", state);
+  if (s.file == File::kNotWritten) line.Error(s.error);
+  lines->push_back(line.text());
+  if (s.file == File::kRewritten) {
+    for (const WrittenSetting& f : s.filled)
+      lines->push_back(Line(b.started, "filled").Field("key", f.key).Field("value", f.value).text());
+    if (s.regionWrite != RegionWrite::kNone)
+      lines->push_back(Line(b.started, "region")
+                           .Field("key", "DefaultRegion")
+                           .Field("value", s.region)
+                           .Field("how", s.regionWrite == RegionWrite::kWritten ? "written" : "appended")
+                           .text());
+  }
+  if (!b.run) return;
+  const InstallContext& r = *b.run;
+  const std::pair<const char*, const std::string*> used[] = {
+      {"shape_databases", &r.shapeDbDir},       {"legacy_database", &r.legacyShapeDbPath},
+      {"moving_load_library", &r.movingLoadLibPath}, {"spectra_library", &r.spectraLibPath},
+      {"wood_databases", &r.woodDbDir},         {"redesign_lists", &r.redesignListDir},
+      {"load_combination_lists", &r.lcListDir},
+  };
+  for (const auto& [what, path] : used)
+    lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", *path).text());
+}
+
+}  // namespace
+
+std::string LogValue(const std::string& value) {
+  // A backslash alone calls for no quotes: a Windows path stays as it is.
+  bool quote = value.empty();
+  for (char c : value)
+    if (c == ' ' || c == '"' || c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) quote = true;
+  if (!quote) return value;
+  std::string out = "\"";
+  for (char c : value) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7F) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\u%04x", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::vector<std::string> RunLogLines(const RunLogBlock& b) {
+  std::vector<std::string> lines;
+  lines.push_back(Line(b.started, "start")
+                      .Field("version", kProgramVersion)
+                      .Field("args", ArgumentsAsGiven(b.args))
+                      .Field("region", b.regionIndex)
+                      .Field("region_name", RegionName(b.regionIndex))
+                      .Field("reset", b.resetRegionDefaults != 0 ? "yes" : "no")
+                      .Field("program_dir", b.programDir)
+                      .text());
+  SettingsLines(b, &lines);
+
+  std::vector<std::pair<std::string, std::int64_t>> totals;
+  for (Event e : kEventsInTotals) totals.push_back({EventWord(e), 0});
+  std::int64_t files = 0;
+  for (const StepRecord& step : b.record.steps) {
+    for (const FileOutcome& o : step.outcomes) {
+      lines.push_back(OutcomeLine(b.ended, step.name, o));
+      ++files;
+      const std::string word = EventWord(o.event);
+      bool counted = false;
+      for (auto& [w, n] : totals)
+        if (w == word) ++n, counted = true;
+      if (!counted) totals.push_back({word, 1});
+    }
+  }
+  Line end(b.ended, "end");
+  end.Field("result", b.run ? "done" : "stopped").Field("took_ms", static_cast<std::int64_t>(b.elapsedMs));
+  end.Field("events", files);
+  for (const auto& [word, n] : totals) end.Field(word.c_str(), n);
+  lines.push_back(end.text());
+  return lines;
+}
+
+void AppendRunLog(const std::string& programDir, const std::vector<std::string>& lines) {
+  const std::string path = programDir + kRunLogName;
+  if (programDir.empty() || !PathFits(path) || !PathFits(programDir + kOldRunLogName)) return;
+  RotateWhenOver(path, programDir + kOldRunLogName, kRunLogLimit);
+  AppendFile log;
+  if (!log.Open(path)) return;
+  if (!log.endsInLineFeed() && !log.Write("\r\n")) return;
+  for (const std::string& line : lines)
+    if (!log.Write(line + "\r\n")) return;
+  log.Close();
+}

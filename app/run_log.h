@@ -1,0 +1,54 @@
+// The run's log: one block appended to "kelmdbconv.log" in the program folder
+// at the end of each run, saying what the run was, what the settings file
+// read did, and what each step did to each file, and why.
+//
+// A line is the local date and time, an event word, then key=value fields
+// (logfmt: a value with a blank, a quote, an '=' or nothing is quoted, and
+// '"' and '\' are escaped inside quotes). Lines end in CR LF on every build.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/run_record.h"
+#include "fileservices/clock.h"
+#include "settings/install_context.h"
+#include "settings/program_settings.h"
+
+constexpr const char* kRunLogName = "kelmdbconv.log";
+constexpr const char* kOldRunLogName = "kelmdbconv.old.log";
+// A log larger than this at the start of a run becomes the old log.
+constexpr std::uint64_t kRunLogLimit = 1024 * 1024;
+// The program's version, as its resources give it.
+constexpr const char* kProgramVersion = "1.0";
+// A merge's carried-over records named in its line; the rest are counted.
+constexpr std::size_t kCarriedNamesShown = 20;
+
+// Everything one block says: the run record and what the run was.
+struct RunLogBlock {
+  LocalTime started;             // stamps the first line and the settings lines
+  LocalTime ended;               // stamps the lines of the steps and the last line
+  std::uint32_t elapsedMs = 0;
+  std::vector<std::string> args;  // as given, element 0 the program
+  std::string programDir;
+  std::int32_t regionIndex = 0;   // as understood
+  std::int32_t resetRegionDefaults = 0;
+  SettingsReport settings;
+  // The run's folders; none when start-up stopped the run.
+  std::optional<InstallContext> run;
+  RunRecord record;
+};
+
+// The block's lines, without their line ends.
+std::vector<std::string> RunLogLines(const RunLogBlock& block);
+
+// A value as a field writes it.
+std::string LogValue(const std::string& value);
+
+// Appends the lines to the program folder's log, each ending in CR LF,
+// after renaming a log over the limit to the old log; a log that does not
+// end in a line feed (a run stopped while writing it) gets one first. Any
+// failure ends the append silently: the log never gets in the run's way.
+void AppendRunLog(const std::string& programDir, const std::vector<std::string>& lines);

@@ -1,0 +1,57 @@
+#include "fileservices/append_file.h"
+
+#include "platform/fileapi.h"
+
+AppendFile::~AppendFile() {
+  if (handle_) plat::CloseHandle(handle_);
+}
+
+bool AppendFile::Open(const std::string& path) {
+  if (handle_) return false;
+  plat::HANDLE h = plat::CreateFileA(path.c_str(), plat::GENERIC_READ | plat::GENERIC_WRITE, plat::OPEN_ALWAYS);
+  if (h == plat::INVALID_HANDLE_VALUE) return false;
+  handle_ = h;
+  // The last byte tells whether a stopped run left a line unfinished.
+  std::int64_t size = 0;
+  bool ok = plat::SetFilePointerEx(h, 0, &size, plat::FILE_END) != plat::FALSE;
+  endsInLineFeed_ = true;
+  if (ok && size > 0) {
+    char last = 0;
+    plat::DWORD read = 0;
+    ok = plat::SetFilePointerEx(h, -1, nullptr, plat::FILE_END) && plat::ReadFile(h, &last, 1, &read) && read == 1;
+    endsInLineFeed_ = last == '\n';
+    // A read leaves the position at the end; set it there all the same.
+    ok = ok && plat::SetFilePointerEx(h, 0, nullptr, plat::FILE_END);
+  }
+  if (!ok) {
+    plat::CloseHandle(handle_);
+    handle_ = nullptr;
+  }
+  return ok;
+}
+
+bool AppendFile::Write(const std::string& bytes) {
+  if (!handle_) return false;
+  plat::DWORD written = 0;
+  if (plat::WriteFile(handle_, bytes.data(), static_cast<plat::DWORD>(bytes.size()), &written)) return true;
+  plat::CloseHandle(handle_);
+  handle_ = nullptr;
+  return false;
+}
+
+bool AppendFile::Close() {
+  if (!handle_) return false;
+  const bool flushed = plat::FlushFileBuffers(handle_) != plat::FALSE;
+  const bool closed = plat::CloseHandle(handle_) != plat::FALSE;
+  handle_ = nullptr;
+  return flushed && closed;
+}
+
+bool RotateWhenOver(const std::string& path, const std::string& oldPath, std::uint64_t limit) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)) return false;
+  if (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) return false;
+  const std::uint64_t size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
+  if (size <= limit) return false;
+  return plat::MoveFileExA(path.c_str(), oldPath.c_str(), plat::MOVEFILE_REPLACE_EXISTING) != plat::FALSE;
+}

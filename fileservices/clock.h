@@ -1,0 +1,16 @@
+// The clock, for the run's log: the local date and time, and a count of
+// milliseconds to measure the run with.
+#pragma once
+
+#include <cstdint>
+
+struct LocalTime {
+  int year = 0, month = 0, day = 0;  // month and day from 1
+  int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+LocalTime LocalTimeNow();
+
+// Milliseconds from a fixed point; the difference of two (as unsigned
+// 32-bit values) is the time between them, across a wrap.
+std::uint32_t MillisecondCount();

@@ -1,0 +1,474 @@
+// The run's log: the line each outcome gives, the block around them, the
+// quoting of values, and the file (appended in place, rotated past its
+// limit, an unfinished line ended, and never in the run's way).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/entry.h"
+#include "app/run_log.h"
+#include "platform/case_fold.h"
+#include "platform/fileapi.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/run_log_check.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+constexpr const char* kStart = "2026-03-04 05:06:07";
+constexpr const char* kEnd = "2026-03-04 05:06:09";
+
+// A block as a run over "C:\KELM 2D\" with region 3 and reset would give
+// it, with the times fixed.
+RunLogBlock SmallBlock() {
+  RunLogBlock b;
+  b.started = LocalTime{2026, 3, 4, 5, 6, 7, 120};
+  b.ended = LocalTime{2026, 3, 4, 5, 6, 9, 450};
+  b.elapsedMs = 2330;
+  b.args = {"C:\\KELM 2D\\kelmdbconv.exe", "3", "1"};
+  b.programDir = "C:\\KELM 2D\\";
+  b.regionIndex = 3;
+  b.resetRegionDefaults = 1;
+  b.settings.path = "C:\\KELM 2D\\kelm2dw.ini";
+  b.settings.file = SettingsReport::File::kUnchanged;
+  InstallContext run = ContextFor(b.programDir, 3, 1);
+  run.shapeDbDir = "D:\\Shapes\\";
+  run.legacyShapeDbPath = "D:\\Shapes\\kelmdb32.fil";
+  run.movingLoadLibPath = "libs\\\\ml_lib32.fil";
+  run.spectraLibPath = "rspect32.fil";
+  run.woodDbDir = "C:\\KELM 2D\\";
+  run.redesignListDir = "C:\\KELM 2D\\kelm__redesign_lists\\";
+  run.lcListDir = "lists\\LC\\";
+  b.run = run;
+  return b;
+}
+
+FileOutcome Outcome(Event event, const std::string& path, Reason reason = Reason::kNone) {
+  FileOutcome o;
+  o.event = event;
+  o.path = path;
+  o.reason = reason;
+  return o;
+}
+
+std::vector<std::string> LinesFrom(std::size_t first, const std::vector<std::string>& lines) {
+  return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+}
+
+TEST(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
+  struct Case {
+    const char* what;
+    FileOutcome outcome;
+    const char* line;  // after the stamp and the step
+  };
+  FileOutcome installed = Outcome(Event::kInstalled, "D:\\Shapes\\british32.fil");
+  installed.other = "C:\\KELM 2D\\temp_databases\\british32.fil";
+  FileOutcome replaced = Outcome(Event::kReplaced, "D:\\Shapes\\aisidb32.fil");
+  replaced.other = "C:\\KELM 2D\\temp_databases\\aisidb32.fil";
+  FileOutcome merged = Outcome(Event::kMerged, "D:\\Shapes\\gen_db32.fil");
+  merged.other = "C:\\KELM 2D\\temp_databases\\gen_db32.fil";
+  merged.counts = {4, 2, 1};
+  merged.carriedNames = {"MYBEAM1", "MY BEAM 2"};
+  FileOutcome backedUp = Outcome(Event::kBackedUp, "D:\\Shapes\\gen_db32.fil");
+  backedUp.other = "D:\\Shapes\\gen_db32.BAK";
+  FileOutcome malformed = Outcome(Event::kSkipped, "libs\\\\ml_lib32.fil", Reason::kMalformed);
+  malformed.detail = "record count beyond the file";
+  FileOutcome copyFailed = Outcome(Event::kSkipped, "lists\\LC\\combos.xml", Reason::kCopyFailed);
+  copyFailed.error = plat::ERROR_DISK_FULL;
+  FileOutcome noBackup = Outcome(Event::kSkipped, "D:\\Shapes\\aiscdb32.fil", Reason::kNoBackup);
+  noBackup.error = plat::ERROR_ACCESS_DENIED;
+  FileOutcome oddError = Outcome(Event::kSkipped, "D:\\Shapes\\x.fil", Reason::kCopyFailed);
+  oddError.error = 1392;
+
+  const Case cases[] = {
+      {"installed", installed,
+       "installed step=S path=D:\\Shapes\\british32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\british32.fil\""},
+      {"replaced", replaced,
+       "replaced step=S path=D:\\Shapes\\aisidb32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\aisidb32.fil\""},
+      {"merged", merged,
+       "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
+       "shipped=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\""},
+      {"kept identical", Outcome(Event::kKept, "D:\\Shapes\\canada32.fil", Reason::kIdentical),
+       "kept step=S path=D:\\Shapes\\canada32.fil reason=identical"},
+      {"kept not newer", Outcome(Event::kKept, "D:\\Shapes\\DietrichDB32.fil", Reason::kNotNewer),
+       "kept step=S path=D:\\Shapes\\DietrichDB32.fil reason=not_newer"},
+      {"kept the user's own", Outcome(Event::kKept, "C:\\KELM 2D\\steel_2d.def", Reason::kUsersOwn),
+       "kept step=S path=\"C:\\\\KELM 2D\\\\steel_2d.def\" reason=users_own"},
+      {"backed up", backedUp, "backed_up step=S path=D:\\Shapes\\gen_db32.fil to=D:\\Shapes\\gen_db32.BAK"},
+      {"removed", Outcome(Event::kRemoved, "C:\\KELM 2D\\temp_databases\\wood32.fil"),
+       "removed step=S path=\"C:\\\\KELM 2D\\\\temp_databases\\\\wood32.fil\""},
+      {"created", Outcome(Event::kCreated, "lists\\LC\\"), "created step=S path=lists\\LC\\"},
+      {"skipped malformed", malformed,
+       "skipped step=S path=libs\\\\ml_lib32.fil reason=malformed check=\"record count beyond the file\""},
+      {"skipped locked", Outcome(Event::kSkipped, "D:\\Shapes\\gen_db32.fil", Reason::kLocked),
+       "skipped step=S path=D:\\Shapes\\gen_db32.fil reason=locked"},
+      {"skipped unreadable", Outcome(Event::kSkipped, "D:\\Shapes\\gen_db32.fil", Reason::kUnreadable),
+       "skipped step=S path=D:\\Shapes\\gen_db32.fil reason=unreadable"},
+      {"skipped path too long", Outcome(Event::kSkipped, "D:\\Long\\x.fil", Reason::kPathTooLong),
+       "skipped step=S path=D:\\Long\\x.fil reason=path_too_long"},
+      {"skipped copy failed", copyFailed,
+       "skipped step=S path=lists\\LC\\combos.xml reason=copy_failed error=112 error_text=\"disk full\""},
+      {"skipped without backup", noBackup,
+       "skipped step=S path=D:\\Shapes\\aiscdb32.fil reason=no_backup error=5 error_text=\"access denied\""},
+      {"an error the layer does not give", oddError,
+       "skipped step=S path=D:\\Shapes\\x.fil reason=copy_failed error=1392 error_text=error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunLogBlock b = SmallBlock();
+    b.record.steps.push_back({"S", {c.outcome}});
+    const std::vector<std::string> lines = RunLogLines(b);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[lines.size() - 2], std::string(kEnd) + " " + c.line);
+    LogLine parsed;
+    EXPECT_TRUE(ParseLogLine(lines[lines.size() - 2], &parsed));
+    EXPECT_EQ(parsed.Field("path"), c.outcome.path);
+  }
+}
+
+TEST(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutcomes) {
+  RunLogBlock b = SmallBlock();
+  b.settings.file = SettingsReport::File::kRewritten;
+  b.settings.filled = {{"RESPATH", "C:\\KELM 2D\\"}, {"DESIGNLISTPATH", "C:\\KELM 2D\\kelm__redesign_lists\\"}};
+  b.settings.regionWrite = RegionWrite::kAppended;
+  b.settings.region = "EUROPE";
+  FileOutcome backedUp = Outcome(Event::kBackedUp, "a.fil");
+  backedUp.other = "a.BAK";
+  b.record.steps.push_back({"InstallDatabases", {Outcome(Event::kReplaced, "a.fil"), backedUp}});
+  b.record.steps.push_back({"RemoveStagingFolder", {}});
+  b.record.steps.push_back({"InstallRegionDefaults", {Outcome(Event::kInstalled, "b_2d.def")}});
+  const std::string s = std::string(kStart) + " ", e = std::string(kEnd) + " ";
+  const std::vector<std::string> expected = {
+      s + "start version=1.0 args=\"3 1\" region=3 region_name=EUROPE reset=yes program_dir=\"C:\\\\KELM 2D\\\\\"",
+      s + "settings path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" file=rewritten",
+      s + "filled key=RESPATH value=\"C:\\\\KELM 2D\\\\\"",
+      s + "filled key=DESIGNLISTPATH value=\"C:\\\\KELM 2D\\\\kelm__redesign_lists\\\\\"",
+      s + "region key=DefaultRegion value=EUROPE how=appended",
+      s + "uses what=shape_databases path=D:\\Shapes\\",
+      s + "uses what=legacy_database path=D:\\Shapes\\kelmdb32.fil",
+      s + "uses what=moving_load_library path=libs\\\\ml_lib32.fil",
+      s + "uses what=spectra_library path=rspect32.fil",
+      s + "uses what=wood_databases path=\"C:\\\\KELM 2D\\\\\"",
+      s + "uses what=redesign_lists path=\"C:\\\\KELM 2D\\\\kelm__redesign_lists\\\\\"",
+      s + "uses what=load_combination_lists path=lists\\LC\\",
+      e + "replaced step=InstallDatabases path=a.fil",
+      e + "backed_up step=InstallDatabases path=a.fil to=a.BAK",
+      e + "installed step=InstallRegionDefaults path=b_2d.def",
+      e + "end result=done took_ms=2330 events=3 installed=1 replaced=1 merged=0 kept=0 backed_up=1 removed=0 "
+          "created=0 skipped=0",
+  };
+  EXPECT_EQ(RunLogLines(b), expected);
+
+  std::string bytes;
+  for (const std::string& line : RunLogLines(b)) bytes += line + "\r\n";
+  EXPECT_EQ(RunLogProblems(bytes), "");
+}
+
+TEST(RunLogFormat, TheSettingsFileReadSaysWhatBecameOfTheFile) {
+  struct Case {
+    const char* what;
+    SettingsReport::File file;
+    std::uint32_t error;
+    const char* line;  // after the stamp
+  };
+  const Case cases[] = {
+      {"none there", SettingsReport::File::kMissing, 0, "settings path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" file=missing"},
+      {"could not be written", SettingsReport::File::kNotWritten, plat::ERROR_DISK_FULL,
+       "settings path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" file=not_written error=112 error_text=\"disk full\""},
+      {"path too long", SettingsReport::File::kPathTooLong, 0,
+       "settings path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" file=path_too_long"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunLogBlock b = SmallBlock();
+    b.settings.file = c.file;
+    b.settings.error = c.error;
+    // Values meant to be filled are not named when nothing was written.
+    b.settings.filled = {{"RESPATH", "C:\\KELM 2D\\"}};
+    const std::vector<std::string> lines = RunLogLines(b);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines[1], std::string(kStart) + " " + c.line);
+    EXPECT_EQ(LinesFrom(2, lines).front().find("uses what=shape_databases"), 20u);
+  }
+}
+
+TEST(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone) {
+  RunLogBlock b = SmallBlock();
+  b.run.reset();
+  b.args = {"kelmdbconv", "12"};
+  b.regionIndex = 12;
+  b.resetRegionDefaults = 0;
+  b.settings.file = SettingsReport::File::kUnreadable;
+  b.settings.error = plat::ERROR_SHARING_VIOLATION;
+  const std::string s = std::string(kStart) + " ";
+  const std::vector<std::string> expected = {
+      s + "start version=1.0 args=12 region=12 region_name=\"\" reset=no program_dir=\"C:\\\\KELM 2D\\\\\"",
+      s + "stopped path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" reason=unreadable error=32 error_text=\"sharing violation\" "
+          "note=\"the settings file cannot be read; nothing was done\"",
+      std::string(kEnd) + " end result=stopped took_ms=2330 events=0 installed=0 replaced=0 merged=0 kept=0 "
+                          "backed_up=0 removed=0 created=0 skipped=0",
+  };
+  EXPECT_EQ(RunLogLines(b), expected);
+}
+
+TEST(RunLogFormat, AMergeNamesTwentyCarriedRecordsThenCountsTheRest) {
+  FileOutcome merged = Outcome(Event::kMerged, "gen_db32.fil");
+  std::string twenty;
+  for (int i = 1; i <= 25; ++i) {
+    merged.carriedNames.push_back("R" + std::to_string(i));
+    if (i <= 20) twenty += (i > 1 ? ", R" : "R") + std::to_string(i);
+  }
+  RunLogBlock b = SmallBlock();
+  b.record.steps.push_back({"S", {merged}});
+  std::vector<std::string> lines = RunLogLines(b);
+  LogLine line;
+  ASSERT_TRUE(ParseLogLine(lines[lines.size() - 2], &line));
+  EXPECT_EQ(line.Field("carried_names"), twenty + " and 5 more");
+
+  merged.carriedNames.resize(20);
+  b.record.steps.back().outcomes = {merged};
+  lines = RunLogLines(b);
+  ASSERT_TRUE(ParseLogLine(lines[lines.size() - 2], &line));
+  EXPECT_EQ(line.Field("carried_names"), twenty);
+}
+
+TEST(RunLogFormat, ValuesFollowTheLogfmtQuoting) {
+  struct Case {
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"plain", "plain"},
+      {"C:\\KELM\\a.fil", "C:\\KELM\\a.fil"},  // a backslash alone is written as it is
+      {"", "\"\""},
+      {"two words", "\"two words\""},
+      {"a=b", "\"a=b\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"C:\\KELM 2D\\", "\"C:\\\\KELM 2D\\\\\""},
+      {"line\r\nbreak\t\x01", "\"line\\r\\nbreak\\t\\u0001\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(LogValue(c.value), c.written);
+    LogLine parsed;
+    ASSERT_TRUE(ParseLogLine(std::string(kStart) + " e k=" + LogValue(c.value) + " n=1", &parsed));
+    EXPECT_EQ(parsed.Field("k"), c.value);
+    EXPECT_EQ(parsed.Field("n"), "1");
+  }
+}
+
+// The check the whole-run tests hold every log to finds what is wrong.
+TEST(RunLogCheck, AcceptsOnlyAStoppedRunsUnfinishedLineAndMatchingTotals) {
+  const std::string t = "2026-03-04 05:06:07 ";
+  const std::string start = t + "start version=1.0\r\n";
+  const std::string kept = t + "kept step=S path=a reason=identical\r\n";
+  const std::string end0 = t + "end events=0 installed=0 replaced=0 merged=0 kept=0 backed_up=0 removed=0 created=0 skipped=0\r\n";
+  const std::string end1 = t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 removed=0 created=0 skipped=0\r\n";
+  struct Case {
+    const char* what;
+    std::string log;
+    bool fine;
+  };
+  const Case cases[] = {
+      {"one block", start + kept + end1, true},
+      {"an unfinished line, then the next block", start + t + "kept step=S pa\r\n" + start + end0, true},
+      {"an unfinished block, then the next", start + kept + start + end0, true},
+      {"an unfinished line inside a block", start + t + "kept step=S pa\r\n" + kept + end1, false},
+      {"totals that do not match", start + kept + end0, false},
+      {"a line feed alone", start + kept + t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 "
+                                               "removed=0 created=0 skipped=0\n", false},
+      {"no end", start + kept, false},
+      {"an unquoted blank", start + t + "kept step=S path=a b reason=identical\r\n" + end1, false},
+      {"an unclosed quote", start + t + "kept step=S path=\"a\r\n" + end1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(RunLogProblems(c.log).empty(), c.fine) << RunLogProblems(c.log);
+  }
+}
+
+// The file itself.
+class RunLogFile : public ::testing::Test {
+ protected:
+  RunLogFile() : p_(dir_ / "KELM 2D/") { MakeDirectory(p_); }
+  std::string Log() const { return p_ + kRunLogName; }
+  std::string OldLog() const { return p_ + kOldRunLogName; }
+
+  TempDir dir_;
+  std::string p_;
+};
+
+TEST_F(RunLogFile, EachRunAppendsItsLinesInPlaceWithCrLf) {
+  AppendRunLog(p_, {"one", "two"});
+  AppendRunLog(p_, {"three"});
+  EXPECT_EQ(ReadBytes(Log()), "one\r\ntwo\r\nthree\r\n");
+  EXPECT_FALSE(PathExists(OldLog()));
+}
+
+TEST_F(RunLogFile, ALineLeftUnfinishedByAStoppedRunIsEndedBeforeTheNextBlock) {
+  WriteBytes(Log(), "done\r\nhalf a li");
+  AppendRunLog(p_, {"next"});
+  EXPECT_EQ(ReadBytes(Log()), "done\r\nhalf a li\r\nnext\r\n");
+  // A line feed alone ends a line too.
+  WriteBytes(Log(), "done\n");
+  AppendRunLog(p_, {"next"});
+  EXPECT_EQ(ReadBytes(Log()), "done\nnext\r\n");
+}
+
+TEST_F(RunLogFile, ALogOverItsLimitBecomesTheOldLogReplacingAnOlderOne) {
+  struct Case {
+    const char* what;
+    std::size_t size;
+    bool rotated;
+  };
+  const Case cases[] = {
+      {"at the limit", kRunLogLimit, false},
+      {"one byte over", kRunLogLimit + 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string earlier = std::string(c.size - 2, 'x') + "\r\n";
+    WriteBytes(Log(), earlier);
+    WriteBytes(OldLog(), "older");
+    AppendRunLog(p_, {"new"});
+    if (c.rotated) {
+      EXPECT_TRUE(ReadBytes(OldLog()) == earlier);
+      EXPECT_EQ(ReadBytes(Log()), "new\r\n");
+    } else {
+      EXPECT_EQ(ReadBytes(OldLog()), "older");
+      EXPECT_TRUE(ReadBytes(Log()) == earlier + "new\r\n");
+    }
+  }
+}
+
+TEST_F(RunLogFile, AReadOnlyLogIsLeftAsItIs) {
+  WriteBytes(Log(), "kept\r\n");
+  SetReadOnly(Log(), true);
+  AppendRunLog(p_, {"new"});
+  EXPECT_EQ(ReadBytes(Log()), "kept\r\n");
+  SetReadOnly(Log(), false);
+}
+
+// Whole runs over the samples, and the log in them.
+std::string RunLogOf(const std::string& p) { return ReadBytes(p + kRunLogName); }
+
+TEST(WholeRunLog, EachRunAppendsAWellFormedBlockThatTheStepsLeaveAlone) {
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    SCOPED_TRACE(ScenarioName(scenario));
+    TempDir dir;
+    const std::string p = dir / "KELM 2D/";
+    MakeDirectory(p);
+    const SampleArguments args = LaySampleInstallation(p, scenario);
+    // Logs of earlier runs, the old one as large as the limit allows.
+    const std::string earlier = "2026-01-01 00:00:00 start version=1.0\r\nhalf a line";
+    const std::string older(kRunLogLimit, 'o');
+    WriteBytes(p + kRunLogName, earlier);
+    WriteBytes(p + kOldRunLogName, older);
+    RunLikeTheInstaller(p, args);
+    ExpectSampleResult(p, scenario);
+
+    const std::string log = RunLogOf(p);
+    ASSERT_EQ(log.compare(0, earlier.size(), earlier), 0) << "the earlier runs' lines are kept";
+    EXPECT_EQ(RunLogProblems(log.substr(earlier.size() + 2)), "");
+    EXPECT_TRUE(ReadBytes(p + kOldRunLogName) == older);
+    const std::vector<LogLine> block = LastRunLogBlock(log);
+    ASSERT_GE(block.size(), 3u);
+    EXPECT_EQ(block.front().Field("args"), std::to_string(args.region) + " " + std::to_string(args.reset));
+    EXPECT_EQ(block.front().Field("program_dir"), p);
+    EXPECT_EQ(block[1].event, "settings");
+    EXPECT_EQ(block[1].Field("file"), "rewritten");
+    EXPECT_EQ(block.back().Field("result"), "done");
+    // No step took the logs for its own: no backup, no copy of them.
+    for (const auto& [path, bytes] : FolderSnapshot(p)) {
+      std::string lower = path;
+      for (char& c : lower) c = plat::FoldCase(c);
+      if (lower.find("kelmdbconv") != std::string::npos) {
+        EXPECT_TRUE(IsRunLogPath(path)) << path;
+      }
+    }
+
+    RunLikeTheInstaller(p, args);
+    EXPECT_EQ(RunLogProblems(RunLogOf(p).substr(earlier.size() + 2)), "");
+    EXPECT_EQ(LastRunLogBlock(RunLogOf(p))[1].Field("file"), "unchanged");
+  }
+}
+
+// A log that cannot be opened or written changes nothing else: the run
+// leaves every other file as a run that logs does, and exits 0.
+TEST(WholeRunLog, ALogThatCannotBeWrittenChangesNothingElse) {
+  struct Fault {
+    const char* what;
+    const char* from;  // the log's operation the fault starts at (its last one of the run)
+    FaultFileOps::Mode mode;
+    plat::DWORD error;
+  };
+  const Fault faults[] = {
+      {"every operation on the log fails", "GetFileAttributesExA", FaultFileOps::Mode::kFromThenOn,
+       plat::ERROR_ACCESS_DENIED},
+      {"locked by another program", "CreateFileA", FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION},
+      {"the disk is full", "WriteFile", FaultFileOps::Mode::kFromThenOn, plat::ERROR_DISK_FULL},
+      {"the flush fails", "FlushFileBuffers", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
+      {"the close fails", "CloseHandle", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
+  };
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    SCOPED_TRACE(ScenarioName(scenario));
+    TempDir dir;
+    const std::string p = dir / "KELM 2D/";
+    MakeDirectory(p);
+    SampleArguments args = LaySampleInstallation(p, scenario);
+    std::vector<std::string> trace;
+    {
+      FaultFileOps counter;
+      counter.fastDisk = true;
+      RunLikeTheInstaller(p, args);
+      trace = counter.trace();
+    }
+    const auto clean = WithoutRunLogs(FolderSnapshot(p));
+    // The log's operations are the run's last: from its size query on.
+    long logFrom = 0;
+    for (long i = static_cast<long>(trace.size()); i > 0; --i)
+      if (trace[i - 1] == "GetFileAttributesExA") {
+        logFrom = i;
+        break;
+      }
+    ASSERT_GT(logFrom, 0);
+    for (const Fault& f : faults) {
+      SCOPED_TRACE(f.what);
+      long at = 0;
+      for (long i = logFrom; i <= static_cast<long>(trace.size()); ++i)
+        if (trace[i - 1] == f.from && at == 0) at = i;
+      ASSERT_GT(at, 0);
+      RemoveTree(p);
+      MakeDirectory(p);
+      args = LaySampleInstallation(p, scenario);
+      FaultFileOps faults;
+      faults.fastDisk = true;
+      faults.FailAt(at, f.mode, f.error);
+      CurrentFolder here(p);
+      EXPECT_EQ(RunUtility({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)}, p,
+                           RunWithoutFrame),
+                0);
+      EXPECT_GE(faults.faults(), 1);
+      EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == clean);
+      EXPECT_EQ(RunLogProblems(RunLogOf(p), false), "");
+    }
+  }
+}
+
+TEST(WholeRunLog, AReadOnlyLogChangesNothingElseAndStaysAsItWas) {
+  TempDir dir;
+  const std::string p = dir / "KELM 2D/";
+  MakeDirectory(p);
+  const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+  WriteBytes(p + kRunLogName, "an earlier run\r\n");
+  SetReadOnly(p + kRunLogName, true);
+  RunLikeTheInstaller(p, args);
+  ExpectSampleResult(p, SampleScenario::kFirstInstall);
+  EXPECT_EQ(RunLogOf(p), "an earlier run\r\n");
+  EXPECT_TRUE(IsReadOnly(p + kRunLogName));
+  SetReadOnly(p + kRunLogName, false);
+}
+
+}  // namespace

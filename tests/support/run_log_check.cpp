@@ -1,0 +1,182 @@
+#include "tests/support/run_log_check.h"
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The lines of the log, each without its CR LF; `unterminated` is set when
+// the last bytes have no line end, `badEnd` when a line ends in LF alone.
+std::vector<std::string> SplitLines(const std::string& bytes, bool* unterminated, bool* badEnd) {
+  std::vector<std::string> lines;
+  *unterminated = false;
+  *badEnd = false;
+  std::size_t pos = 0;
+  while (pos < bytes.size()) {
+    const std::size_t feed = bytes.find('\n', pos);
+    if (feed == std::string::npos) {
+      lines.push_back(bytes.substr(pos));
+      *unterminated = true;
+      break;
+    }
+    if (feed == pos || bytes[feed - 1] != '\r') *badEnd = true;
+    lines.push_back(bytes.substr(pos, feed > pos && bytes[feed - 1] == '\r' ? feed - 1 - pos : feed - pos));
+    pos = feed + 1;
+  }
+  return lines;
+}
+
+bool IsStamp(const std::string& s) {
+  static const char kShape[] = "dddd-dd-dd dd:dd:dd";
+  if (s.size() != sizeof kShape - 1) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (kShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != kShape[i]) return false;
+  }
+  return true;
+}
+
+// The totals every last line gives, whether or not the block has such
+// events.
+const char* const kEvents[] = {"installed", "replaced", "merged", "kept", "backed_up", "removed", "created", "skipped"};
+
+// A line about a file names the step that did it.
+bool IsFileEvent(const LogLine& line) { return line.Has("step"); }
+
+}  // namespace
+
+bool IsRunLogPath(const std::string& relativePath) {
+  const std::string p = Lower(relativePath);
+  return p == "kelmdbconv.log" || p == "kelmdbconv.old.log";
+}
+
+std::string LogLine::Field(const std::string& key) const {
+  for (const auto& [k, v] : fields)
+    if (k == key) return v;
+  return "";
+}
+
+bool LogLine::Has(const std::string& key) const {
+  for (const auto& [k, v] : fields)
+    if (k == key) return true;
+  return false;
+}
+
+bool ParseLogLine(const std::string& line, LogLine* out) {
+  *out = LogLine{};
+  if (line.size() < 21 || !IsStamp(line.substr(0, 19)) || line[19] != ' ') return false;
+  out->stamp = line.substr(0, 19);
+  std::size_t pos = 20;
+  const std::size_t wordEnd = line.find(' ', pos);
+  out->event = line.substr(pos, wordEnd - pos);
+  if (out->event.empty()) return false;
+  for (char c : out->event)
+    if (!std::islower(static_cast<unsigned char>(c)) && c != '_') return false;
+  pos = wordEnd;
+  while (pos != std::string::npos && pos < line.size()) {
+    if (line[pos] != ' ') return false;
+    ++pos;
+    const std::size_t equals = line.find('=', pos);
+    if (equals == std::string::npos || equals == pos) return false;
+    const std::string key = line.substr(pos, equals - pos);
+    for (char c : key)
+      if (!std::islower(static_cast<unsigned char>(c)) && c != '_') return false;
+    pos = equals + 1;
+    std::string value;
+    if (pos < line.size() && line[pos] == '"') {
+      ++pos;
+      bool closed = false;
+      while (pos < line.size()) {
+        const char c = line[pos++];
+        if (c == '"') {
+          closed = true;
+          break;
+        }
+        if (c != '\\') {
+          value += c;
+          continue;
+        }
+        if (pos >= line.size()) return false;
+        const char e = line[pos++];
+        switch (e) {
+          case '"': case '\\': value += e; break;
+          case 'n': value += '\n'; break;
+          case 'r': value += '\r'; break;
+          case 't': value += '\t'; break;
+          case 'u':
+            if (pos + 4 > line.size()) return false;
+            value += static_cast<char>(std::strtol(line.substr(pos, 4).c_str(), nullptr, 16));
+            pos += 4;
+            break;
+          default: return false;
+        }
+      }
+      if (!closed) return false;
+      if (pos < line.size() && line[pos] != ' ') return false;
+    } else {
+      const std::size_t end = line.find(' ', pos);
+      value = line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+      if (value.empty() || value.find_first_of("\"=") != std::string::npos) return false;
+      pos = end;
+    }
+    out->fields.push_back({key, value});
+  }
+  return true;
+}
+
+std::string RunLogProblems(const std::string& bytes, bool lastBlockComplete) {
+  bool unterminated = false, badEnd = false;
+  const std::vector<std::string> lines = SplitLines(bytes, &unterminated, &badEnd);
+  if (badEnd) return "a line ends in a line feed without a carriage return";
+  std::vector<LogLine> parsed(lines.size());
+  std::vector<bool> ok(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) ok[i] = ParseLogLine(lines[i], &parsed[i]);
+  std::size_t lastStart = lines.size();
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool last = i + 1 == lines.size();
+    if (!ok[i]) {
+      // Only a stopped run's unfinished line: the end of the log, or
+      // followed by the next run's first line.
+      if (last ? !unterminated && lastBlockComplete : !(ok[i + 1] && parsed[i + 1].event == "start"))
+        return "line " + std::to_string(i + 1) + " is not well-formed: " + lines[i];
+      continue;
+    }
+    if (parsed[i].event == "start") lastStart = i;
+    else if (lastStart == lines.size()) return "line " + std::to_string(i + 1) + " comes before any start line";
+  }
+  if (lines.empty()) return lastBlockComplete ? "the log is empty" : "";
+  if (!lastBlockComplete) return "";
+  if (unterminated) return "the last line has no line end";
+  if (lastStart == lines.size()) return "no block";
+  if (parsed.back().event != "end" || !ok.back()) return "the last block has no end line";
+  std::map<std::string, long> counted;
+  long events = 0;
+  for (std::size_t i = lastStart; i + 1 < lines.size(); ++i) {
+    if (!ok[i]) return "the last block has an unfinished line";
+    if (IsFileEvent(parsed[i])) ++counted[parsed[i].event], ++events;
+  }
+  const LogLine& end = parsed.back();
+  if (end.Field("events") != std::to_string(events))
+    return "the last block counts " + end.Field("events") + " events and has " + std::to_string(events);
+  for (const char* e : kEvents) counted[e] += 0;
+  for (const auto& [e, n] : counted)
+    if (end.Field(e) != std::to_string(n))
+      return "the last block's total of " + e + " is \"" + end.Field(e) + "\", its lines " + std::to_string(n);
+  return "";
+}
+
+std::vector<LogLine> LastRunLogBlock(const std::string& bytes) {
+  bool unterminated = false, badEnd = false;
+  std::vector<LogLine> block;
+  for (const std::string& line : SplitLines(bytes, &unterminated, &badEnd)) {
+    LogLine parsed;
+    if (!ParseLogLine(line, &parsed)) continue;
+    if (parsed.event == "start") block.clear();
+    block.push_back(parsed);
+  }
+  return block;
+}
