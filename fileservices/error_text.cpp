@@ -13,12 +13,14 @@ const char* ErrorText(std::uint32_t code) {
     case plat::ERROR_INVALID_HANDLE: return "invalid handle";
     case plat::ERROR_NOT_ENOUGH_MEMORY: return "not enough memory";
     case plat::ERROR_NO_MORE_FILES: return "no more files";
+    case plat::ERROR_WRITE_PROTECT: return "write protected";
     case plat::ERROR_WRITE_FAULT: return "write fault";
     case plat::ERROR_READ_FAULT: return "read fault";
     case plat::ERROR_SHARING_VIOLATION: return "sharing violation";
     case plat::ERROR_LOCK_VIOLATION: return "lock violation";
     case plat::ERROR_HANDLE_EOF: return "end of file";
     case plat::ERROR_FILE_EXISTS: return "file exists";
+    case plat::ERROR_CANNOT_MAKE: return "cannot make the file";
     case plat::ERROR_INVALID_PARAMETER: return "invalid parameter";
     case plat::ERROR_DISK_FULL: return "disk full";
     case plat::ERROR_INVALID_NAME: return "invalid name";
