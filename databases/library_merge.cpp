@@ -7,11 +7,8 @@
 #include <vector>
 
 #include "databases/name_table.h"
-#include "fileservices/compare.h"
-#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/guarded_install.h"
-#include "fileservices/path_rules.h"
 
 namespace {
 
@@ -170,25 +167,7 @@ Outcomes MergeLibrary(const LibraryFormat& format, const std::string& staged, co
   GuardedInstall install({staged, userPath, BakPath(userPath)}, out);
   if (!install.PathsFit()) return out;
 
-  ClearReadOnly(staged);
-  ClearReadOnly(userPath);
-  if (!StagedFileReadable(install)) return out;
-  switch (install.Target()) {
-    case Presence::kMissing:
-      install.InstallStaged();
-      return out;
-    case Presence::kFolder:
-    case Presence::kUnreadable:
-      // A library that is there but cannot be read is not overwritten.
-      install.SkipUnreadableTarget();
-      return out;
-    case Presence::kFile:
-      break;
-  }
-  if (FilesIdentical(userPath, staged) == 1) {
-    install.Keep(Reason::kIdentical);
-    return out;
-  }
+  if (!install.MergeNeeded()) return out;
 
   // The merged library is built complete beside the user's library, both
   // libraries checked on the way, and takes its place in one rename once

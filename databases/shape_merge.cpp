@@ -77,12 +77,7 @@ void MergeWithReference(const InstallContext& run, const std::string& staged, co
   if (!installed) return;
   // The reference goes last: a run stopped before this point finds it again.
   ClearReadOnly(reference);
-  if (RemoveFile(reference)) {
-    FileOutcome removed;
-    removed.event = Event::kRemoved;
-    removed.path = reference;
-    out.push_back(std::move(removed));
-  }
+  if (RemoveFile(reference)) out.push_back(RemovedOutcome(reference));
 }
 
 }  // namespace
@@ -102,27 +97,7 @@ Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& staged
     return out;
   }
 
-  ClearReadOnly(stagedPath);
-  ClearReadOnly(user);
-
-  if (!StagedFileReadable(install)) return out;
-  switch (install.Target()) {
-    case Presence::kMissing:
-      install.InstallStaged();
-      return out;
-    case Presence::kFolder:
-    case Presence::kUnreadable:
-      // Something is there that cannot be read: not a missing copy, so
-      // nothing may replace it without a backup.
-      install.SkipUnreadableTarget();
-      return out;
-    case Presence::kFile:
-      break;
-  }
-  if (FilesIdentical(user, stagedPath) == 1) {
-    install.Keep(Reason::kIdentical);
-    return out;
-  }
+  if (!install.MergeNeeded()) return out;
 
   // Both files are read and checked whole before anything changes: the
   // staged file here, the user's copy here when its version decides the

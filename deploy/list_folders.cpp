@@ -30,16 +30,9 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
 
 namespace {
 
-FileOutcome Removed(const std::string& path) {
-  FileOutcome o;
-  o.event = Event::kRemoved;
-  o.path = path;
-  return o;
-}
-
 // Removes an emptied staging folder; one that still holds something stays.
 void RemoveStaging(const std::string& staging, Outcomes& out) {
-  if (PathFits(staging) && RemoveEmptyFolder(staging)) out.push_back(Removed(staging));
+  if (PathFits(staging) && RemoveEmptyFolder(staging)) out.push_back(RemovedOutcome(staging));
 }
 
 }  // namespace
@@ -100,7 +93,7 @@ Outcomes RemoveStagingFolder(const InstallContext& run, const std::vector<std::s
       ClearReadOnly(path);
       const FileStatus removed = RemoveFile(path);
       if (removed) {
-        out.push_back(Removed(path));
+        out.push_back(RemovedOutcome(path));
       } else if (!removed.missing()) {
         FileOutcome o;
         o.event = Event::kSkipped;

@@ -45,12 +45,7 @@ Outcomes RemoveStaleTempFiles(const InstallContext& ctx) {
       if (search.isFolder()) continue;
       const std::string path = folder + search.name();
       ClearReadOnly(path);
-      if (RemoveFile(path)) {
-        FileOutcome removed;
-        removed.event = Event::kRemoved;
-        removed.path = path;
-        out.push_back(std::move(removed));
-      }
+      if (RemoveFile(path)) out.push_back(RemovedOutcome(path));
     }
   }
   return out;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "fileservices/compare.h"
 #include "fileservices/path_rules.h"
 #include "platform/fileapi.h"
 
@@ -80,6 +81,28 @@ bool GuardedInstall::TakeBackup() {
   }
   Record(std::move(o));
   return copied.ok();
+}
+
+bool GuardedInstall::MergeNeeded() {
+  ClearReadOnly(paths_.staged);
+  ClearReadOnly(paths_.target);
+  if (!StagedFileReadable(*this)) return false;
+  switch (Target()) {
+    case Presence::kMissing:
+      InstallStaged();
+      return false;
+    case Presence::kFolder:
+    case Presence::kUnreadable:
+      SkipUnreadableTarget();
+      return false;
+    case Presence::kFile:
+      break;
+  }
+  if (FilesIdentical(paths_.target, paths_.staged) == 1) {
+    Keep(Reason::kIdentical);
+    return false;
+  }
+  return true;
 }
 
 bool GuardedInstall::InstallStaged() {

@@ -50,6 +50,13 @@ class GuardedInstall {
   // folder): nothing may take its place without a backup.
   void SkipUnreadableTarget();
 
+  // The start of every merge. Both files are made normal; then: no staged
+  // file, nothing; no user's file, the staged file installed as it is; a
+  // user's file that cannot be read (or a folder), nothing, since nothing
+  // may take its place without a backup; identical files, the staged file
+  // removed. True when both are there and differ: the caller merges.
+  bool MergeNeeded();
+
   // The staged file as it is takes the user's place (after the backup of a
   // user's file that is there); then the staged file is removed. False when
   // nothing was installed; the staged file then stays.

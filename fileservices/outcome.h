@@ -76,6 +76,14 @@ struct FileOutcome {
 
 using Outcomes = std::vector<FileOutcome>;
 
+// The outcome of a file (or folder) deleted.
+inline FileOutcome RemovedOutcome(const std::string& path) {
+  FileOutcome o;
+  o.event = Event::kRemoved;
+  o.path = path;
+  return o;
+}
+
 // Appends `more` to `out`.
 inline void Append(Outcomes& out, Outcomes more) {
   for (FileOutcome& o : more) out.push_back(std::move(o));

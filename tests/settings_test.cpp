@@ -351,20 +351,7 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheFileAsItWas) {
 // is written.
 TEST_F(SettingsFile, AFileThatCannotBeReadChangesNothingAndStopsTheRun) {
   const std::string content = "[KELM]\r\nSHAPE=C:\\Data\r\nSPECTRA=\r\n";
-  struct Fault {
-    const char* what;
-    const char* operation;
-    FaultFileOps::Mode mode;
-    plat::DWORD error;
-  };
-  const Fault faults[] = {
-      {"open refused", "CreateFileA", FaultFileOps::Mode::kFromThenOn, plat::ERROR_ACCESS_DENIED},
-      {"a lock that outlasts the retries", "CreateFileA", FaultFileOps::Mode::kFromThenOn,
-       plat::ERROR_SHARING_VIOLATION},
-      {"read error", "ReadFile", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT},
-      {"close error", "CloseHandle", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
-  };
-  for (const Fault& f : faults) {
+  for (const PlannedFault& f : WholeReadFaults()) {
     for (const bool readOnly : {false, true}) {
       SCOPED_TRACE(std::string(f.what) + (readOnly ? ", read-only file" : ""));
       WriteBytes(Path(), content);

@@ -91,20 +91,7 @@ TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
 // but its log, every staged file waits where the installer put it, and the
 // next run does the job. A settings file that is not there is a first install.
 TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
-  struct Fault {
-    const char* what;
-    const char* operation;
-    FaultFileOps::Mode mode;
-    plat::DWORD error;
-  };
-  const Fault faults[] = {
-      {"open refused", "CreateFileA", FaultFileOps::Mode::kFromThenOn, plat::ERROR_ACCESS_DENIED},
-      {"a lock that outlasts the retries", "CreateFileA", FaultFileOps::Mode::kFromThenOn,
-       plat::ERROR_SHARING_VIOLATION},
-      {"read error", "ReadFile", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT},
-      {"close error", "CloseHandle", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
-  };
-  for (const Fault& f : faults) {
+  for (const PlannedFault& f : WholeReadFaults()) {
     SCOPED_TRACE(f.what);
     TempDir dir;
     const std::string p = dir / "KELM 2D/";

@@ -144,3 +144,14 @@ bool FaultFileOps::Trip(const char* operation) {
   if (fail) ++faults_;
   return fail;
 }
+
+const std::vector<PlannedFault>& WholeReadFaults() {
+  static const std::vector<PlannedFault> faults = {
+      {"open refused", "CreateFileA", FaultFileOps::Mode::kFromThenOn, plat::ERROR_ACCESS_DENIED},
+      {"a lock that outlasts the retries", "CreateFileA", FaultFileOps::Mode::kFromThenOn,
+       plat::ERROR_SHARING_VIOLATION},
+      {"read error", "ReadFile", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT},
+      {"close error", "CloseHandle", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
+  };
+  return faults;
+}

@@ -64,3 +64,16 @@ class FaultFileOps {
   long sleptMs_ = 0;
   std::vector<std::string> trace_;
 };
+
+// One failure to plant: the first call of `operation` fails with `error`,
+// once or from then on.
+struct PlannedFault {
+  const char* what;
+  const char* operation;
+  FaultFileOps::Mode mode;
+  plat::DWORD error;
+};
+
+// The ways a file that is there can fail to be read whole: its open refused,
+// a lock that outlasts the retries, a read error, a close error.
+const std::vector<PlannedFault>& WholeReadFaults();
