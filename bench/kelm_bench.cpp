@@ -25,6 +25,7 @@
 #include "databases/response_spectra_merge.h"
 #include "databases/shape_merge.h"
 #include "fileservices/compare.h"
+#include "fileservices/guarded_install.h"
 #include "settings/program_settings.h"
 #include "tests/support/test_run.h"
 
@@ -131,7 +132,7 @@ void BM_MergeShapeDatabase(benchmark::State& state) {
   SetMergeBytes(state, shipped, user);
 }
 
-template <int (*Merge)(const InstallContext&), void (*WriteShipped)(const std::string&, std::int32_t),
+template <Outcomes (*Merge)(const InstallContext&), void (*WriteShipped)(const std::string&, std::int32_t),
           void (*WriteUser)(const std::string&, std::int32_t, std::int32_t)>
 void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
   const auto records = static_cast<std::int32_t>(state.range(0));
@@ -149,7 +150,7 @@ void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
         bench::CopyFile(user, userPath);
       },
       [&] {
-        if (Merge(Context()) != 1) state.SkipWithError("the merge did not take place");
+        if (MergeResult(Merge(Context())) != 1) state.SkipWithError("the merge did not take place");
       });
   SetMergeBytes(state, shipped, user);
 }

@@ -31,6 +31,7 @@
 #include "databases/response_spectra_merge.h"
 #include "databases/shape_merge.h"
 #include "fileservices/compare.h"
+#include "fileservices/guarded_install.h"
 #include "settings/program_settings.h"
 #include "tests/support/test_run.h"
 
@@ -92,11 +93,11 @@ int main(int argc, char** argv) {
   } else if (op == "moving-load" && a.size() == 3) {
     context.programDir = a[1];
     context.movingLoadLibPath = a[2];
-    if (MergeMovingLoadLibrary(Context()) != 1) return 1;
+    if (MergeResult(MergeMovingLoadLibrary(Context())) != 1) return 1;
   } else if (op == "spectra" && a.size() == 3) {
     context.programDir = a[1];
     context.spectraLibPath = a[2];
-    if (MergeSpectraLibrary(Context()) != 1) return 1;
+    if (MergeResult(MergeSpectraLibrary(Context())) != 1) return 1;
   } else if (op == "migrate" && a.size() == 3) {
     context.legacyShapeDbPath = a[1];
     MigrateLegacyDatabase(Context().legacyShapeDbPath, a[2], BakPath(a[2]));
