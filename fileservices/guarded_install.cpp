@@ -8,10 +8,13 @@
 
 namespace {
 
-Reason ReasonForError(std::uint32_t error) {
-  if (error == plat::ERROR_SHARING_VIOLATION || error == plat::ERROR_LOCK_VIOLATION) return Reason::kLocked;
-  return Reason::kCopyFailed;
+// Another program holds the file (after the retries).
+bool IsLock(std::uint32_t error) {
+  return error == plat::ERROR_SHARING_VIOLATION || error == plat::ERROR_LOCK_VIOLATION;
 }
+
+// Why a copy, write or rename failed.
+Reason ReasonForError(std::uint32_t error) { return IsLock(error) ? Reason::kLocked : Reason::kCopyFailed; }
 
 }  // namespace
 
@@ -56,8 +59,7 @@ void GuardedInstall::SkipUnreadableTarget() {
   if (Target() == Presence::kFolder) {
     Skip(Trouble{paths_.target, Reason::kUnreadable, "a folder", 0});
   } else {
-    Skip(Trouble{paths_.target, ReasonForError(targetError_) == Reason::kLocked ? Reason::kLocked : Reason::kUnreadable,
-                 "", targetError_});
+    Skip(Trouble{paths_.target, IsLock(targetError_) ? Reason::kLocked : Reason::kUnreadable, "", targetError_});
   }
 }
 
@@ -73,9 +75,7 @@ bool GuardedInstall::TakeBackup() {
   } else {
     o.event = Event::kSkipped;
     o.other = paths_.staged;
-    o.reason = copied.error == plat::ERROR_SHARING_VIOLATION || copied.error == plat::ERROR_LOCK_VIOLATION
-                   ? Reason::kLocked
-                   : Reason::kNoBackup;
+    o.reason = IsLock(copied.error) ? Reason::kLocked : Reason::kNoBackup;
     o.detail = paths_.backup;
     o.error = copied.error;
   }
@@ -190,7 +190,7 @@ void GuardedInstall::RemoveStaged() {
     o.event = Event::kRemoved;
   } else {
     o.event = Event::kSkipped;
-    o.reason = ReasonForError(removed.error) == Reason::kLocked ? Reason::kLocked : Reason::kRemoveFailed;
+    o.reason = IsLock(removed.error) ? Reason::kLocked : Reason::kRemoveFailed;
     o.error = removed.error;
   }
   Record(std::move(o));
@@ -224,9 +224,8 @@ bool StagedFileReadable(GuardedInstall& install) {
       install.Skip(Trouble{install.paths().staged, Reason::kUnreadable, "a folder", 0});
       return false;
     case Presence::kUnreadable:
-      install.Skip(Trouble{install.paths().staged, ReasonForError(error) == Reason::kLocked ? Reason::kLocked
-                                                                                           : Reason::kUnreadable,
-                           "", error});
+      install.Skip(
+          Trouble{install.paths().staged, IsLock(error) ? Reason::kLocked : Reason::kUnreadable, "", error});
       return false;
   }
   return false;
