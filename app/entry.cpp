@@ -20,7 +20,7 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
   block.regionIndex = arguments.regionIndex;
   block.resetRegionDefaults = arguments.resetRegionDefaults;
 
-  block.run = StartUp(args, programDir, &block.settings);
+  block.run = StartUp(arguments, programDir, &block.settings);
   // A run that may change nothing needs no frame either.
   if (block.run) frame([&] { block.record = RunInstallSteps(*block.run); });
 

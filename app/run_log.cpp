@@ -1,5 +1,6 @@
 #include "app/run_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -97,11 +98,15 @@ std::string ArgumentsAsGiven(const std::vector<std::string>& args) {
   return joined;
 }
 
-std::string CarriedNames(const std::vector<std::string>& names) {
+// The first names a merge carried over (the outcome keeps kListedNames of
+// them), then how many more it carried.
+std::string CarriedNames(const std::vector<std::string>& names, std::int64_t carried) {
   std::string text;
-  for (std::size_t i = 0; i < names.size() && i < kCarriedNamesShown; ++i) text += (i ? ", " : "") + names[i];
-  if (names.size() > kCarriedNamesShown)
-    text += " and " + std::to_string(names.size() - kCarriedNamesShown) + " more";
+  const std::size_t shown = std::min(names.size(), kListedNames);
+  for (std::size_t i = 0; i < shown; ++i) text += (i ? ", " : "") + names[i];
+  const std::int64_t more = std::max<std::int64_t>(carried, static_cast<std::int64_t>(names.size())) -
+                            static_cast<std::int64_t>(shown);
+  if (more > 0) text += " and " + std::to_string(more) + " more";
   return text;
 }
 
@@ -114,7 +119,7 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   if (o.error != 0) line.Error(o.error);
   if (o.event == Event::kMerged) {
     line.Field("shipped", o.counts.shipped).Field("carried", o.counts.carried).Field("superseded", o.counts.superseded);
-    if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames));
+    if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames, o.counts.carried));
   }
   return line.text();
 }
@@ -217,10 +222,8 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
       lines.push_back(OutcomeLine(b.ended, step.name, o));
       ++files;
       const std::string word = EventWord(o.event);
-      bool counted = false;
       for (auto& [w, n] : totals)
-        if (w == word) ++n, counted = true;
-      if (!counted) totals.push_back({word, 1});
+        if (w == word) ++n;
     }
   }
   Line end(b.ended, "end");

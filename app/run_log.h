@@ -23,8 +23,6 @@ constexpr const char* kOldRunLogName = "kelmdbconv.old.log";
 constexpr std::uint64_t kRunLogLimit = 1024 * 1024;
 // The program's version, as its resources give it.
 constexpr const char* kProgramVersion = "1.0";
-// A merge's carried-over records named in its line; the rest are counted.
-constexpr std::size_t kCarriedNamesShown = 20;
 
 // Everything one block says: the run record and what the run was.
 struct RunLogBlock {

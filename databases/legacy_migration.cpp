@@ -2,11 +2,7 @@
 
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
-#include "databases/shape_merge.h"
-#include "fileservices/compare.h"
-#include "fileservices/file_ops.h"
 #include "fileservices/guarded_install.h"
-#include "fileservices/file_stream.h"
 #include "fileservices/path_rules.h"
 
 Outcomes MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& backup) {
@@ -23,41 +19,24 @@ Outcomes MigrateLegacyDatabase(const std::string& legacy, const std::string& tar
 
   // Both files are read and checked whole before anything changes: the
   // target here, the legacy database while the migrated target is built.
-  std::uint32_t error = 0;
-  switch (Probe(legacy, &error)) {
-    case Presence::kMissing:
-      return out;  // nothing to migrate
-    case Presence::kFolder:
-      install.Skip(Trouble{legacy, Reason::kUnreadable, "a folder", 0});
-      return out;
-    case Presence::kUnreadable:
-      install.Skip(Trouble{legacy, Reason::kUnreadable, "", error});
-      return out;
-    case Presence::kFile:
-      break;
-  }
+  if (!SourceReadable(install, legacy)) return out;
   NameTable targetNames;
   ShapeDatabaseInfo target;
   Trouble trouble;
   if (!ScanShapeDatabase(targetPath, &targetNames, &target, &trouble)) {
-    if (trouble.error != 2 && trouble.error != 3) install.Skip(trouble);
+    if (!trouble.missing()) install.Skip(trouble);  // no target, nothing to migrate
     return out;
   }
 
   // Legacy records keep every value, the version slot included.
   CarryOver carry;
   carry.known = {&targetNames};
-  if (!install.BeginBuild()) return out;
-  BuildReport report;
-  if (!BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &install.built(), &report)) {
-    install.built().Abandon();
-    install.Skip(report.trouble);
-    return out;
-  }
   // The backup clears the target's read-only flag before it copies it, as
   // an installed copy would have none: the backup of a read-only shipped
   // file is a normal file.
-  install.CommitBuilt(Event::kMerged, report.counts, std::move(report.carriedNames));
+  install.BuildAndCommit([&](ReplacementFile& migrated, BuildReport& report) {
+    return BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated, &report);
+  });
   for (FileOutcome& o : out) {
     if (o.event == Event::kMerged) o.other = legacy;
   }

@@ -173,13 +173,8 @@ Outcomes MergeLibrary(const LibraryFormat& format, const std::string& staged, co
   // libraries checked on the way, and takes its place in one rename once
   // the user's library has its backup: a malformed library or a failure at
   // any point leaves the user's library as it was.
-  if (!install.BeginBuild()) return out;
-  BuildReport report;
-  if (!WriteMergedLibrary(staged, userPath, format, install.built(), report)) {
-    install.built().Abandon();
-    install.Skip(report.trouble);
-    return out;
-  }
-  install.CommitBuilt(Event::kMerged, report.counts, std::move(report.carriedNames));
+  install.BuildAndCommit([&](ReplacementFile& merged, BuildReport& report) {
+    return WriteMergedLibrary(staged, userPath, format, merged, report);
+  });
   return out;
 }

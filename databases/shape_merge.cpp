@@ -16,22 +16,14 @@ const char kReferenceDatabase[] = "AISCDB32_Reference.FIL";
 
 // Builds the merged database beside the user's copy (both files checked on
 // the way) and puts it in the user's place once the backup is there.
-void BuildAndCommit(GuardedInstall& install, std::int32_t shippedCount, const CarryOver& carry) {
-  if (!install.BeginBuild()) return;
-  BuildReport report;
-  if (!BuildExtendedDatabase(install.paths().staged, shippedCount, install.paths().target, carry, &install.built(),
-                             &report)) {
-    install.built().Abandon();
-    install.Skip(report.trouble);
-    return;
-  }
-  install.CommitBuilt(Event::kMerged, report.counts, std::move(report.carriedNames));
+bool BuildAndCommit(GuardedInstall& install, std::int32_t shippedCount, const CarryOver& carry) {
+  return install.BuildAndCommit([&](ReplacementFile& out, BuildReport& report) {
+    return BuildExtendedDatabase(install.paths().staged, shippedCount, install.paths().target, carry, &out,
+                                 &report);
+  });
 }
 
-void MergeGeneral(const std::string& staged, const std::string& user, const ShapeDatabaseInfo& shipped,
-                  const NameTable& shippedNames, Outcomes& out) {
-  GuardedInstall install({staged, user, BakPath(user)}, out);
-  if (!install.PathsFit()) return;
+void MergeGeneral(GuardedInstall& install, const ShapeDatabaseInfo& shipped, const NameTable& shippedNames) {
   CarryOver carry;
   carry.known = {&shippedNames};
   carry.markVersionSlot = true;
@@ -40,12 +32,13 @@ void MergeGeneral(const std::string& staged, const std::string& user, const Shap
 }
 
 // The user's copy is older than version 1.0: records that the reference
-// database names are shipped ones too, and are not carried over.
-void MergeWithReference(const InstallContext& run, const std::string& staged, const std::string& user,
-                        const ShapeDatabaseInfo& shipped, const NameTable& shippedNames, Outcomes& out) {
+// database names are shipped ones too, and are not carried over. The
+// backup takes a name of its own.
+void MergeWithReference(const InstallContext& run, GuardedInstall& install, const ShapeDatabaseInfo& shipped,
+                        const NameTable& shippedNames, Outcomes& out) {
+  const std::string& user = install.paths().target;
   const std::string reference = run.stagingDir() + kReferenceDatabase;
-  GuardedInstall install({staged, user, ReferenceBackupPath(user)}, out);
-  if (!install.PathsFit()) return;
+  if (!install.BackUpTo(ReferenceBackupPath(user))) return;
   if (!PathFits(reference)) {
     install.Skip(Trouble{reference, Reason::kPathTooLong, reference, 0});
     return;
@@ -70,9 +63,7 @@ void MergeWithReference(const InstallContext& run, const std::string& staged, co
     carry.known = {&referenceNames, &shippedNames};
     carry.markVersionSlot = true;
     carry.mark = CarryOverMark(shipped.version);
-    const std::size_t before = out.size();
-    BuildAndCommit(install, shipped.recordCount, carry);
-    for (std::size_t i = before; i < out.size(); ++i) installed = installed || out[i].event == Event::kMerged;
+    installed = BuildAndCommit(install, shipped.recordCount, carry);
   }
   if (!installed) return;
   // The reference goes last: a run stopped before this point finds it again.
@@ -116,11 +107,11 @@ Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& staged
       return out;
     }
     if (users.version < 1.0) {
-      MergeWithReference(run, stagedPath, user, shipped, shippedNames, out);
+      MergeWithReference(run, install, shipped, shippedNames, out);
       return out;
     }
   }
-  MergeGeneral(stagedPath, user, shipped, shippedNames, out);
+  MergeGeneral(install, shipped, shippedNames);
   return out;
 }
 

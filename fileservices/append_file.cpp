@@ -33,7 +33,9 @@ bool AppendFile::Open(const std::string& path) {
 bool AppendFile::Write(const std::string& bytes) {
   if (!handle_) return false;
   plat::DWORD written = 0;
-  if (plat::WriteFile(handle_, bytes.data(), static_cast<plat::DWORD>(bytes.size()), &written)) return true;
+  if (plat::WriteFile(handle_, bytes.data(), static_cast<plat::DWORD>(bytes.size()), &written) &&
+      written == bytes.size())
+    return true;
   plat::CloseHandle(handle_);
   handle_ = nullptr;
   return false;

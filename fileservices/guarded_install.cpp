@@ -47,6 +47,11 @@ bool GuardedInstall::PathsFit() {
   return true;
 }
 
+bool GuardedInstall::BackUpTo(const std::string& backup) {
+  paths_.backup = backup;
+  return PathsFit();
+}
+
 Presence GuardedInstall::Target() {
   if (!probed_) {
     target_ = Probe(paths_.target, &targetError_);
@@ -86,7 +91,7 @@ bool GuardedInstall::TakeBackup() {
 bool GuardedInstall::MergeNeeded() {
   ClearReadOnly(paths_.staged);
   ClearReadOnly(paths_.target);
-  if (!StagedFileReadable(*this)) return false;
+  if (!SourceReadable(*this, paths_.staged)) return false;
   switch (Target()) {
     case Presence::kMissing:
       InstallStaged();
@@ -112,7 +117,10 @@ bool GuardedInstall::InstallStaged() {
   }
   const bool replacing = Target() == Presence::kFile;
   if (replacing && !TakeBackup()) return false;
-  const FileStatus copied = CopySafely(paths_.staged, paths_.target, CopyMode::kReplace);
+  // Where the user had no file, one that turns up meanwhile is not replaced:
+  // it has no backup.
+  const FileStatus copied =
+      CopySafely(paths_.staged, paths_.target, replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
   if (!copied) {
     Skip(Trouble{paths_.target, ReasonForError(copied.error), "", copied.error});
     return false;
@@ -126,14 +134,22 @@ bool GuardedInstall::InstallStaged() {
   return true;
 }
 
-bool GuardedInstall::BeginBuild() {
-  if (built_.Begin(paths_.target)) return true;
-  const std::uint32_t error = built_.error();
-  Skip(Trouble{paths_.target, ReasonForError(error), "", error});
-  return false;
+bool GuardedInstall::BuildAndCommit(const Builder& build) {
+  if (!built_.Begin(paths_.target)) {
+    const std::uint32_t error = built_.error();
+    Skip(Trouble{paths_.target, ReasonForError(error), "", error});
+    return false;
+  }
+  BuildReport report;
+  if (!build(built_, report)) {
+    built_.Abandon();
+    Skip(report.trouble);
+    return false;
+  }
+  return CommitBuilt(std::move(report));
 }
 
-bool GuardedInstall::CommitBuilt(Event event, const MergeCounts& counts, std::vector<std::string> carriedNames) {
+bool GuardedInstall::CommitBuilt(BuildReport report) {
   if (Target() == Presence::kFolder || Target() == Presence::kUnreadable) {
     built_.Abandon();
     SkipUnreadableTarget();
@@ -143,17 +159,19 @@ bool GuardedInstall::CommitBuilt(Event event, const MergeCounts& counts, std::ve
     built_.Abandon();
     return false;
   }
-  if (!built_.Commit()) {
+  ReplacementFile::CommitOptions options;
+  options.replaceExisting = Target() == Presence::kFile;  // else a file that turned up has no backup
+  if (!built_.Commit(options)) {
     const std::uint32_t error = built_.error();
     Skip(Trouble{paths_.target, ReasonForError(error), "", error});
     return false;
   }
   FileOutcome o;
-  o.event = event;
+  o.event = Event::kMerged;
   o.path = paths_.target;
   o.other = paths_.staged;
-  o.counts = counts;
-  o.carriedNames = std::move(carriedNames);
+  o.counts = report.counts;
+  o.carriedNames = std::move(report.carriedNames);
   Record(std::move(o));
   if (!paths_.staged.empty()) RemoveStaged();
   return true;
@@ -181,7 +199,7 @@ void GuardedInstall::Skip(const Trouble& trouble) {
 }
 
 void GuardedInstall::RemoveStaged() {
-  ClearReadOnly(paths_.staged);
+  // The staged file was made normal when the install began.
   const FileStatus removed = RemoveFile(paths_.staged);
   if (removed.missing()) return;
   FileOutcome o;
@@ -213,19 +231,18 @@ bool FailedOnAnOperation(const FileOutcome& outcome) {
   }
 }
 
-bool StagedFileReadable(GuardedInstall& install) {
+bool SourceReadable(GuardedInstall& install, const std::string& path) {
   std::uint32_t error = 0;
-  switch (Probe(install.paths().staged, &error)) {
+  switch (Probe(path, &error)) {
     case Presence::kFile:
       return true;
     case Presence::kMissing:
       return false;
     case Presence::kFolder:
-      install.Skip(Trouble{install.paths().staged, Reason::kUnreadable, "a folder", 0});
+      install.Skip(Trouble{path, Reason::kUnreadable, "a folder", 0});
       return false;
     case Presence::kUnreadable:
-      install.Skip(
-          Trouble{install.paths().staged, IsLock(error) ? Reason::kLocked : Reason::kUnreadable, "", error});
+      install.Skip(Trouble{path, IsLock(error) ? Reason::kLocked : Reason::kUnreadable, "", error});
       return false;
   }
   return false;

@@ -13,6 +13,7 @@
 // replaced, merged, kept, removed, or skipped and why.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "fileservices/file_ops.h"
@@ -44,6 +45,10 @@ class GuardedInstall {
   // True when every path fits the product's limit; else records the skip.
   bool PathsFit();
 
+  // Takes the backup under another name than the one it was made with (the
+  // name may depend on what the files hold); then as PathsFit.
+  bool BackUpTo(const std::string& backup);
+
   // What is at the user's file: probed once, on the first call.
   Presence Target();
   // Records that the user's file is there but cannot be read (or is a
@@ -62,14 +67,15 @@ class GuardedInstall {
   // nothing was installed; the staged file then stays.
   bool InstallStaged();
 
-  // New content for the user's file, built beside it.
-  bool BeginBuild();
-  ReplacementFile& built() { return built_; }
-  // The built content takes the user's place (after the backup of a user's
-  // file that is there); then the staged file, if any, is removed. The
-  // outcome is `event` with `counts` and the names carried over. False,
-  // with the user's file as it was, when any of it fails.
-  bool CommitBuilt(Event event, const MergeCounts& counts, std::vector<std::string> carriedNames);
+  // Writes the user's file's new content with `build`, into a file beside
+  // it, then puts it in the user's place (after the backup of a user's file
+  // that is there) and removes the staged file, if any: the outcome is
+  // merged, with the counts and names of `build`'s report. When `build`
+  // fails (a malformed or unreadable file, a failed write: its report's
+  // trouble), or anything after it, the half-built file goes and the user's
+  // file and the staged file stay as they were. False then.
+  using Builder = std::function<bool(ReplacementFile& out, BuildReport& report)>;
+  bool BuildAndCommit(const Builder& build);
 
   // The shipped file is not needed: the user's file is kept, the staged
   // file removed.
@@ -85,6 +91,7 @@ class GuardedInstall {
 
  private:
   bool TakeBackup();
+  bool CommitBuilt(BuildReport report);
   void Record(FileOutcome outcome) { out_.push_back(std::move(outcome)); }
 
   InstallPaths paths_;
@@ -95,10 +102,11 @@ class GuardedInstall {
   ReplacementFile built_;
 };
 
-// True when the staged file is there and can be read. A missing one gives
-// false and no outcome (nothing was shipped); one that is there but cannot
-// be read is recorded as skipped, and stays for the next run.
-bool StagedFileReadable(GuardedInstall& install);
+// True when a file the install reads from (the staged file, the legacy
+// database) is there and can be read. A missing one gives false and no
+// outcome (there is nothing to install); one that is there but cannot be
+// read is recorded as a skip of the install.
+bool SourceReadable(GuardedInstall& install, const std::string& path);
 
 // True when a skip came from an operation that failed (a lock, a copy, a
 // backup), not from a malformed or missing file: a later run may succeed.

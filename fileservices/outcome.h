@@ -49,6 +49,9 @@ struct Trouble {
   Reason reason = Reason::kNone;
   std::string detail;
   std::uint32_t error = 0;
+
+  // The file (or a folder on its way) was not there.
+  bool missing() const { return error == 2 || error == 3; }
 };
 
 // The names of carried-over records that an outcome lists; the count holds

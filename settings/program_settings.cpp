@@ -11,12 +11,12 @@
 namespace {
 
 // Writes the new content complete beside the file and renames it over the
-// file; on any failure the file keeps its old content.
-bool WriteSettingsFile(const std::string& path, const std::string& bytes) {
+// file; on any failure the file keeps its old content. Gives the Windows
+// error of the failure, 0 when written.
+std::uint32_t WriteSettingsFile(const std::string& path, const std::string& bytes) {
   ReplacementFile out;
-  if (!out.Begin(path)) return false;
-  if (!out.Write(bytes.data(), bytes.size())) return false;
-  return out.Commit();
+  if (out.Begin(path) && out.Write(bytes.data(), bytes.size()) && out.Commit()) return 0;
+  return out.error();
 }
 
 }  // namespace
@@ -47,12 +47,8 @@ std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir,
   SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
   r.file = SettingsReport::File::kUnchanged;
   if (outcome.bytes != bytes) {
-    if (WriteSettingsFile(path, outcome.bytes)) {
-      r.file = SettingsReport::File::kRewritten;
-    } else {
-      r.file = SettingsReport::File::kNotWritten;
-      r.error = LastFileError();
-    }
+    r.error = WriteSettingsFile(path, outcome.bytes);
+    r.file = r.error == 0 ? SettingsReport::File::kRewritten : SettingsReport::File::kNotWritten;
     r.filled = std::move(outcome.filled);
     r.regionWrite = outcome.regionWrite;
     r.region = outcome.region;

@@ -13,20 +13,6 @@ namespace {
 
 constexpr std::size_t kKB = 1024;
 
-// Bytes that differ from position to position, so that a byte compared at
-// the wrong place shows.
-std::string Pattern(std::size_t size) {
-  std::string s(size, '\0');
-  std::uint32_t x = 2463534242u;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
-
 // Every case is compared both ways round: the comparison reads its two files
 // block by block, and a difference must show whichever file ends first or
 // holds it.

@@ -15,20 +15,6 @@ namespace {
 
 constexpr std::size_t kKB = 1024;
 
-// Bytes that differ from position to position, so that a byte read from the
-// wrong place shows.
-std::string Pattern(std::size_t size, unsigned seed = 1) {
-  std::string s(size, '\0');
-  std::uint32_t x = 2463534242u ^ seed;
-  for (char& c : s) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    c = static_cast<char>(x);
-  }
-  return s;
-}
-
 // Memory that starts `offset` bytes past a 64-byte boundary.
 class Landing {
  public:

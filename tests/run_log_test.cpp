@@ -216,10 +216,12 @@ TEST(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone
 TEST(RunLogFormat, AMergeNamesTwentyCarriedRecordsThenCountsTheRest) {
   FileOutcome merged = Outcome(Event::kMerged, "gen_db32.fil");
   std::string twenty;
-  for (int i = 1; i <= 25; ++i) {
+  // As a merge gives it: the first twenty names, and the count of all.
+  for (int i = 1; i <= 20; ++i) {
     merged.carriedNames.push_back("R" + std::to_string(i));
-    if (i <= 20) twenty += (i > 1 ? ", R" : "R") + std::to_string(i);
+    twenty += (i > 1 ? ", R" : "R") + std::to_string(i);
   }
+  merged.counts.carried = 25;
   RunLogBlock b = SmallBlock();
   b.record.steps.push_back({"S", {merged}});
   std::vector<std::string> lines = RunLogLines(b);
@@ -227,7 +229,7 @@ TEST(RunLogFormat, AMergeNamesTwentyCarriedRecordsThenCountsTheRest) {
   ASSERT_TRUE(ParseLogLine(lines[lines.size() - 2], &line));
   EXPECT_EQ(line.Field("carried_names"), twenty + " and 5 more");
 
-  merged.carriedNames.resize(20);
+  merged.counts.carried = 20;
   b.record.steps.back().outcomes = {merged};
   lines = RunLogLines(b);
   ASSERT_TRUE(ParseLogLine(lines[lines.size() - 2], &line));

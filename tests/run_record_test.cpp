@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run_log.h"
 #include "app/run_sequence.h"
 #include "databases/install_databases.h"
 #include "databases/shape_merge.h"
@@ -15,6 +16,7 @@
 #include "fileservices/replace.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_run.h"
@@ -210,6 +212,26 @@ TEST(RunRecord, AMergeCountsItsRecordsAndNamesThoseCarriedOver) {
   EXPECT_EQ(merged->counts.carried, 1);
   EXPECT_EQ(merged->counts.superseded, 1);
   EXPECT_EQ(merged->carriedNames, std::vector<std::string>{"MINE"});
+}
+
+// A merge that carries more records than its outcome names: the log names
+// the first of them and counts the rest.
+TEST(RunRecord, TheLogCountsTheCarriedRecordsItDoesNotName) {
+  SampleProgramFolder f;
+  ShapeRows users;
+  for (int i = 1; i <= 25; ++i) users.push_back({"U" + std::to_string(i), i, 0});
+  WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
+  WriteBytes(f.Db("gen_db32.fil"), ShapeFile(users));
+  RunLogBlock block;
+  block.record.steps.push_back({"InstallDatabases", MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil")});
+  std::string carried;
+  for (const std::string& line : RunLogLines(block)) {
+    LogLine parsed;
+    if (ParseLogLine(line, &parsed) && parsed.event == "merged") carried = parsed.Field("carried_names");
+  }
+  std::string twenty;
+  for (int i = 1; i <= 20; ++i) twenty += (i > 1 ? ", U" : "U") + std::to_string(i);
+  EXPECT_EQ(carried, twenty + " and 5 more");
 }
 
 TEST(RunRecord, TheCheckThatFailedIsNamed) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -54,6 +55,18 @@ void RemoveTree(const std::string& path) {
     fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ec);
   }
   fs::remove_all(P(path), ec);
+}
+
+std::string Pattern(std::size_t size, unsigned seed) {
+  std::string s(size, '\0');
+  std::uint32_t x = 2463534242u ^ seed;
+  for (char& c : s) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    c = static_cast<char>(x);
+  }
+  return s;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

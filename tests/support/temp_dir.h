@@ -2,6 +2,7 @@
 // and small helpers to lay out and inspect files in it.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -20,6 +21,10 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// Bytes that differ from position to position, so that a byte read, written
+// or compared at the wrong place shows; another seed gives other bytes.
+std::string Pattern(std::size_t size, unsigned seed = 0);
 
 // Direct file access for tests, independent of the code under test.
 void WriteBytes(const std::string& path, const std::string& bytes);
