@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "fileservices/append_file.h"
-#include "fileservices/error_text.h"
+#include "fileservices/file_error.h"
 #include "fileservices/path_rules.h"
 #include "settings/region_table.h"
 
@@ -80,9 +80,9 @@ class Line {
     return *this;
   }
   Line& Field(const char* key, std::int64_t value) { return Field(key, std::to_string(value)); }
-  Line& Error(std::uint32_t code) {
-    Field("error", static_cast<std::int64_t>(code));
-    return Field("error_text", ErrorText(code));
+  Line& Error(const FileError& error) {
+    Field("error", static_cast<std::int64_t>(error.code));
+    return Field("error_text", ErrorText(error));
   }
   std::string text() const { return text_; }
 
@@ -116,7 +116,7 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   if (!o.other.empty()) line.Field(OtherKey(o.event), o.other);
   if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
   if (!o.detail.empty()) line.Field(o.reason == Reason::kMalformed ? "check" : "detail", o.detail);
-  if (o.error != 0) line.Error(o.error);
+  if (!o.error.none()) line.Error(o.error);
   if (o.event == Event::kMerged) {
     line.Field("shipped", o.counts.shipped).Field("carried", o.counts.carried).Field("superseded", o.counts.superseded);
     if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames, o.counts.carried));

@@ -91,9 +91,9 @@ void BM_FilesIdentical(benchmark::State& state, bool lateDifference) {
   const std::string& b = lateDifference
       ? Input("late-" + tag, [&](const std::string& p) { bench::CopyFileChangingLast(a, p, true); })
       : Input("copy-" + tag, [&](const std::string& p) { bench::CopyFileChangingLast(a, p, false); });
-  const int expected = lateDifference ? 0 : 1;
+  const Comparison expected = lateDifference ? Comparison::kDifferent : Comparison::kIdentical;
   for (auto _ : state) {
-    const int result = FilesIdentical(a, b);
+    const Comparison result = FilesIdentical(a, b);
     if (result != expected) state.SkipWithError("wrong comparison result");
     benchmark::DoNotOptimize(result);
   }

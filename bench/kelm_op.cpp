@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
   InstallContext& context = Context();
 
   if (op == "identical" && a.size() == 3) {
-    std::printf("%d\n", FilesIdentical(a[1], a[2]));
+    const Comparison c = FilesIdentical(a[1], a[2]);
+    std::printf("%d\n", c == Comparison::kIdentical ? 1 : c == Comparison::kDifferent ? 0 : -1);
   } else if (op == "shape-merge" && a.size() == 4) {
     context.programDir = a[1];
     context.shapeDbDir = a[2];

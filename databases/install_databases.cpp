@@ -40,7 +40,7 @@ Outcomes InstallDatabases(const InstallContext& run) {
   const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
   // Whether the user has the file decides the migration: when that cannot
   // be told, the install waits for a run that can.
-  std::uint32_t error = 0;
+  FileError error;
   std::string why;
   const Presence userHas = Probe(userAisc, &error);
   if (userHas == Presence::kUnreadable) {

@@ -12,7 +12,7 @@ Outcomes MigrateLegacyDatabase(const std::string& legacy, const std::string& tar
   // extended in place; its backup is taken first.
   GuardedInstall install({"", targetPath, backup}, out);
   if (!PathFits(legacy)) {
-    install.Skip(Trouble{legacy, Reason::kPathTooLong, legacy, 0});
+    install.Skip(Trouble{legacy, Reason::kPathTooLong, legacy, FileError{}});
     return out;
   }
   if (!install.PathsFit()) return out;

@@ -60,8 +60,8 @@ class LibraryReader {
 
   // Why the library could not be read through.
   Trouble Why() const {
-    if (in_.error() != 0) return Trouble{path_, Reason::kUnreadable, "", in_.error()};
-    return Trouble{path_, Reason::kMalformed, problem_, 0};
+    if (!in_.error().none()) return Trouble{path_, Reason::kUnreadable, "", in_.error()};
+    return Trouble{path_, Reason::kMalformed, problem_, FileError{}};
   }
 
  private:
@@ -121,7 +121,7 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
   if (!ship.Open(staged)) return shipFailed();
   for (std::int32_t i = 0; i < ship.records(); ++i) {
     if (!ship.NextRecord()) return shipFailed();
-    if (!ship.CopyRecord(out)) return out.error() ? writeFailed() : shipFailed();
+    if (!ship.CopyRecord(out)) return out.error().none() ? shipFailed() : writeFailed();
     shipped.Add(ship.name(), format.nameSize);
   }
   if (!ship.Close()) return shipFailed();
@@ -140,7 +140,7 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
       if (!mine.SkipItems()) return mineFailed();
       ++report.counts.superseded;
     } else {
-      if (!mine.CopyRecord(out)) return out.error() ? writeFailed() : mineFailed();
+      if (!mine.CopyRecord(out)) return out.error().none() ? mineFailed() : writeFailed();
       if (report.carriedNames.size() < kListedNames) {
         const void* end = std::memchr(mine.name(), '\0', format.nameSize);
         report.carriedNames.emplace_back(
@@ -152,7 +152,7 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
   }
   if (!mine.Close()) return mineFailed();
   if (total > std::numeric_limits<std::int32_t>::max()) {
-    report.trouble = Trouble{user, Reason::kMalformed, "more records than a count can hold", 0};
+    report.trouble = Trouble{user, Reason::kMalformed, "more records than a count can hold", FileError{}};
     return false;
   }
   return out.PatchInt32At(0, static_cast<std::int32_t>(total)) || writeFailed();

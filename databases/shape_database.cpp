@@ -90,7 +90,7 @@ bool ShapeReader::Close() {
 Trouble ShapeReader::Why(const std::string& path) const {
   Trouble t;
   t.path = path;
-  if (in_.error() != 0) {
+  if (!in_.error().none()) {
     t.reason = Reason::kUnreadable;
     t.error = in_.error();
   } else if (noCount_) {
@@ -179,7 +179,7 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
     return false;
   }
   if (total > std::numeric_limits<std::int32_t>::max()) {
-    report->trouble = Trouble{extraPath, Reason::kMalformed, "more records than a count can hold", 0};
+    report->trouble = Trouble{extraPath, Reason::kMalformed, "more records than a count can hold", FileError{}};
     return false;
   }
   if (!out->PatchInt32At(0, static_cast<std::int32_t>(total))) return writeFailed();

@@ -40,14 +40,14 @@ void MergeWithReference(const InstallContext& run, GuardedInstall& install, cons
   const std::string reference = run.stagingDir() + kReferenceDatabase;
   if (!install.BackUpTo(ReferenceBackupPath(user))) return;
   if (!PathFits(reference)) {
-    install.Skip(Trouble{reference, Reason::kPathTooLong, reference, 0});
+    install.Skip(Trouble{reference, Reason::kPathTooLong, reference, FileError{}});
     return;
   }
 
   // A user's copy identical to the reference holds nothing of the user's:
   // the staged file is installed as it is.
   bool installed = false;
-  if (FilesIdentical(user, reference) == 1) {
+  if (FilesIdentical(user, reference) == Comparison::kIdentical) {
     installed = install.InstallStaged();
   } else {
     // Without the reference the user's records cannot be told from the

@@ -12,10 +12,6 @@ constexpr const char* kDefaultFilePattern = "*_2d*.def";
 
 }  // namespace
 
-void HandleExistingDefaultFile(const std::string&, const std::string&, const std::string&) {
-  // The user's file is kept as it is: its settings are the user's own.
-}
-
 Outcomes DeleteInstalledDefaults(const std::string& programDir) {
   Outcomes out;
   FolderSearch search(programDir + kDefaultFilePattern, kDefaultFilePattern);
@@ -40,7 +36,7 @@ Outcomes DeleteInstalledDefaults(const std::string& programDir) {
   return out;
 }
 
-Outcomes CopyRegionDefaults(const InstallContext& context, int failIfExists) {
+Outcomes CopyRegionDefaults(const InstallContext& context, CopyMode mode) {
   Outcomes out;
   if (!IsValidRegion(context.regionIndex)) return out;
   const std::string regionDir = context.programDir + "kelm__region_defaults\\" + RegionTable[context.regionIndex];
@@ -62,16 +58,14 @@ Outcomes CopyRegionDefaults(const InstallContext& context, int failIfExists) {
     }
     ClearReadOnly(shippedPath);
     ClearReadOnly(installedPath);
-    const CopyMode mode = failIfExists ? CopyMode::kKeepExisting : CopyMode::kReplace;
     const FileStatus copied = CopySafely(shippedPath, installedPath, mode);
     if (copied) {
       o.event = Event::kInstalled;
-    } else if (failIfExists && copied.alreadyThere()) {
-      HandleExistingDefaultFile(shippedPath, installedPath, name);
+    } else if (mode == CopyMode::kKeepExisting && copied.alreadyThere()) {
+      // The user's file is kept as it is: its settings are the user's own.
       o.event = Event::kKept;
       o.reason = Reason::kUsersOwn;
     } else {
-      if (failIfExists) HandleExistingDefaultFile(shippedPath, installedPath, name);
       o.reason = Reason::kCopyFailed;
       o.error = copied.error;
     }
@@ -85,8 +79,8 @@ Outcomes InstallRegionDefaults(const InstallContext& context) {
   if (!IsValidRegion(context.regionIndex)) return Outcomes();
   if (context.resetRegionDefaults != 0) {
     Outcomes out = DeleteInstalledDefaults(context.programDir);
-    Append(out, CopyRegionDefaults(context, 0));
+    Append(out, CopyRegionDefaults(context, CopyMode::kReplace));
     return out;
   }
-  return CopyRegionDefaults(context, 1);
+  return CopyRegionDefaults(context, CopyMode::kKeepExisting);
 }

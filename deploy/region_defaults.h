@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "fileservices/file_ops.h"
 #include "fileservices/outcome.h"
 #include "settings/install_context.h"
 
@@ -19,13 +20,8 @@ Outcomes InstallRegionDefaults(const InstallContext& run);
 // included.
 Outcomes DeleteInstalledDefaults(const std::string& programDir);
 
-// Copies the region's default files into the program directory; a
-// `failIfExists` other than 0 keeps a file the program directory already
-// holds, 0 replaces it. Nothing happens when the region folder is missing.
-Outcomes CopyRegionDefaults(const InstallContext& run, int failIfExists);
-
-// Called in keep mode for each shipped file whose copy failed, in the
-// normal case because the program directory already holds a file of that
-// name. The existing file stays as it was.
-void HandleExistingDefaultFile(const std::string& shippedPath, const std::string& existingPath,
-                               const std::string& fileName);
+// Copies the region's default files into the program directory;
+// kKeepExisting keeps a file the program directory already holds (the
+// user's own settings), kReplace replaces it. Nothing happens when the
+// region folder is missing.
+Outcomes CopyRegionDefaults(const InstallContext& run, CopyMode mode);

@@ -1,5 +1,5 @@
 // The file operations the steps make, in the program's own terms. Each
-// gives a FileStatus: done, or the Windows error code that stopped it.
+// gives a FileStatus: done, or the error that stopped it.
 //
 // Copies: the destination is written under a temporary name in its own
 // folder, flushed to disk and renamed into place, so that no destination is
@@ -11,18 +11,19 @@
 // Every operation retries transient locks (see retry.h).
 #pragma once
 
-#include <cstdint>
 #include <string>
 
-struct FileStatus {
-  std::uint32_t error = 0;  // 0 when done, else the Windows error code
+#include "fileservices/file_error.h"
 
-  bool ok() const { return error == 0; }
+struct FileStatus {
+  FileError error;  // none when done
+
+  bool ok() const { return error.none(); }
   explicit operator bool() const { return ok(); }
   // Neither the path nor a folder on its way was there.
-  bool missing() const { return error == 2 || error == 3; }
+  bool missing() const { return error.notThere(); }
   // A copy that was to keep an existing destination found one.
-  bool alreadyThere() const { return error == 80; }
+  bool alreadyThere() const { return error.is(ErrorKind::kExists); }
 };
 
 // What is at a path.
@@ -33,8 +34,9 @@ enum class Presence {
   kUnreadable,  // something that cannot be read: locked, no permission, or
                 // any other error of the query
 };
-// `error`, when not null, gets the Windows code behind kUnreadable.
-Presence Probe(const std::string& path, std::uint32_t* error = nullptr);
+// `error`, when not null, gets why the path is kUnreadable, or, for
+// kMissing, whether the entry or a folder on its way is not there.
+Presence Probe(const std::string& path, FileError* error = nullptr);
 
 enum class CopyMode { kReplace, kKeepExisting };
 

@@ -5,7 +5,9 @@
 #include <cstring>
 
 #include "fileservices/path_rules.h"
+#include "fileservices/aligned_buffer.h"
 #include "fileservices/retry.h"
+#include "platform/fileapi.h"
 #include "platform/temp_names.h"
 
 namespace {
@@ -20,13 +22,10 @@ constexpr plat::DWORD kMaxChunk = 1u << 30;
 // and a copy out of a buffer into memory that sits otherwise goes in pieces
 // small enough for the library to move them with vector instructions
 // (memmove, which the compiler does not expand into string instructions).
-constexpr std::size_t kAlignment = 64;
 constexpr std::size_t kUnalignedPiece = 2048;
 
-bool IsAligned(const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kAlignment == 0; }
-
 void CopyBlock(char* dst, const char* src, std::size_t size) {
-  if ((reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) % kAlignment == 0) {
+  if ((reinterpret_cast<std::uintptr_t>(dst) - reinterpret_cast<std::uintptr_t>(src)) % kCacheLine == 0) {
     std::memcpy(dst, src, size);
     return;
   }
@@ -35,11 +34,20 @@ void CopyBlock(char* dst, const char* src, std::size_t size) {
   }
 }
 
-// The first aligned byte of a block allocated kAlignment - 1 bytes larger
-// than it is used.
-char* AlignedStart(const std::unique_ptr<char[]>& block) {
-  const auto at = reinterpret_cast<std::uintptr_t>(block.get());
-  return block.get() + (kAlignment - at % kAlignment) % kAlignment;
+// The layer's handle as the streams keep it: null when closed.
+void* Kept(plat::HANDLE h) { return h == plat::INVALID_HANDLE_VALUE ? nullptr : h; }
+
+// The error of the file-layer call that just failed.
+FileError LastError() { return ErrorFromCode(plat::GetLastError()); }
+
+// The error of a read that failed; a read fault when the layer gave none.
+FileError ReadError() {
+  const plat::DWORD code = plat::GetLastError();
+  return ErrorFromCode(code ? code : plat::ERROR_READ_FAULT);
+}
+
+plat::FILETIME ToFileTime(FileTimeStamp t) {
+  return plat::FILETIME{static_cast<plat::DWORD>(t & 0xFFFFFFFFu), static_cast<plat::DWORD>(t >> 32)};
 }
 
 void PutInt32(char* out, std::int32_t value) {
@@ -56,22 +64,22 @@ InputFile::~InputFile() { Close(); }
 bool InputFile::Open(const std::string& path) {
   Close();
   failed_ = atEnd_ = false;
-  error_ = 0;
+  error_ = FileError{};
   pos_ = len_ = 0;
-  handle_ = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
-  if (handle_ == plat::INVALID_HANDLE_VALUE) error_ = plat::GetLastError();
-  return handle_ != plat::INVALID_HANDLE_VALUE;
+  handle_ = Kept(plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING));
+  if (!handle_) error_ = LastError();
+  return handle_ != nullptr;
 }
 
 bool InputFile::Fill() {
   if (failed_ || atEnd_ || !IsOpen()) return false;
   // The buffer comes with the first read that needs it: a file read only in
   // large blocks never has one.
-  if (!buffer_) buffer_.reset(new char[kBufferSize + kAlignment - 1]);
+  if (!buffer_.allocated()) buffer_.Allocate(kBufferSize);
   plat::DWORD got = 0;
-  if (!plat::ReadFile(handle_, AlignedStart(buffer_), static_cast<plat::DWORD>(kBufferSize), &got)) {
+  if (!plat::ReadFile(handle_, buffer_.data(), static_cast<plat::DWORD>(kBufferSize), &got)) {
     failed_ = true;
-    error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_READ_FAULT;
+    error_ = ReadError();
     return false;
   }
   if (got == 0) {
@@ -89,12 +97,12 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
   while (done < size) {
     if (pos_ == len_) {
       // A large read into aligned memory bypasses the buffer.
-      if (size - done >= kBufferSize && IsAligned(dst + done) && IsOpen() && !failed_ && !atEnd_) {
+      if (size - done >= kBufferSize && IsCacheAligned(dst + done) && IsOpen() && !failed_ && !atEnd_) {
         plat::DWORD got = 0;
         const auto want = static_cast<plat::DWORD>(std::min<std::size_t>(size - done, kMaxChunk));
         if (!plat::ReadFile(handle_, dst + done, want, &got)) {
           failed_ = true;
-          error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_READ_FAULT;
+          error_ = ReadError();
           break;
         }
         if (got == 0) {
@@ -107,7 +115,7 @@ std::size_t InputFile::ReadSome(void* out, std::size_t size) {
       if (!Fill()) break;
     }
     const std::size_t n = std::min(size - done, len_ - pos_);
-    CopyBlock(dst + done, AlignedStart(buffer_) + pos_, n);
+    CopyBlock(dst + done, buffer_.data() + pos_, n);
     pos_ += n;
     done += n;
   }
@@ -127,8 +135,8 @@ bool InputFile::ReadInt32(std::int32_t* value) {
 bool InputFile::Close() {
   if (!IsOpen()) return !failed_;
   const bool closed = plat::CloseHandle(handle_) != 0;
-  if (!closed && !error_) error_ = plat::GetLastError();
-  handle_ = plat::INVALID_HANDLE_VALUE;
+  if (!closed && error_.none()) error_ = LastError();
+  handle_ = nullptr;
   return closed && !failed_;
 }
 
@@ -136,7 +144,7 @@ bool InputFile::Close() {
 
 void ReplacementFile::Fail() {
   failed_ = true;
-  error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_WRITE_FAULT;
+  error_ = LastError();
 }
 
 ReplacementFile::~ReplacementFile() { Abandon(); }
@@ -145,7 +153,7 @@ bool ReplacementFile::Begin(const std::string& target) {
   Abandon();
   target_ = target;
   failed_ = false;
-  error_ = 0;
+  error_ = FileError{};
   onDisk_ = 0;
   buffer_.clear();
   buffer_.reserve(kBufferSize);
@@ -153,14 +161,14 @@ bool ReplacementFile::Begin(const std::string& target) {
   // A name that a killed earlier run left behind is passed over.
   for (int n = 1; n <= 100; ++n) {
     const std::string candidate = stem + std::to_string(n);
-    handle_ = plat::CreateFileA(candidate.c_str(), plat::GENERIC_WRITE, plat::CREATE_NEW);
-    if (handle_ != plat::INVALID_HANDLE_VALUE) {
+    handle_ = Kept(plat::CreateFileA(candidate.c_str(), plat::GENERIC_WRITE, plat::CREATE_NEW));
+    if (handle_) {
       tempPath_ = candidate;
       return true;
     }
-    if (plat::GetLastError() != plat::ERROR_FILE_EXISTS) break;
+    error_ = LastError();
+    if (!error_.is(ErrorKind::kExists)) break;
   }
-  error_ = plat::GetLastError() ? plat::GetLastError() : plat::ERROR_CANNOT_MAKE;
   return false;
 }
 
@@ -181,7 +189,7 @@ bool ReplacementFile::Drain() {
 }
 
 bool ReplacementFile::Write(const void* data, std::size_t size) {
-  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) return false;
+  if (failed_ || !handle_) return false;
   const char* src = static_cast<const char*>(data);
   if (buffer_.size() + size > kBufferSize) {
     if (!Drain()) return false;
@@ -212,7 +220,7 @@ bool ReplacementFile::WriteInt32(std::int32_t value) {
 }
 
 bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
-  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) return false;
+  if (failed_ || !handle_) return false;
   char b[4];
   PutInt32(b, value);
   if (offset >= onDisk_ && offset + 4 <= onDisk_ + buffer_.size()) {
@@ -232,59 +240,62 @@ bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
 bool ReplacementFile::Commit(const CommitOptions& options) {
   // The error of the first step that fails, taken before anything else can
   // overwrite it.
-  const auto fail = [&](plat::DWORD error) {
-    error_ = error ? error : plat::ERROR_WRITE_FAULT;
+  const auto fail = [&](FileError error) {
+    error_ = error.none() ? UnexplainedError() : error;
     Abandon();
-    plat::SetLastError(error_);
     return false;
   };
-  if (failed_ || handle_ == plat::INVALID_HANDLE_VALUE) return fail(error_ ? error_ : plat::GetLastError());
+  if (failed_ || !handle_) return fail(error_);
   if (!Drain()) return fail(error_);
-  if (options.lastWriteTime && !plat::SetFileTime(handle_, options.lastWriteTime)) return fail(plat::GetLastError());
-  if (!plat::FlushFileBuffers(handle_)) return fail(plat::GetLastError());
+  if (options.lastWriteTime) {
+    const plat::FILETIME time = ToFileTime(*options.lastWriteTime);
+    if (!plat::SetFileTime(handle_, &time)) return fail(LastError());
+  }
+  if (!plat::FlushFileBuffers(handle_)) return fail(LastError());
   const bool closed = plat::CloseHandle(handle_) != 0;
-  handle_ = plat::INVALID_HANDLE_VALUE;
-  if (!closed) return fail(plat::GetLastError());
+  handle_ = nullptr;
+  if (!closed) return fail(LastError());
   if (options.readOnly && !plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY)) {
-    return fail(plat::GetLastError());
+    return fail(LastError());
   }
   const plat::DWORD flags =
       (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | plat::MOVEFILE_WRITE_THROUGH;
-  if (!RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags); })) {
-    const plat::DWORD error = plat::GetLastError();
-    // A target that exists refuses a move that may not replace it.
-    return fail(!options.replaceExisting && error == plat::ERROR_ALREADY_EXISTS ? plat::ERROR_FILE_EXISTS : error);
-  }
+  const FileError moved =
+      RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags) != 0; });
+  // A target that exists refuses a move that may not replace it.
+  if (!moved.none()) return fail(moved.is(ErrorKind::kExists) ? ErrorFromCode(plat::ERROR_FILE_EXISTS) : moved);
   tempPath_.clear();
   return true;
 }
 
 void ReplacementFile::Abandon() {
-  if (handle_ != plat::INVALID_HANDLE_VALUE) {
+  if (handle_) {
     plat::CloseHandle(handle_);
-    handle_ = plat::INVALID_HANDLE_VALUE;
+    handle_ = nullptr;
   }
   if (!tempPath_.empty()) {
     // A delete that fails is tried once more, so that no single failure
     // leaves the temporary file behind (a run after a crash removes one).
     for (int attempt = 0; attempt < 2; ++attempt) {
       plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_NORMAL);
-      if (RetryTransient(tempPath_, [&] { return plat::DeleteFileA(tempPath_.c_str()); }) ||
-          plat::GetLastError() == plat::ERROR_FILE_NOT_FOUND)
-        break;
+      const FileError removed = RetryTransient(tempPath_, [&] { return plat::DeleteFileA(tempPath_.c_str()) != 0; });
+      if (removed.none() || removed.is(ErrorKind::kMissing)) break;
     }
     tempPath_.clear();
   }
   buffer_.clear();
 }
 
-WholeFileRead ReadWholeFile(const std::string& path, std::string* out) {
+WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError* error) {
+  FileError unused;
+  FileError& why = error ? *error : unused;
+  why = FileError{};
   out->clear();
   InputFile in;
-  if (!RetryTransient(path, [&] { return in.Open(path) ? plat::TRUE : plat::FALSE; })) {
-    const plat::DWORD error = plat::GetLastError();
-    if (error == plat::ERROR_FILE_NOT_FOUND || error == plat::ERROR_PATH_NOT_FOUND) return WholeFileRead::kMissing;
-    return WholeFileRead::kFailed;
+  const FileError opened = RetryTransient(path, [&] { return in.Open(path); });
+  if (!opened.none()) {
+    why = opened;
+    return opened.notThere() ? WholeFileRead::kMissing : WholeFileRead::kFailed;
   }
   char chunk[1 << 16];
   for (;;) {
@@ -296,6 +307,6 @@ WholeFileRead ReadWholeFile(const std::string& path, std::string* out) {
   const bool closed = in.Close();
   if (readAll && closed) return WholeFileRead::kRead;
   out->clear();
-  if (plat::GetLastError() == 0) plat::SetLastError(plat::ERROR_READ_FAULT);
+  why = in.error().none() ? ReadError() : in.error();
   return WholeFileRead::kFailed;
 }

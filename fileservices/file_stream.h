@@ -9,10 +9,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/fileapi.h"
+#include "fileservices/aligned_buffer.h"
+#include "fileservices/file_error.h"
+
+// A last-write time as the file layer keeps it: a count that only orders
+// times and is handed back unchanged.
+using FileTimeStamp = std::uint64_t;
 
 // A file read from start to end.
 class InputFile {
@@ -25,7 +31,7 @@ class InputFile {
   // Opens `path` for reading. False when it cannot be opened (missing,
   // a folder, locked).
   bool Open(const std::string& path);
-  bool IsOpen() const { return handle_ != plat::INVALID_HANDLE_VALUE; }
+  bool IsOpen() const { return handle_ != nullptr; }
 
   // Reads exactly `size` bytes. False when the file ends first or a read
   // fails; then failed() or atEnd() tells which.
@@ -37,8 +43,8 @@ class InputFile {
 
   bool failed() const { return failed_; }
   bool atEnd() const { return atEnd_; }
-  // The Windows error code of the failed open, read or close; 0 if none.
-  std::uint32_t error() const { return error_; }
+  // Why the open, a read or the close failed; none if nothing did.
+  const FileError& error() const { return error_; }
 
   // Closes the file. False when the close fails or a read failed before.
   bool Close();
@@ -46,13 +52,13 @@ class InputFile {
  private:
   bool Fill();
 
-  plat::HANDLE handle_ = plat::INVALID_HANDLE_VALUE;
-  std::unique_ptr<char[]> buffer_;  // left uninitialised: it is only ever filled by reads
+  void* handle_ = nullptr;  // the file layer's handle; null when closed
+  AlignedBuffer buffer_;  // comes with the first read that needs it
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   bool failed_ = false;
   bool atEnd_ = false;
-  std::uint32_t error_ = 0;
+  FileError error_;
 };
 
 // A new file that replaces `target` (or takes its name, when there is none)
@@ -78,12 +84,12 @@ class ReplacementFile {
   struct CommitOptions {
     bool replaceExisting = true;  // false: fail if the target exists
     bool readOnly = false;        // the new file is read-only
-    const plat::FILETIME* lastWriteTime = nullptr;  // else the time of writing
+    std::optional<FileTimeStamp> lastWriteTime;  // else the time of writing
   };
 
   // Writes out the buffer, flushes the file to disk, closes it and renames
   // it over the target. False, with the target as it was and the temporary
-  // file removed, when any of that fails; GetLastError then tells why.
+  // file removed, when any of that fails; error() then tells why.
   bool Commit(const CommitOptions& options);
   bool Commit() { return Commit(CommitOptions()); }
 
@@ -91,21 +97,21 @@ class ReplacementFile {
   void Abandon();
 
   const std::string& tempPath() const { return tempPath_; }
-  // The Windows error code of the failure that stopped the file; 0 if none.
-  std::uint32_t error() const { return error_; }
+  // Why the file was stopped; none if nothing stopped it.
+  const FileError& error() const { return error_; }
 
  private:
   bool Drain();
   // Marks the file failed, with the error of the call that failed.
   void Fail();
 
-  plat::HANDLE handle_ = plat::INVALID_HANDLE_VALUE;
+  void* handle_ = nullptr;  // the file layer's handle; null when closed
   std::string target_;
   std::string tempPath_;
   std::vector<char> buffer_;
   std::uint64_t onDisk_ = 0;  // bytes written to the file, before those in buffer_
   bool failed_ = false;
-  std::uint32_t error_ = 0;
+  FileError error_;
 };
 
 // What became of reading a whole file.
@@ -116,5 +122,6 @@ enum class WholeFileRead {
              // the retries of a transient lock), a read or the close failed
 };
 
-// Reads a whole file into `out`; GetLastError tells why a read failed.
-WholeFileRead ReadWholeFile(const std::string& path, std::string* out);
+// Reads a whole file into `out`. `error`, when not null, gets why it was
+// missing or failed.
+WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError* error = nullptr);

@@ -4,17 +4,14 @@
 
 #include "fileservices/compare.h"
 #include "fileservices/path_rules.h"
-#include "platform/fileapi.h"
 
 namespace {
 
 // Another program holds the file (after the retries).
-bool IsLock(std::uint32_t error) {
-  return error == plat::ERROR_SHARING_VIOLATION || error == plat::ERROR_LOCK_VIOLATION;
-}
+bool IsLock(const FileError& error) { return error.is(ErrorKind::kLocked); }
 
 // Why a copy, write or rename failed.
-Reason ReasonForError(std::uint32_t error) { return IsLock(error) ? Reason::kLocked : Reason::kCopyFailed; }
+Reason ReasonForError(const FileError& error) { return IsLock(error) ? Reason::kLocked : Reason::kCopyFailed; }
 
 }  // namespace
 
@@ -62,7 +59,7 @@ Presence GuardedInstall::Target() {
 
 void GuardedInstall::SkipUnreadableTarget() {
   if (Target() == Presence::kFolder) {
-    Skip(Trouble{paths_.target, Reason::kUnreadable, "a folder", 0});
+    Skip(Trouble{paths_.target, Reason::kUnreadable, "a folder", FileError{}});
   } else {
     Skip(Trouble{paths_.target, IsLock(targetError_) ? Reason::kLocked : Reason::kUnreadable, "", targetError_});
   }
@@ -103,7 +100,7 @@ bool GuardedInstall::MergeNeeded() {
     case Presence::kFile:
       break;
   }
-  if (FilesIdentical(paths_.target, paths_.staged) == 1) {
+  if (FilesIdentical(paths_.target, paths_.staged) == Comparison::kIdentical) {
     Keep(Reason::kIdentical);
     return false;
   }
@@ -136,7 +133,7 @@ bool GuardedInstall::InstallStaged() {
 
 bool GuardedInstall::BuildAndCommit(const Builder& build) {
   if (!built_.Begin(paths_.target)) {
-    const std::uint32_t error = built_.error();
+    const FileError error = built_.error();
     Skip(Trouble{paths_.target, ReasonForError(error), "", error});
     return false;
   }
@@ -162,7 +159,7 @@ bool GuardedInstall::CommitBuilt(BuildReport report) {
   ReplacementFile::CommitOptions options;
   options.replaceExisting = Target() == Presence::kFile;  // else a file that turned up has no backup
   if (!built_.Commit(options)) {
-    const std::uint32_t error = built_.error();
+    const FileError error = built_.error();
     Skip(Trouble{paths_.target, ReasonForError(error), "", error});
     return false;
   }
@@ -217,9 +214,9 @@ void GuardedInstall::RemoveStaged() {
 bool LeftForNextRun(const FileOutcome& outcome) { return !outcome.other.empty() && FailedOnAnOperation(outcome); }
 
 bool FailedOnAnOperation(const FileOutcome& outcome) {
-  if (outcome.event != Event::kSkipped || outcome.error == 0) return false;
+  if (outcome.event != Event::kSkipped || outcome.error.none()) return false;
   // A file that is not there is no passing trouble.
-  if (outcome.error == plat::ERROR_FILE_NOT_FOUND || outcome.error == plat::ERROR_PATH_NOT_FOUND) return false;
+  if (outcome.error.notThere()) return false;
   switch (outcome.reason) {
     case Reason::kLocked:
     case Reason::kUnreadable:
@@ -232,14 +229,14 @@ bool FailedOnAnOperation(const FileOutcome& outcome) {
 }
 
 bool SourceReadable(GuardedInstall& install, const std::string& path) {
-  std::uint32_t error = 0;
+  FileError error;
   switch (Probe(path, &error)) {
     case Presence::kFile:
       return true;
     case Presence::kMissing:
       return false;
     case Presence::kFolder:
-      install.Skip(Trouble{path, Reason::kUnreadable, "a folder", 0});
+      install.Skip(Trouble{path, Reason::kUnreadable, "a folder", FileError{}});
       return false;
     case Presence::kUnreadable:
       install.Skip(Trouble{path, IsLock(error) ? Reason::kLocked : Reason::kUnreadable, "", error});

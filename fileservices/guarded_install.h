@@ -98,7 +98,7 @@ class GuardedInstall {
   Outcomes& out_;
   bool probed_ = false;
   Presence target_ = Presence::kMissing;
-  std::uint32_t targetError_ = 0;
+  FileError targetError_;
   ReplacementFile built_;
 };
 

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "fileservices/file_error.h"
+
 enum class Event {
   kInstalled,  // a shipped file copied where the user had none
   kReplaced,   // the user's file replaced by a newer shipped file that differs
@@ -43,15 +45,15 @@ struct MergeCounts {
 };
 
 // Why a file could not be used: it is malformed (`detail` names the check
-// that failed) or an operation on it failed (`error`, the Windows code).
+// that failed) or an operation on it failed (`error`).
 struct Trouble {
   std::string path;
   Reason reason = Reason::kNone;
   std::string detail;
-  std::uint32_t error = 0;
+  FileError error;
 
   // The file (or a folder on its way) was not there.
-  bool missing() const { return error == 2 || error == 3; }
+  bool missing() const { return error.notThere(); }
 };
 
 // The names of carried-over records that an outcome lists; the count holds
@@ -72,7 +74,7 @@ struct FileOutcome {
   std::string other;   // backed up: the backup; installed, replaced, merged: the staged file
   Reason reason = Reason::kNone;
   std::string detail;        // malformed: the check that failed
-  std::uint32_t error = 0;   // the Windows error code of a failed operation
+  FileError error;           // why an operation failed
   MergeCounts counts;        // merged
   std::vector<std::string> carriedNames;  // merged: the first kListedNames carried over, in order
 };

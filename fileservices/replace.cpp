@@ -12,15 +12,15 @@ Outcomes ReplaceWithBackup(const std::string& staged, const std::string& target,
 
   plat::WIN32_FILE_ATTRIBUTE_DATA stagedData, targetData;
   if (!plat::GetFileAttributesExA(staged.c_str(), plat::GetFileExInfoStandard, &stagedData)) {
-    const plat::DWORD error = plat::GetLastError();
-    if (error != plat::ERROR_FILE_NOT_FOUND) install.Skip(Trouble{staged, Reason::kUnreadable, "", error});
+    const FileError error = ErrorFromCode(plat::GetLastError());
+    if (!error.is(ErrorKind::kMissing)) install.Skip(Trouble{staged, Reason::kUnreadable, "", error});
     return out;
   }
   ClearReadOnly(staged);
 
   if (!plat::GetFileAttributesExA(target.c_str(), plat::GetFileExInfoStandard, &targetData)) {
-    const plat::DWORD error = plat::GetLastError();
-    if (error == plat::ERROR_FILE_NOT_FOUND) {
+    const FileError error = ErrorFromCode(plat::GetLastError());
+    if (error.is(ErrorKind::kMissing)) {
       install.InstallStaged();
     } else {
       // Without the user's file's time there is no decision: nothing is
@@ -31,7 +31,7 @@ Outcomes ReplaceWithBackup(const std::string& staged, const std::string& target,
   }
   if (plat::CompareFileTime(&stagedData.ftLastWriteTime, &targetData.ftLastWriteTime) != 1) {
     install.Keep(Reason::kNotNewer);
-  } else if (FilesIdentical(staged, target) == 1) {
+  } else if (FilesIdentical(staged, target) == Comparison::kIdentical) {
     install.Keep(Reason::kIdentical);
   } else {
     install.InstallStaged();

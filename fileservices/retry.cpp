@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/fileapi.h"
+
 namespace {
 
 constexpr plat::DWORD kFirstDelayMs = 10;
@@ -17,18 +19,15 @@ bool RefusalLasts(const std::string& path) {
 
 }  // namespace
 
-plat::BOOL RetryTransient(const std::string& path, const std::function<plat::BOOL()>& operation) {
+FileError RetryTransient(const std::string& path, const std::function<bool()>& operation) {
   plat::DWORD delay = kFirstDelayMs;
   plat::DWORD waited = 0;
   for (;;) {
-    if (operation()) return plat::TRUE;
+    if (operation()) return FileError{};
     const plat::DWORD error = plat::GetLastError();
     const bool transient = error == plat::ERROR_SHARING_VIOLATION || error == plat::ERROR_LOCK_VIOLATION ||
                            (error == plat::ERROR_ACCESS_DENIED && !RefusalLasts(path));
-    if (!transient || waited >= kTotalDelayMs) {
-      plat::SetLastError(error);
-      return plat::FALSE;
-    }
+    if (!transient || waited >= kTotalDelayMs) return ErrorFromCode(error);
     plat::Sleep(delay);
     waited += delay;
     delay = std::min(delay * 2, kTotalDelayMs - waited);

@@ -9,9 +9,10 @@
 #include <functional>
 #include <string>
 
-#include "platform/fileapi.h"
+#include "fileservices/file_error.h"
 
-// Runs `operation` until it succeeds or fails for a reason other than a
-// transient lock on `path`. TRUE on success; on failure GetLastError tells
-// why.
-plat::BOOL RetryTransient(const std::string& path, const std::function<plat::BOOL()>& operation);
+// Runs `operation` (a file-layer call on `path` that gives false on failure,
+// the layer's last error telling why) until it succeeds or fails for a
+// reason other than a transient lock. Gives none on success, else why it
+// failed.
+FileError RetryTransient(const std::string& path, const std::function<bool()>& operation);

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "fileservices/error_text.h"
 #include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/path_rules.h"
@@ -11,11 +10,11 @@
 namespace {
 
 // Writes the new content complete beside the file and renames it over the
-// file; on any failure the file keeps its old content. Gives the Windows
-// error of the failure, 0 when written.
-std::uint32_t WriteSettingsFile(const std::string& path, const std::string& bytes) {
+// file; on any failure the file keeps its old content. Gives why it
+// failed, none when written.
+FileError WriteSettingsFile(const std::string& path, const std::string& bytes) {
   ReplacementFile out;
-  if (out.Begin(path) && out.Write(bytes.data(), bytes.size()) && out.Commit()) return 0;
+  if (out.Begin(path) && out.Write(bytes.data(), bytes.size()) && out.Commit()) return FileError{};
   return out.error();
 }
 
@@ -35,10 +34,11 @@ std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir,
   // The file is read before anything about it changes, its attributes
   // included: a file that is there but cannot be read stops the run.
   std::string bytes;
-  const WholeFileRead read = ReadWholeFile(path, &bytes);
+  FileError error;
+  const WholeFileRead read = ReadWholeFile(path, &bytes, &error);
   if (read == WholeFileRead::kFailed) {
     r.file = SettingsReport::File::kUnreadable;
-    r.error = LastFileError();
+    r.error = error;
     return std::nullopt;
   }
   if (read == WholeFileRead::kMissing) return DeriveSettingsFields(StoredFolders{}, programDir);
@@ -48,7 +48,7 @@ std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir,
   r.file = SettingsReport::File::kUnchanged;
   if (outcome.bytes != bytes) {
     r.error = WriteSettingsFile(path, outcome.bytes);
-    r.file = r.error == 0 ? SettingsReport::File::kRewritten : SettingsReport::File::kNotWritten;
+    r.file = r.error.none() ? SettingsReport::File::kRewritten : SettingsReport::File::kNotWritten;
     r.filled = std::move(outcome.filled);
     r.regionWrite = outcome.regionWrite;
     r.region = outcome.region;

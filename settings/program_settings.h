@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fileservices/file_error.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_text.h"
 
@@ -21,7 +22,7 @@ struct SettingsReport {
   };
   std::string path;
   File file = File::kMissing;
-  std::uint32_t error = 0;
+  FileError error;
   std::vector<WrittenSetting> filled;  // written (or, not written, meant to be)
   RegionWrite regionWrite = RegionWrite::kNone;
   std::string region;

@@ -23,25 +23,25 @@ TEST(FilesIdentical, ComparesLengthAndBytesWhereverTheyDiffer) {
   struct Case {
     const char* what;
     std::string a, b;
-    int expected;
+    Comparison expected;
   } cases[] = {
-      {"two empty files", "", "", 1},
-      {"an empty file and one byte", "", "\xff", 0},
-      {"one byte longer", "abc", "abcd", 0},
-      {"the last byte", "abc", "abd", 0},
-      {"equal, less than a block", std::string(200000, 'x'), std::string(200000, 'x'), 1},
-      {"the last byte, less than a block", std::string(200000, 'x'), std::string(199999, 'x') + "y", 0},
-      {"a byte just past 64 KB", std::string(65536, 'x'), std::string(65536, 'x') + "z", 0},
-      {"equal, many blocks and a tail", big, big, 1},
-      {"the last byte of many blocks", big, big.substr(0, big.size() - 1) + static_cast<char>(big.back() ^ 1), 0},
-      {"the byte after 256 KB", big, changedAt(256 * kKB), 0},
-      {"the byte after 1 MB", big, changedAt(1024 * kKB), 0},
-      {"one byte longer than many blocks", big, big + "x", 0},
-      {"one byte shorter than many blocks", big, big.substr(0, big.size() - 1), 0},
-      {"a prefix of exactly 256 KB", big, big.substr(0, 256 * kKB), 0},
-      {"a prefix of exactly 1 MB", big, big.substr(0, 1024 * kKB), 0},
-      {"equal, exactly one block", big.substr(0, 256 * kKB), big.substr(0, 256 * kKB), 1},
-      {"equal, exactly four blocks", big.substr(0, 1024 * kKB), big.substr(0, 1024 * kKB), 1},
+      {"two empty files", "", "", Comparison::kIdentical},
+      {"an empty file and one byte", "", "\xff", Comparison::kDifferent},
+      {"one byte longer", "abc", "abcd", Comparison::kDifferent},
+      {"the last byte", "abc", "abd", Comparison::kDifferent},
+      {"equal, less than a block", std::string(200000, 'x'), std::string(200000, 'x'), Comparison::kIdentical},
+      {"the last byte, less than a block", std::string(200000, 'x'), std::string(199999, 'x') + "y", Comparison::kDifferent},
+      {"a byte just past 64 KB", std::string(65536, 'x'), std::string(65536, 'x') + "z", Comparison::kDifferent},
+      {"equal, many blocks and a tail", big, big, Comparison::kIdentical},
+      {"the last byte of many blocks", big, big.substr(0, big.size() - 1) + static_cast<char>(big.back() ^ 1), Comparison::kDifferent},
+      {"the byte after 256 KB", big, changedAt(256 * kKB), Comparison::kDifferent},
+      {"the byte after 1 MB", big, changedAt(1024 * kKB), Comparison::kDifferent},
+      {"one byte longer than many blocks", big, big + "x", Comparison::kDifferent},
+      {"one byte shorter than many blocks", big, big.substr(0, big.size() - 1), Comparison::kDifferent},
+      {"a prefix of exactly 256 KB", big, big.substr(0, 256 * kKB), Comparison::kDifferent},
+      {"a prefix of exactly 1 MB", big, big.substr(0, 1024 * kKB), Comparison::kDifferent},
+      {"equal, exactly one block", big.substr(0, 256 * kKB), big.substr(0, 256 * kKB), Comparison::kIdentical},
+      {"equal, exactly four blocks", big.substr(0, 1024 * kKB), big.substr(0, 1024 * kKB), Comparison::kIdentical},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -52,20 +52,20 @@ TEST(FilesIdentical, ComparesLengthAndBytesWhereverTheyDiffer) {
   }
 }
 
-TEST(FilesIdentical, UnopenableFileGivesMinusOneAndLeavesNothingOpen) {
+TEST(FilesIdentical, AnUnopenableFileGivesUnreadableAndLeavesNothingOpen) {
   TempDir dir;
   WriteBytes(dir / "a", "abc");
   MakeDirectory(dir / "folder");
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "missing"), -1);
-  EXPECT_EQ(FilesIdentical(dir / "missing", dir / "a"), -1);
-  EXPECT_EQ(FilesIdentical(dir / "a", dir / "folder"), -1);
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "missing"), Comparison::kUnreadable);
+  EXPECT_EQ(FilesIdentical(dir / "missing", dir / "a"), Comparison::kUnreadable);
+  EXPECT_EQ(FilesIdentical(dir / "a", dir / "folder"), Comparison::kUnreadable);
   // The first file was closed: it can be deleted.
   EXPECT_TRUE(plat::DeleteFileA((dir / "a").c_str()));
 }
 
-// A read or a close that fails gives -1, not a verdict on bytes it did not
+// A read or a close that fails gives kUnreadable, not a verdict on bytes it did not
 // see: in the first block or in a later one, of either file.
-TEST(FilesIdentical, AFailedReadOrCloseGivesMinusOne) {
+TEST(FilesIdentical, AFailedReadOrCloseGivesUnreadable) {
   TempDir dir;
   const std::string small = "abc", large = Pattern(2500 * kKB);
   struct Case {
@@ -88,20 +88,11 @@ TEST(FilesIdentical, AFailedReadOrCloseGivesMinusOne) {
     WriteBytes(dir / "b", c.bytes);
     FaultFileOps faults;
     faults.FailOperation(c.operation, c.n);
-    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), -1);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), Comparison::kUnreadable);
     EXPECT_EQ(faults.faults(), 1);
     faults.FailAt(0);
-    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), 1);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), Comparison::kIdentical);
   }
-}
-
-TEST(FileExists, OnlyFilesThatOpen) {
-  TempDir dir;
-  WriteBytes(dir / "f", "");
-  MakeDirectory(dir / "d");
-  EXPECT_EQ(FileExists(dir / "f"), 1);
-  EXPECT_EQ(FileExists(dir / "d"), 0);
-  EXPECT_EQ(FileExists(dir / "missing"), 0);
 }
 
 }  // namespace

@@ -25,16 +25,16 @@ TEST(CopySafely, KeepsTheOutcomesOfCopyFile) {
 
   // A read-only destination is refused; fail-if-exists is honoured.
   WriteBytes(dir / "other", "other");
-  EXPECT_EQ(CopySafely(dir / "other", dir / "dst", CopyMode::kReplace).error, plat::ERROR_ACCESS_DENIED);
+  EXPECT_EQ(CopySafely(dir / "other", dir / "dst", CopyMode::kReplace).error.kind, ErrorKind::kAccessDenied);
   EXPECT_EQ(ReadBytes(dir / "dst"), "content");
   ASSERT_TRUE(ClearReadOnly(dir / "dst"));
-  EXPECT_EQ(CopySafely(dir / "other", dir / "dst", CopyMode::kKeepExisting).error, plat::ERROR_FILE_EXISTS);
+  EXPECT_EQ(CopySafely(dir / "other", dir / "dst", CopyMode::kKeepExisting).error.kind, ErrorKind::kExists);
   EXPECT_EQ(ReadBytes(dir / "dst"), "content");
   EXPECT_TRUE(CopySafely(dir / "other", dir / "dst", CopyMode::kReplace));
   EXPECT_EQ(ReadBytes(dir / "dst"), "other");
 
-  EXPECT_EQ(CopySafely(dir / "missing", dir / "x", CopyMode::kReplace).error, plat::ERROR_FILE_NOT_FOUND);
-  EXPECT_FALSE(CopySafely(dir / "other", dir / "nodir\\x", CopyMode::kReplace));
+  EXPECT_EQ(CopySafely(dir / "missing", dir / "x", CopyMode::kReplace).error.kind, ErrorKind::kMissing);
+  EXPECT_EQ(CopySafely(dir / "other", dir / "nodir\\x", CopyMode::kReplace).error.kind, ErrorKind::kFolderMissing);
   EXPECT_EQ(ListFolder(dir.path()), "dst other src");
 }
 
@@ -69,12 +69,19 @@ TEST(Probe, TellsMissingFileFolderAndUnreadableApart) {
   MakeDirectory(dir / "folder");
   EXPECT_EQ(Probe(dir / "file"), Presence::kFile);
   EXPECT_EQ(Probe(dir / "folder"), Presence::kFolder);
-  EXPECT_EQ(Probe(dir / "missing"), Presence::kMissing);
-  EXPECT_EQ(Probe(dir / "no folder\\missing"), Presence::kMissing);
+  // Missing says which: the entry, or a folder on its way.
+  FileError why;
+  EXPECT_EQ(Probe(dir / "missing", &why), Presence::kMissing);
+  EXPECT_EQ(why.kind, ErrorKind::kMissing);
+  EXPECT_EQ(Probe(dir / "no folder\\missing", &why), Presence::kMissing);
+  EXPECT_EQ(why.kind, ErrorKind::kFolderMissing);
+  EXPECT_EQ(Probe(dir / "folder", &why), Presence::kFolder);
+  EXPECT_EQ(why.kind, ErrorKind::kNotAFile);
   {
     FaultFileOps faults;
     faults.FailOperation("CreateFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(Probe(dir / "file"), Presence::kUnreadable);
+    EXPECT_EQ(Probe(dir / "file", &why), Presence::kUnreadable);
+    EXPECT_EQ(why.kind, ErrorKind::kLocked);
   }
   {
     FaultFileOps faults;
@@ -96,7 +103,7 @@ TEST(CopySafely, FailedRenameOfAReadOnlySourceLeavesNoTemporaryFile) {
     {
       FaultFileOps faults;
       faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-      EXPECT_EQ(CopySafely(dir / "src", dir / "dst", CopyMode::kReplace).error, plat::ERROR_DISK_FULL);
+      EXPECT_EQ(CopySafely(dir / "src", dir / "dst", CopyMode::kReplace).error.kind, ErrorKind::kDiskFull);
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_EQ(ListFolder(dir.path()), destinationThere ? "dst src" : "src");
@@ -105,6 +112,38 @@ TEST(CopySafely, FailedRenameOfAReadOnlySourceLeavesNoTemporaryFile) {
     }
     EXPECT_TRUE(IsReadOnly(dir / "src"));
   }
+}
+
+// The system's codes as the program sees them; the code itself stays for
+// the log.
+TEST(FileError, KindsOfTheSystemsCodes) {
+  const struct {
+    plat::DWORD code;
+    ErrorKind kind;
+  } cases[] = {
+      {plat::ERROR_FILE_NOT_FOUND, ErrorKind::kMissing},
+      {plat::ERROR_PATH_NOT_FOUND, ErrorKind::kFolderMissing},
+      {plat::ERROR_FILE_EXISTS, ErrorKind::kExists},
+      {plat::ERROR_ALREADY_EXISTS, ErrorKind::kExists},
+      {plat::ERROR_SHARING_VIOLATION, ErrorKind::kLocked},
+      {plat::ERROR_LOCK_VIOLATION, ErrorKind::kLocked},
+      {plat::ERROR_ACCESS_DENIED, ErrorKind::kAccessDenied},
+      {plat::ERROR_WRITE_PROTECT, ErrorKind::kAccessDenied},
+      {plat::ERROR_DISK_FULL, ErrorKind::kDiskFull},
+      {plat::ERROR_HANDLE_DISK_FULL, ErrorKind::kDiskFull},
+      {plat::ERROR_FILENAME_EXCED_RANGE, ErrorKind::kPathTooLong},
+      {plat::ERROR_WRITE_FAULT, ErrorKind::kOther},
+      {1392, ErrorKind::kOther},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    const FileError e = ErrorFromCode(c.code);
+    EXPECT_EQ(e.kind, c.kind);
+    EXPECT_EQ(e.code, c.code);
+  }
+  // A failure that gave no code is still a failure.
+  EXPECT_FALSE(ErrorFromCode(0).none());
+  EXPECT_TRUE(FileError{}.none());
 }
 
 TEST(RetryTransient, WaitsOutALockWithoutSleeping) {
@@ -120,7 +159,7 @@ TEST(RetryTransient, WaitsOutALockWithoutSleeping) {
   WriteBytes(dir / "g", "x");
   faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_LOCK_VIOLATION);
   const long before = faults.sleptMs();
-  EXPECT_EQ(RemoveFile(dir / "g").error, plat::ERROR_LOCK_VIOLATION);
+  EXPECT_EQ(RemoveFile(dir / "g").error.kind, ErrorKind::kLocked);
   EXPECT_EQ(faults.sleptMs() - before, 1000);
   EXPECT_TRUE(PathExists(dir / "g"));
 }

@@ -76,11 +76,11 @@ TEST(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   FileOutcome malformed = Outcome(Event::kSkipped, "libs\\\\ml_lib32.fil", Reason::kMalformed);
   malformed.detail = "record count beyond the file";
   FileOutcome copyFailed = Outcome(Event::kSkipped, "lists\\LC\\combos.xml", Reason::kCopyFailed);
-  copyFailed.error = plat::ERROR_DISK_FULL;
+  copyFailed.error = ErrorFromCode(plat::ERROR_DISK_FULL);
   FileOutcome noBackup = Outcome(Event::kSkipped, "D:\\Shapes\\aiscdb32.fil", Reason::kNoBackup);
-  noBackup.error = plat::ERROR_ACCESS_DENIED;
+  noBackup.error = ErrorFromCode(plat::ERROR_ACCESS_DENIED);
   FileOutcome oddError = Outcome(Event::kSkipped, "D:\\Shapes\\x.fil", Reason::kCopyFailed);
-  oddError.error = 1392;
+  oddError.error = ErrorFromCode(1392);
 
   const Case cases[] = {
       {"installed", installed,
@@ -184,7 +184,7 @@ TEST(RunLogFormat, TheSettingsFileReadSaysWhatBecameOfTheFile) {
     SCOPED_TRACE(c.what);
     RunLogBlock b = SmallBlock();
     b.settings.file = c.file;
-    b.settings.error = c.error;
+    b.settings.error = c.error ? ErrorFromCode(c.error) : FileError{};
     // Values meant to be filled are not named when nothing was written.
     b.settings.filled = {{"RESPATH", "C:\\KELM 2D\\"}};
     const std::vector<std::string> lines = RunLogLines(b);
@@ -201,7 +201,7 @@ TEST(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone
   b.regionIndex = 12;
   b.resetRegionDefaults = 0;
   b.settings.file = SettingsReport::File::kUnreadable;
-  b.settings.error = plat::ERROR_SHARING_VIOLATION;
+  b.settings.error = ErrorFromCode(plat::ERROR_SHARING_VIOLATION);
   const std::string s = std::string(kStart) + " ";
   const std::vector<std::string> expected = {
       s + "start version=1.0 args=12 region=12 region_name=\"\" reset=no program_dir=\"C:\\\\KELM 2D\\\\\"",

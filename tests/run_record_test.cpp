@@ -36,7 +36,7 @@ std::string Describe(const Outcomes& outcomes) {
   for (const FileOutcome& o : outcomes) {
     out += "  event " + std::to_string(static_cast<int>(o.event)) + " reason " +
            std::to_string(static_cast<int>(o.reason)) + " " + o.path + " <- " + o.other + " [" + o.detail +
-           "] error " + std::to_string(o.error) + "\n";
+           "] error " + std::to_string(o.error.code) + "\n";
   }
   return out;
 }

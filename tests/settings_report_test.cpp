@@ -100,7 +100,7 @@ TEST_F(SettingsFileReport, GivesTheErrorOfAFileThatCannotBeReadOrWritten) {
       EXPECT_EQ(Read(&report), f.runs);
     }
     EXPECT_EQ(report.file, f.file);
-    EXPECT_EQ(report.error, f.error);
+    EXPECT_EQ(report.error.code, f.error);
   }
 }
 
