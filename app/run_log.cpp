@@ -20,14 +20,18 @@ const char* EventWord(Event event) {
     case Event::kBackedUp: return "backed_up";
     case Event::kRemoved: return "removed";
     case Event::kCreated: return "created";
+    case Event::kMadeNormal: return "made_normal";
+    case Event::kWaits: return "waits";
+    case Event::kLeft: return "left";
     case Event::kSkipped: return "skipped";
   }
   return "event";
 }
 
 // Every event, in the order the last line totals them.
-const Event kEventsInTotals[] = {Event::kInstalled, Event::kReplaced, Event::kMerged,  Event::kKept,
-                                 Event::kBackedUp,  Event::kRemoved,  Event::kCreated, Event::kSkipped};
+const Event kEventsInTotals[] = {Event::kInstalled, Event::kReplaced,   Event::kMerged, Event::kKept,
+                                 Event::kBackedUp,  Event::kRemoved,    Event::kCreated, Event::kMadeNormal,
+                                 Event::kWaits,     Event::kLeft,       Event::kSkipped};
 
 const char* ReasonWord(Reason reason) {
   switch (reason) {
@@ -35,7 +39,11 @@ const char* ReasonWord(Reason reason) {
     case Reason::kIdentical: return "identical";
     case Reason::kNotNewer: return "not_newer";
     case Reason::kUsersOwn: return "users_own";
+    case Reason::kShippedMalformed: return "shipped_malformed";
     case Reason::kMalformed: return "malformed";
+    case Reason::kIsFolder: return "is_folder";
+    case Reason::kFolderMissing: return "folder_missing";
+    case Reason::kNotTaken: return "not_taken";
     case Reason::kLocked: return "locked";
     case Reason::kUnreadable: return "unreadable";
     case Reason::kPathTooLong: return "path_too_long";
@@ -54,9 +62,12 @@ const char* OtherKey(Event event) {
     case Event::kMerged: return "from";
     case Event::kBackedUp: return "to";
     case Event::kKept:
-    case Event::kSkipped: return "shipped";
+    case Event::kWaits:
+    case Event::kLeft:
     case Event::kRemoved:
-    case Event::kCreated: break;
+    case Event::kSkipped: return "shipped";
+    case Event::kCreated:
+    case Event::kMadeNormal: break;
   }
   return "other";
 }
@@ -112,11 +123,15 @@ std::string CarriedNames(const std::vector<std::string>& names, std::int64_t car
 
 std::string OutcomeLine(const LocalTime& when, const std::string& step, const FileOutcome& o) {
   Line line(when, EventWord(o.event));
-  line.Field("step", step).Field("path", o.path);
+  line.Field("step", step);
+  // A line about a staged file alone names it as the shipped file.
+  if (!o.path.empty()) line.Field("path", o.path);
   if (!o.other.empty()) line.Field(OtherKey(o.event), o.other);
   if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
-  if (!o.detail.empty()) line.Field(o.reason == Reason::kMalformed ? "check" : "detail", o.detail);
+  const bool malformed = o.reason == Reason::kMalformed || o.reason == Reason::kShippedMalformed;
+  if (!o.detail.empty()) line.Field(malformed ? "check" : "detail", o.detail);
   if (!o.error.none()) line.Error(o.error);
+  if (o.wasReadOnly && o.event != Event::kMadeNormal) line.Field("was_read_only", "yes");
   if (o.event == Event::kMerged) {
     line.Field("shipped", o.counts.shipped).Field("carried", o.counts.carried).Field("superseded", o.counts.superseded);
     if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames, o.counts.carried));
@@ -171,6 +186,18 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
     lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", *path).text());
 }
 
+// A region index outside the table: the run writes no DefaultRegion and
+// copies no region default files, and says why.
+void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
+  if (!b.run || IsValidRegion(b.regionIndex)) return;
+  lines->push_back(Line(b.started, "region")
+                       .Field("index", b.regionIndex)
+                       .Field("how", "not_used")
+                       .Field("reason", "outside_0_8")
+                       .Field("note", "no DefaultRegion written and no region default files copied")
+                       .text());
+}
+
 }  // namespace
 
 std::string LogValue(const std::string& value) {
@@ -213,21 +240,34 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
                       .Field("program_dir", b.programDir)
                       .text());
   SettingsLines(b, &lines);
+  RegionLine(b, &lines);
 
   std::vector<std::pair<std::string, std::int64_t>> totals;
   for (Event e : kEventsInTotals) totals.push_back({EventWord(e), 0});
   std::int64_t files = 0;
+  std::int64_t waiting = 0;
+  std::int64_t failed = 0;
   for (const StepRecord& step : b.record.steps) {
     for (const FileOutcome& o : step.outcomes) {
       lines.push_back(OutcomeLine(b.ended, step.name, o));
       ++files;
+      if (o.event == Event::kWaits) ++waiting;
+      if (o.event == Event::kSkipped && !o.error.none()) ++failed;
       const std::string word = EventWord(o.event);
       for (auto& [w, n] : totals)
         if (w == word) ++n;
     }
   }
   Line end(b.ended, "end");
-  end.Field("result", b.run ? "done" : "stopped").Field("took_ms", static_cast<std::int64_t>(b.elapsedMs));
+  // Done only when no shipped file waits and no operation failed.
+  if (!b.run) {
+    end.Field("result", "stopped");
+  } else if (waiting == 0 && failed == 0) {
+    end.Field("result", "done");
+  } else {
+    end.Field("result", "incomplete").Field("waiting", waiting).Field("failed", failed);
+  }
+  end.Field("took_ms", static_cast<std::int64_t>(b.elapsedMs));
   end.Field("events", files);
   for (const auto& [word, n] : totals) end.Field(word.c_str(), n);
   lines.push_back(end.text());

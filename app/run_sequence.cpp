@@ -6,44 +6,36 @@
 #include "deploy/list_folders.h"
 #include "deploy/region_defaults.h"
 #include "deploy/stale_temp_files.h"
-#include "fileservices/guarded_install.h"
 #include "fileservices/path_rules.h"
 
-namespace {
-
-// The staged files that an earlier step could not install because an
-// operation failed stay for the next run; everything else goes.
-Outcomes RemoveStagingFolderKeepingWhatWaits(const InstallContext& run, const RunRecord& before) {
-  std::vector<std::string> keep;
-  for (const StepRecord& step : before.steps) {
-    for (const FileOutcome& o : step.outcomes) {
-      if (!LeftForNextRun(o)) continue;
-      keep.push_back(NamePart(o.other));
-      for (const std::string& companion : StagedCompanions(NamePart(o.other))) keep.push_back(companion);
-    }
-  }
-  return RemoveStagingFolder(run, keep);
-}
-
-}  // namespace
-
 const InstallStep kInstallSteps[9] = {
-    {"RemoveStaleTempFiles", [](const InstallContext& run, const RunRecord&) { return RemoveStaleTempFiles(run); }},
-    {"InstallDatabases", [](const InstallContext& run, const RunRecord&) { return InstallDatabases(run); }},
-    {"MergeMovingLoadLibrary", [](const InstallContext& run, const RunRecord&) { return MergeMovingLoadLibrary(run); }},
-    {"MergeSpectraLibrary", [](const InstallContext& run, const RunRecord&) { return MergeSpectraLibrary(run); }},
-    {"InstallWoodDatabases", [](const InstallContext& run, const RunRecord&) { return InstallWoodDatabases(run); }},
-    {"RemoveStagingFolder", RemoveStagingFolderKeepingWhatWaits},
-    {"InstallRedesignLists", [](const InstallContext& run, const RunRecord&) { return InstallRedesignLists(run); }},
-    {"InstallLoadCombinationLists", [](const InstallContext& run, const RunRecord&) { return InstallLoadCombinationLists(run); }},
-    {"InstallRegionDefaults", [](const InstallContext& run, const RunRecord&) { return InstallRegionDefaults(run); }},
+    {"RemoveStaleTempFiles", RemoveStaleTempFiles, nullptr},
+    {"InstallDatabases", InstallDatabases, nullptr},
+    {"MergeMovingLoadLibrary", MergeMovingLoadLibrary, nullptr},
+    {"MergeSpectraLibrary", MergeSpectraLibrary, nullptr},
+    {"InstallWoodDatabases", InstallWoodDatabases, nullptr},
+    {"RemoveStagingFolder", nullptr, RemoveStagingFolder},
+    {"InstallRedesignLists", InstallRedesignLists, nullptr},
+    {"InstallLoadCombinationLists", InstallLoadCombinationLists, nullptr},
+    {"InstallRegionDefaults", InstallRegionDefaults, nullptr},
 };
+
+std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting) {
+  std::vector<std::string> keep;
+  for (const std::string& staged : waiting) {
+    keep.push_back(NamePart(staged));
+    for (const std::string& companion : StagedCompanions(NamePart(staged))) keep.push_back(companion);
+  }
+  return keep;
+}
 
 RunRecord RunInstallSteps(const InstallContext& run) {
   RunRecord record;
+  std::vector<std::string> waiting;
   for (const InstallStep& step : kInstallSteps) {
-    Outcomes outcomes = step.run(run, record);
-    record.steps.push_back({step.name, std::move(outcomes)});
+    InstallReport report = step.install ? step.install(run) : step.cleanUp(run, NamesToKeep(waiting));
+    for (const std::string& staged : report.Waiting()) waiting.push_back(staged);
+    record.steps.push_back({step.name, std::move(report.outcomes)});
   }
   return record;
 }

@@ -20,64 +20,74 @@ const char* const kMergedAfterMigration[] = {
 // Installed whole, each as the name followed by ".fil".
 const char* const kInstalledWhole[] = {"aisidb32", "DaleIncorDB32", "DietrichDB32", "MarinoWareDB32", "SSMAdb32"};
 
-void Merge(const InstallContext& run, const std::string& fileName, Outcomes& out) {
-  Append(out, MergeShapeDatabase(run, run.stagingDir() + fileName, fileName));
+InstallReport Merge(const InstallContext& run, const std::string& fileName) {
+  return MergeShapeDatabase(run, run.stagingDir() + fileName, fileName);
+}
+
+// "aiscdb32.fil", and the migration of the legacy database into it.
+//
+// The migration runs only for a user who has no "aiscdb32.fil" before its
+// merge, which copies the shipped one into place. The legacy records go into
+// the shipped file first, and the backup beside the user's path holds the
+// shipped file without them: installing and migrating is then one
+// replacement, and a run stopped half-way does the same again next time
+// (after the install the user has the file, and no migration would run).
+InstallReport InstallAiscWithMigration(const InstallContext& run) {
+  const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
+  const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
+  InstallReport report;
+  if (Probe(userAisc) != Presence::kMissing || Probe(stagedAisc) != Presence::kFile) {
+    // The user has the file (or it cannot be told): the merge meets it.
+    report.Add(Merge(run, "aiscdb32.fil"));
+    return report;
+  }
+  Migration migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, BakPath(userAisc));
+  Append(report.outcomes, std::move(migration.outcomes));
+  if (migration.result.fate == Fate::kWaits) {
+    // Installed without its legacy records, the file would never get them:
+    // the next run would find the user with it. It waits for that run.
+    FileOutcome held;
+    held.event = Event::kWaits;
+    held.path = userAisc;
+    held.other = stagedAisc;
+    held.reason = migration.result.cause;
+    held.detail = "the legacy migration could not be done";
+    report.outcomes.push_back(std::move(held));
+    report.fates.push_back(StagedFate{stagedAisc, Fate::kWaits, migration.result.cause});
+    return report;
+  }
+  InstallReport install = Merge(run, "aiscdb32.fil");
+  bool installed = false;
+  for (const StagedFate& f : install.fates) installed = installed || f.fate == Fate::kInstalled;
+  // The migration's line follows the install's, and only when the file it
+  // went into is the user's now.
+  std::size_t after = install.outcomes.size();
+  for (std::size_t i = 0; i < install.outcomes.size(); ++i) {
+    const Event e = install.outcomes[i].event;
+    if (install.outcomes[i].path == userAisc && (e == Event::kInstalled || e == Event::kReplaced)) after = i + 1;
+  }
+  if (installed && migration.result.fate == Fate::kMerged) {
+    migration.merged.path = userAisc;
+    install.outcomes.insert(install.outcomes.begin() + static_cast<std::ptrdiff_t>(after), std::move(migration.merged));
+  }
+  report.Add(std::move(install));
+  return report;
 }
 
 }  // namespace
 
-Outcomes InstallDatabases(const InstallContext& run) {
-  Outcomes out;
-  Merge(run, "gen_db32.fil", out);
-
-  // The migration runs only for a user who had no "aiscdb32.fil" before its
-  // merge, which copies the shipped one into place. The legacy records go
-  // into the shipped file first, and the backup beside the user's path holds
-  // the shipped file without them: installing and migrating is then one
-  // replacement, and a run stopped half-way does the same again next time
-  // (after the install the user has the file, and no migration would run).
-  const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
-  const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
-  // Whether the user has the file decides the migration: when that cannot
-  // be told, the install waits for a run that can.
-  FileError error;
-  std::string why;
-  const Presence userHas = Probe(userAisc, &error);
-  if (userHas == Presence::kUnreadable) {
-    why = "whether the user has the file cannot be told";
-  } else if (userHas == Presence::kMissing) {
-    const Outcomes migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, BakPath(userAisc));
-    for (const FileOutcome& o : migration) {
-      if (FailedOnAnOperation(o)) {
-        error = o.error;
-        why = "the legacy migration failed";
-      }
-    }
-    Append(out, migration);
-  }
-  if (why.empty()) {
-    Merge(run, "aiscdb32.fil", out);
-  } else if (Probe(stagedAisc) != Presence::kMissing) {
-    // Installed without its legacy records, the file would never get them:
-    // the next run would find the user with it. It waits for that run.
-    FileOutcome held;
-    held.path = userAisc;
-    held.other = stagedAisc;
-    held.reason = Reason::kCopyFailed;
-    held.detail = why;
-    held.error = error;
-    out.push_back(std::move(held));
-  }
-
-  for (const char* fileName : kMergedAfterMigration) Merge(run, fileName, out);
-  for (const char* name : kInstalledWhole) Append(out, ReplaceIfNewer(run.stagingDir(), name, run.shapeDbDir));
-  return out;
+InstallReport InstallDatabases(const InstallContext& run) {
+  InstallReport report = Merge(run, "gen_db32.fil");
+  report.Add(InstallAiscWithMigration(run));
+  for (const char* fileName : kMergedAfterMigration) report.Add(Merge(run, fileName));
+  for (const char* name : kInstalledWhole) report.Add(ReplaceIfNewer(run.stagingDir(), name, run.shapeDbDir));
+  return report;
 }
 
-Outcomes InstallWoodDatabases(const InstallContext& run) {
-  Outcomes out = ReplaceIfNewer(run.stagingDir(), "wood32", run.woodDbDir);
-  Append(out, ReplaceIfNewer(run.stagingDir(), "glulam32", run.woodDbDir));
-  return out;
+InstallReport InstallWoodDatabases(const InstallContext& run) {
+  InstallReport report = ReplaceIfNewer(run.stagingDir(), "wood32", run.woodDbDir);
+  report.Add(ReplaceIfNewer(run.stagingDir(), "glulam32", run.woodDbDir));
+  return report;
 }
 
 std::vector<std::string> StagedCompanions(const std::string& stagedName) {

@@ -10,10 +10,10 @@
 
 // Installs the nineteen shipped shape databases and migrates the legacy
 // user database; gives what it did to each file.
-Outcomes InstallDatabases(const InstallContext& run);
+InstallReport InstallDatabases(const InstallContext& run);
 
 // Installs "wood32" and "glulam32" whole into woodDbDir; gives what it did.
-Outcomes InstallWoodDatabases(const InstallContext& run);
+InstallReport InstallWoodDatabases(const InstallContext& run);
 
 // The staged files that wait with a staged file that waits for the next
 // run: the reference database waits with "aiscdb32.fil", whose merge may

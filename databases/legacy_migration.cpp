@@ -2,43 +2,73 @@
 
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/guarded_install.h"
 #include "fileservices/path_rules.h"
 
-Outcomes MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& backup) {
-  Outcomes out;
-  if (legacy.empty()) return out;
-  // The target is rebuilt beside itself and renamed into place, never
-  // extended in place; its backup is taken first.
-  GuardedInstall install({"", targetPath, backup}, out);
-  if (!PathFits(legacy)) {
-    install.Skip(Trouble{legacy, Reason::kPathTooLong, legacy, FileError{}});
-    return out;
-  }
-  if (!install.PathsFit()) return out;
+namespace {
 
+Migration Skipped(const std::string& path, Reason reason, const std::string& detail, const FileError& error) {
+  Migration m;
+  m.result = StagedFate{path, Fate::kGoes, reason};
+  FileOutcome o;
+  o.event = Event::kSkipped;
+  o.path = path;
+  o.reason = reason;
+  o.detail = detail;
+  o.error = error;
+  m.outcomes.push_back(std::move(o));
+  return m;
+}
+
+}  // namespace
+
+Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& backup) {
+  Migration none;
+  if (legacy.empty()) return none;
+  if (!PathFits(legacy)) return Skipped(legacy, Reason::kPathTooLong, legacy, FileError{});
   // Both files are read and checked whole before anything changes: the
   // target here, the legacy database while the migrated target is built.
-  if (!SourceReadable(install, legacy)) return out;
+  FileError error;
+  switch (Probe(legacy, &error)) {
+    case Presence::kMissing: return none;
+    case Presence::kFolder: return Skipped(legacy, Reason::kIsFolder, "", FileError{});
+    case Presence::kUnreadable:
+      return Skipped(legacy, error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, "", error);
+    case Presence::kFile: break;
+  }
+  if (!PathFits(targetPath) || !PathFits(backup)) {
+    Migration m = Skipped(targetPath, Reason::kPathTooLong, PathFits(targetPath) ? backup : targetPath, FileError{});
+    m.result.fate = Fate::kWaits;
+    return m;
+  }
   NameTable targetNames;
   ShapeDatabaseInfo target;
   Trouble trouble;
-  if (!ScanShapeDatabase(targetPath, &targetNames, &target, &trouble)) {
-    if (!trouble.missing()) install.Skip(trouble);  // no target, nothing to migrate
-    return out;
-  }
+  // No target, nothing to migrate; one that cannot be read or is malformed
+  // is the shipped file's own trouble, which its install meets.
+  if (!ScanShapeDatabase(targetPath, &targetNames, &target, &trouble)) return none;
 
-  // Legacy records keep every value, the version slot included.
+  // Legacy records keep every value, the version slot included. The backup
+  // clears the target's read-only flag before it copies it, as an installed
+  // copy would have none: the backup of a read-only shipped file is a normal
+  // file.
   CarryOver carry;
   carry.known = {&targetNames};
-  // The backup clears the target's read-only flag before it copies it, as
-  // an installed copy would have none: the backup of a read-only shipped
-  // file is a normal file.
-  install.BuildAndCommit([&](ReplacementFile& migrated, BuildReport& report) {
-    return BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated, &report);
-  });
-  for (FileOutcome& o : out) {
-    if (o.event == Event::kMerged) o.other = legacy;
+  Migration m;
+  Outcomes outcomes;
+  m.result = RebuildWithBackup(
+      targetPath, backup, legacy,
+      [&](ReplacementFile& migrated, BuildReport& report) {
+        return BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated, &report);
+      },
+      outcomes);
+  for (FileOutcome& o : outcomes) {
+    if (o.event == Event::kMerged) {
+      m.merged = std::move(o);
+    } else {
+      m.outcomes.push_back(std::move(o));
+    }
   }
-  return out;
+  return m;
 }

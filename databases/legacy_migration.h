@@ -7,12 +7,20 @@
 
 #include "fileservices/outcome.h"
 
+struct Migration {
+  // kNothingStaged: nothing to migrate (no legacy database, or no target);
+  // kMerged: migrated; kGoes: a file stopped it (the legacy database or the
+  // target cannot be read or is malformed), which holds nothing back;
+  // kWaits: an operation failed (the backup, a write, the rename), which
+  // holds the target's install back. `cause` says why.
+  StagedFate result;
+  Outcomes outcomes;  // what it did on the way: backed up, skipped and why
+  FileOutcome merged;  // when migrated: the merge, for the install to report
+};
+
 // Extends `targetPath` by the records of the legacy database at
 // `legacyPath` that it lacks, after a backup of the target has been taken at
-// `backupPath`. The legacy database is only read. A legacy
-// database or target that is missing or malformed, a backup that cannot be
-// taken or a path longer than the product handles changes nothing. Gives
-// what it did: the target merged (with the legacy database as its source),
-// backed up, or skipped and why.
-Outcomes MigrateLegacyDatabase(const std::string& legacyPath, const std::string& targetPath,
-                               const std::string& backupPath);
+// `backupPath`. The legacy database is only read; nothing changes unless the
+// migration is done.
+Migration MigrateLegacyDatabase(const std::string& legacyPath, const std::string& targetPath,
+                                const std::string& backupPath);

@@ -160,21 +160,22 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
 
 }  // namespace
 
-Outcomes MergeLibrary(const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
-  Outcomes out;
+InstallReport MergeLibrary(const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
+  InstallReport report;
   // The backup's path is as long as the user's.
-  if (userPath.size() < 3) return out;
-  GuardedInstall install({staged, userPath, BakPath(userPath)}, out);
-  if (!install.PathsFit()) return out;
-
-  if (!install.MergeNeeded()) return out;
-
+  if (userPath.size() < 3) return report;
   // The merged library is built complete beside the user's library, both
   // libraries checked on the way, and takes its place in one rename once
   // the user's library has its backup: a malformed library or a failure at
   // any point leaves the user's library as it was.
-  install.BuildAndCommit([&](ReplacementFile& merged, BuildReport& report) {
-    return WriteMergedLibrary(staged, userPath, format, merged, report);
-  });
-  return out;
+  MergeStaged({staged, userPath, BakPath(userPath)},
+              [&] {
+                MergePlan merge;
+                merge.build = [&](ReplacementFile& merged, BuildReport& built) {
+                  return WriteMergedLibrary(staged, userPath, format, merged, built);
+                };
+                return merge;
+              },
+              report);
+  return report;
 }

@@ -22,23 +22,22 @@ struct LibraryFormat {
 
 // Merges the staged library `stagedPath` of `format` into the user's
 // library at `userPath`; the backup is `userPath` with its last three
-// characters replaced by BAK. Both files are first made normal (not
-// read-only). Gives what it did:
+// characters replaced by BAK. The user's library is made normal (not
+// read-only) whether or not a library is staged. Gives what it did and the
+// staged library's fate:
 //
 //   no staged library                                  -> nothing
 //   no user's library: staged copied there, removed    -> installed, removed
-//   ... but the copy fails: staged kept                -> skipped
-//   a user's library that is there but cannot be read -> skipped, nothing changed
 //   the two are identical: staged removed, no backup   -> kept, removed
-//   either cannot be read through or is malformed, the backup cannot be
-//   taken, or the merged library cannot be written: the user's library and
-//   the staged library stay as they were              -> skipped (and why)
+//   the staged library is malformed: nothing changes   -> skipped; it goes
+//   the user's library is a folder, cannot be read or is malformed, its
+//   backup cannot be taken, or the merged library cannot be written: the
+//   user's library and the staged library stay       -> waits (and why)
 //   otherwise: backup taken, merged library in the user's place, staged
 //   removed                                            -> backed up, merged, removed
 //
 // A malformed library has a negative item count, is shorter than its counts
 // promise, or (with nameSizeInHeader) gives another name width. A record
 // count of 0 or less means no records. Bytes after the last counted record
-// are no data and are dropped. A path longer than the product handles skips
-// the merge.
-Outcomes MergeLibrary(const LibraryFormat& format, const std::string& stagedPath, const std::string& userPath);
+// are no data and are dropped.
+InstallReport MergeLibrary(const LibraryFormat& format, const std::string& stagedPath, const std::string& userPath);

@@ -11,6 +11,6 @@ constexpr LibraryFormat kMovingLoadLibrary = {"ml_lib32.fil", 32, 20, true};
 
 }  // namespace
 
-Outcomes MergeMovingLoadLibrary(const InstallContext& run) {
+InstallReport MergeMovingLoadLibrary(const InstallContext& run) {
   return MergeLibrary(kMovingLoadLibrary, run.stagingDir() + kMovingLoadLibrary.fileName, run.movingLoadLibPath);
 }

@@ -6,4 +6,4 @@
 
 // Merges the staged library into the user's library at movingLoadLibPath.
 // Gives what it did (see MergeLibrary).
-Outcomes MergeMovingLoadLibrary(const InstallContext& run);
+InstallReport MergeMovingLoadLibrary(const InstallContext& run);

@@ -12,6 +12,6 @@ constexpr LibraryFormat kSpectraLibrary = {"rspect32.fil", 80, 16, false};
 
 }  // namespace
 
-Outcomes MergeSpectraLibrary(const InstallContext& run) {
+InstallReport MergeSpectraLibrary(const InstallContext& run) {
   return MergeLibrary(kSpectraLibrary, run.stagingDir() + kSpectraLibrary.fileName, run.spectraLibPath);
 }

@@ -6,4 +6,4 @@
 
 // Merges the staged library into the user's library at spectraLibPath.
 // Gives what it did (see MergeLibrary).
-Outcomes MergeSpectraLibrary(const InstallContext& run);
+InstallReport MergeSpectraLibrary(const InstallContext& run);

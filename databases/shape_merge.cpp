@@ -5,7 +5,6 @@
 #include "fileservices/compare.h"
 #include "fileservices/file_ops.h"
 #include "fileservices/guarded_install.h"
-#include "fileservices/path_rules.h"
 
 namespace {
 
@@ -14,61 +13,20 @@ namespace {
 const char kReferencedDatabase[] = "aiscdb32.fil";
 const char kReferenceDatabase[] = "AISCDB32_Reference.FIL";
 
-// Builds the merged database beside the user's copy (both files checked on
-// the way) and puts it in the user's place once the backup is there.
-bool BuildAndCommit(GuardedInstall& install, std::int32_t shippedCount, const CarryOver& carry) {
-  return install.BuildAndCommit([&](ReplacementFile& out, BuildReport& report) {
-    return BuildExtendedDatabase(install.paths().staged, shippedCount, install.paths().target, carry, &out,
-                                 &report);
-  });
+// The merged database: the shipped records, then the user's records whose
+// names none of `carry.known` holds, each file checked on the way.
+Builder MergedDatabase(const std::string& staged, std::int32_t shippedCount, const std::string& user,
+                       CarryOver carry) {
+  return [=](ReplacementFile& out, BuildReport& report) {
+    return BuildExtendedDatabase(staged, shippedCount, user, carry, &out, &report);
+  };
 }
 
-void MergeGeneral(GuardedInstall& install, const ShapeDatabaseInfo& shipped, const NameTable& shippedNames) {
-  CarryOver carry;
-  carry.known = {&shippedNames};
-  carry.markVersionSlot = true;
-  carry.mark = CarryOverMark(shipped.version);
-  BuildAndCommit(install, shipped.recordCount, carry);
-}
-
-// The user's copy is older than version 1.0: records that the reference
-// database names are shipped ones too, and are not carried over. The
-// backup takes a name of its own.
-void MergeWithReference(const InstallContext& run, GuardedInstall& install, const ShapeDatabaseInfo& shipped,
-                        const NameTable& shippedNames, Outcomes& out) {
-  const std::string& user = install.paths().target;
-  const std::string reference = run.stagingDir() + kReferenceDatabase;
-  if (!install.BackUpTo(ReferenceBackupPath(user))) return;
-  if (!PathFits(reference)) {
-    install.Skip(Trouble{reference, Reason::kPathTooLong, reference, FileError{}});
-    return;
-  }
-
-  // A user's copy identical to the reference holds nothing of the user's:
-  // the staged file is installed as it is.
-  bool installed = false;
-  if (FilesIdentical(user, reference) == Comparison::kIdentical) {
-    installed = install.InstallStaged();
-  } else {
-    // Without the reference the user's records cannot be told from the
-    // shipped ones.
-    NameTable referenceNames;
-    ShapeDatabaseInfo referenceInfo;
-    Trouble trouble;
-    if (!ScanShapeDatabase(reference, &referenceNames, &referenceInfo, &trouble)) {
-      install.Skip(trouble);
-      return;
-    }
-    CarryOver carry;
-    carry.known = {&referenceNames, &shippedNames};
-    carry.markVersionSlot = true;
-    carry.mark = CarryOverMark(shipped.version);
-    installed = BuildAndCommit(install, shipped.recordCount, carry);
-  }
-  if (!installed) return;
-  // The reference goes last: a run stopped before this point finds it again.
-  ClearReadOnly(reference);
-  if (RemoveFile(reference)) out.push_back(RemovedOutcome(reference));
+MergePlan Stop(const Trouble& trouble) {
+  MergePlan plan;
+  plan.how = MergePlan::How::kStop;
+  plan.trouble = trouble;
+  return plan;
 }
 
 }  // namespace
@@ -78,41 +36,76 @@ std::string UserShapeDatabasePath(const InstallContext& run, const std::string& 
   return run.programDir + fileName;
 }
 
-Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName) {
-  Outcomes out;
+InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName) {
+  InstallReport report;
+  if (fileName.size() < 4) return report;
   const std::string user = UserShapeDatabasePath(run, fileName);
-  if (fileName.size() < 4) return out;
-  GuardedInstall install({stagedPath, user, BakPath(user)}, out);
-  if (!PathFits(stagedPath) || !PathFits(user)) {
-    install.PathsFit();
-    return out;
-  }
-
-  if (!install.MergeNeeded()) return out;
-
-  // Both files are read and checked whole before anything changes: the
-  // staged file here, the user's copy here when its version decides the
-  // case, else while the merged database is built.
+  // The shipped file's names live while the merge runs.
   NameTable shippedNames;
-  ShapeDatabaseInfo shipped;
-  Trouble trouble;
-  if (!ScanShapeDatabase(stagedPath, &shippedNames, &shipped, &trouble)) {
-    install.Skip(trouble);
-    return out;
-  }
-  if (fileName == kReferencedDatabase) {
+  NameTable referenceNames;
+  bool referenceCase = false;
+
+  // Both files (and the reference database, when it is needed) are read and
+  // checked whole before anything changes: the staged file and, when its
+  // version decides the case, the user's copy here; the rest while the
+  // merged database is built.
+  const auto plan = [&]() -> MergePlan {
+    ShapeDatabaseInfo shipped;
+    Trouble trouble;
+    if (!ScanShapeDatabase(stagedPath, &shippedNames, &shipped, &trouble)) return Stop(trouble);
+    CarryOver carry;
+    carry.known = {&shippedNames};
+    carry.markVersionSlot = true;
+    carry.mark = CarryOverMark(shipped.version);
+    if (fileName != kReferencedDatabase) {
+      MergePlan merge;
+      merge.build = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
+      return merge;
+    }
     ShapeDatabaseInfo users;
-    if (!ScanShapeDatabase(user, nullptr, &users, &trouble)) {
-      install.Skip(trouble);
-      return out;
+    if (!ScanShapeDatabase(user, nullptr, &users, &trouble)) return Stop(trouble);
+    if (users.version >= 1.0) {
+      MergePlan merge;
+      merge.build = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
+      return merge;
     }
-    if (users.version < 1.0) {
-      MergeWithReference(run, install, shipped, shippedNames, out);
-      return out;
+    // The user's copy is older than version 1.0: records that the reference
+    // database names are shipped ones too, and are not carried over. The
+    // backup takes a name of its own.
+    const std::string reference = run.stagingDir() + kReferenceDatabase;
+    referenceCase = true;
+    MergePlan merge;
+    merge.backup = ReferenceBackupPath(user);
+    merge.shippedFiles = {reference};
+    // A user's copy identical to the reference holds nothing of the user's:
+    // the staged file is installed as it is.
+    if (FilesIdentical(user, reference) == Comparison::kIdentical) {
+      merge.how = MergePlan::How::kInstallAsIs;
+      return merge;
     }
+    // Without the reference the user's records cannot be told from the
+    // shipped ones.
+    ShapeDatabaseInfo referenceInfo;
+    if (!ScanShapeDatabase(reference, &referenceNames, &referenceInfo, &trouble)) {
+      merge.how = MergePlan::How::kStop;
+      merge.trouble = trouble;
+      return merge;
+    }
+    carry.known = {&referenceNames, &shippedNames};
+    merge.build = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
+    return merge;
+  };
+  const StagedFate fate = MergeStaged({stagedPath, user, BakPath(user)}, plan, report);
+
+  // The reference goes once the database that needed it is installed: a run
+  // stopped before this point finds it again. When it was not needed, or
+  // the shipped file goes, the clean-up of the staging folder removes it.
+  if (referenceCase && (fate.fate == Fate::kInstalled || fate.fate == Fate::kMerged)) {
+    const std::string reference = run.stagingDir() + kReferenceDatabase;
+    ClearReadOnly(reference);
+    if (RemoveFile(reference)) report.outcomes.push_back(RemovedStagedOutcome(reference));
   }
-  MergeGeneral(install, shipped, shippedNames);
-  return out;
+  return report;
 }
 
 const char* ShapeReferenceDatabaseName() { return kReferenceDatabase; }

@@ -14,10 +14,11 @@
 std::string UserShapeDatabasePath(const InstallContext& run, const std::string& fileName);
 
 // Installs the staged database `stagedPath` as the user's copy of
-// `fileName`, and gives what it did. Malformed input, a backup that cannot
-// be taken, a failed operation or a path longer than the product handles
-// changes nothing; the staged file then stays (see LeftForNextRun).
-Outcomes MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName);
+// `fileName`, and gives what it did and the staged file's fate. A malformed
+// file, a backup that cannot be taken, a failed operation or a path longer
+// than the product handles changes nothing; a staged file that is not
+// malformed itself then waits for the next run.
+InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName);
 
 // The name of the reference database in the staging folder.
 const char* ShapeReferenceDatabaseName();

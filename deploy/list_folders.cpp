@@ -5,6 +5,7 @@
 #include "fileservices/path_rules.h"
 #include "fileservices/replace.h"
 #include "platform/case_fold.h"
+#include "platform/wildcard.h"
 #include "settings/install_context.h"
 
 namespace {
@@ -26,66 +27,76 @@ std::string WithoutTrailingSeparator(const std::string& folder) {
   return folder;
 }
 
-}  // namespace
-
-namespace {
+// Something a staging folder holds that no step takes: it stays, and so
+// does its folder.
+FileOutcome Left(const std::string& path) {
+  FileOutcome o;
+  o.event = Event::kLeft;
+  o.other = path;
+  o.reason = Reason::kNotTaken;
+  return o;
+}
 
 // Removes an emptied staging folder; one that still holds something stays.
 void RemoveStaging(const std::string& staging, Outcomes& out) {
-  if (PathFits(staging) && RemoveEmptyFolder(staging)) out.push_back(RemovedOutcome(staging));
+  if (PathFits(staging) && RemoveEmptyFolder(staging)) out.push_back(RemovedStagedOutcome(staging));
 }
 
 }  // namespace
 
-Outcomes InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
-                           const std::string& targetDir) {
-  Outcomes out;
+InstallReport InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
+                                const std::string& targetDir) {
+  InstallReport report;
   const std::string staging = WithoutTrailingSeparator(run.programDir + stagingName);
   const std::string target = WithoutTrailingSeparator(targetDir);
 
   // Only the last level is created; a missing parent makes this fail and
-  // each list then meets a target whose folder is missing.
+  // each list then waits, its folder missing.
   if (PathFits(target) && Probe(target) == Presence::kMissing && CreateFolder(target)) {
     FileOutcome created;
     created.event = Event::kCreated;
     created.path = target;
-    out.push_back(std::move(created));
+    report.outcomes.push_back(std::move(created));
   }
 
   {
-    FolderSearch search(staging + "\\" + pattern, pattern);
+    FolderSearch search(staging + "\\*", "*");
     while (search.Next()) {
-      if (search.isFolder()) continue;  // stays, and so does the staging folder
       const std::string stagedPath = staging + "\\" + search.name();
-      const std::string targetPath = target + "\\" + search.name();
-      ClearReadOnly(stagedPath);
-      ClearReadOnly(targetPath);
-      // A list whose path is too long, or that could not be installed, is
-      // left where it is, and so is the staging folder, for the next run.
-      Append(out, ReplaceListFileIfNewer(stagedPath, targetPath));
+      if (search.isFolder() || !plat::WildcardMatch(pattern, search.name())) {
+        report.outcomes.push_back(Left(stagedPath));
+        continue;
+      }
+      // A list that could not be installed is left where it is, and so is
+      // the staging folder, for the next run.
+      report.Add(ReplaceListFileIfNewer(stagedPath, target + "\\" + search.name()));
     }
   }  // the search is closed before its folder is removed
 
-  RemoveStaging(staging, out);
-  return out;
+  RemoveStaging(staging, report.outcomes);
+  return report;
 }
 
-Outcomes InstallRedesignLists(const InstallContext& run) {
+InstallReport InstallRedesignLists(const InstallContext& run) {
   return InstallListFolder(run, "temp_rlists\\", "*.asc", run.redesignListDir);
 }
 
-Outcomes InstallLoadCombinationLists(const InstallContext& run) {
+InstallReport InstallLoadCombinationLists(const InstallContext& run) {
   return InstallListFolder(run, "temp_LClists\\", "*.xml", run.lcListDir);
 }
 
-Outcomes RemoveStagingFolder(const InstallContext& run, const std::vector<std::string>& keep) {
-  Outcomes out;
+InstallReport RemoveStagingFolder(const InstallContext& run, const std::vector<std::string>& keep) {
+  InstallReport report;
+  Outcomes& out = report.outcomes;
   const std::string staging = run.stagingDir();
   {
-    FolderSearch search(staging + "*.*", "*.*");
+    FolderSearch search(staging + "*", "*");
     while (search.Next()) {
-      if (search.isFolder()) continue;
       const std::string path = staging + search.name();
+      if (search.isFolder()) {
+        out.push_back(Left(path));
+        continue;
+      }
       if (!PathFits(path)) continue;
       bool kept = false;
       for (const std::string& name : keep) kept = kept || SameName(name, search.name());
@@ -93,17 +104,17 @@ Outcomes RemoveStagingFolder(const InstallContext& run, const std::vector<std::s
       ClearReadOnly(path);
       const FileStatus removed = RemoveFile(path);
       if (removed) {
-        out.push_back(RemovedOutcome(path));
+        out.push_back(RemovedStagedOutcome(path));
       } else if (!removed.missing()) {
         FileOutcome o;
         o.event = Event::kSkipped;
-        o.path = path;
-        o.reason = Reason::kRemoveFailed;
+        o.other = path;
+        o.reason = removed.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kRemoveFailed;
         o.error = removed.error;
         out.push_back(std::move(o));
       }
     }
   }
   RemoveStaging(staging, out);
-  return out;
+  return report;
 }

@@ -2,6 +2,7 @@
 
 #include "fileservices/file_ops.h"
 #include "fileservices/folder_search.h"
+#include "fileservices/guarded_install.h"
 #include "fileservices/path_rules.h"
 #include "settings/install_context.h"
 #include "settings/region_table.h"
@@ -12,18 +13,20 @@ constexpr const char* kDefaultFilePattern = "*_2d*.def";
 
 }  // namespace
 
-Outcomes DeleteInstalledDefaults(const std::string& programDir) {
-  Outcomes out;
+InstallReport DeleteInstalledDefaults(const std::string& programDir) {
+  InstallReport report;
   FolderSearch search(programDir + kDefaultFilePattern, kDefaultFilePattern);
   while (search.Next()) {
     if (search.isFolder()) continue;
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
-    ClearReadOnly(path);
+    bool wasReadOnly = false;
+    ClearReadOnly(path, &wasReadOnly);
     const FileStatus removed = RemoveFile(path);
     if (removed.missing()) continue;
     FileOutcome o;
     o.path = path;
+    o.wasReadOnly = wasReadOnly;
     if (removed) {
       o.event = Event::kRemoved;
     } else {
@@ -31,16 +34,16 @@ Outcomes DeleteInstalledDefaults(const std::string& programDir) {
       o.reason = Reason::kRemoveFailed;
       o.error = removed.error;
     }
-    out.push_back(std::move(o));
+    report.outcomes.push_back(std::move(o));
   }
-  return out;
+  return report;
 }
 
-Outcomes CopyRegionDefaults(const InstallContext& context, CopyMode mode) {
-  Outcomes out;
-  if (!IsValidRegion(context.regionIndex)) return out;
+InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode) {
+  InstallReport report;
+  if (!IsValidRegion(context.regionIndex)) return report;
   const std::string regionDir = context.programDir + "kelm__region_defaults\\" + RegionTable[context.regionIndex];
-  if (Probe(regionDir) != Presence::kFolder) return out;
+  if (Probe(regionDir) != Presence::kFolder) return report;
 
   FolderSearch search(regionDir + "\\" + kDefaultFilePattern, kDefaultFilePattern);
   while (search.Next()) {
@@ -48,39 +51,40 @@ Outcomes CopyRegionDefaults(const InstallContext& context, CopyMode mode) {
     const std::string name = search.name();
     const std::string shippedPath = regionDir + "\\" + name;
     const std::string installedPath = context.programDir + name;
+    if (mode == CopyMode::kKeepExisting) {
+      InstallWhereNone(shippedPath, installedPath, report);
+      continue;
+    }
+    // Reset: the user's files were deleted; the region's set takes their place.
     FileOutcome o;
     o.path = installedPath;
     o.other = shippedPath;
     if (!PathFits(shippedPath) || !PathFits(installedPath)) {
       o.reason = Reason::kPathTooLong;
-      out.push_back(std::move(o));
+      report.outcomes.push_back(std::move(o));
       continue;
     }
     ClearReadOnly(shippedPath);
-    ClearReadOnly(installedPath);
+    ClearReadOnly(installedPath, &o.wasReadOnly);
     const FileStatus copied = CopySafely(shippedPath, installedPath, mode);
     if (copied) {
       o.event = Event::kInstalled;
-    } else if (mode == CopyMode::kKeepExisting && copied.alreadyThere()) {
-      // The user's file is kept as it is: its settings are the user's own.
-      o.event = Event::kKept;
-      o.reason = Reason::kUsersOwn;
     } else {
       o.reason = Reason::kCopyFailed;
       o.error = copied.error;
     }
-    out.push_back(std::move(o));
+    report.outcomes.push_back(std::move(o));
   }
-  return out;
+  return report;
 }
 
-Outcomes InstallRegionDefaults(const InstallContext& context) {
+InstallReport InstallRegionDefaults(const InstallContext& context) {
   // A wrong region argument must never cost the user the default files.
-  if (!IsValidRegion(context.regionIndex)) return Outcomes();
+  if (!IsValidRegion(context.regionIndex)) return InstallReport();
   if (context.resetRegionDefaults != 0) {
-    Outcomes out = DeleteInstalledDefaults(context.programDir);
-    Append(out, CopyRegionDefaults(context, CopyMode::kReplace));
-    return out;
+    InstallReport report = DeleteInstalledDefaults(context.programDir);
+    report.Add(CopyRegionDefaults(context, CopyMode::kReplace));
+    return report;
   }
   return CopyRegionDefaults(context, CopyMode::kKeepExisting);
 }

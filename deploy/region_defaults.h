@@ -14,14 +14,14 @@
 // default file of the program directory, then copies the region's set over.
 // A region index outside the region table does nothing at all. Gives
 // what it did.
-Outcomes InstallRegionDefaults(const InstallContext& run);
+InstallReport InstallRegionDefaults(const InstallContext& run);
 
 // Deletes every default file directly in `programDir`, read-only ones
 // included.
-Outcomes DeleteInstalledDefaults(const std::string& programDir);
+InstallReport DeleteInstalledDefaults(const std::string& programDir);
 
 // Copies the region's default files into the program directory;
 // kKeepExisting keeps a file the program directory already holds (the
 // user's own settings), kReplace replaces it. Nothing happens when the
 // region folder is missing.
-Outcomes CopyRegionDefaults(const InstallContext& run, CopyMode mode);
+InstallReport CopyRegionDefaults(const InstallContext& run, CopyMode mode);

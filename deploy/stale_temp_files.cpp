@@ -22,8 +22,9 @@ std::string AsPrefix(const std::string& folder) {
 
 }  // namespace
 
-Outcomes RemoveStaleTempFiles(const InstallContext& ctx) {
-  Outcomes out;
+InstallReport RemoveStaleTempFiles(const InstallContext& ctx) {
+  InstallReport report;
+  Outcomes& out = report.outcomes;
   std::vector<std::string> folders = {
       "",
       ctx.programDir,
@@ -48,5 +49,5 @@ Outcomes RemoveStaleTempFiles(const InstallContext& ctx) {
       if (RemoveFile(path)) out.push_back(RemovedOutcome(path));
     }
   }
-  return out;
+  return report;
 }

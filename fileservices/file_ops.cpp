@@ -19,35 +19,50 @@ FileTimeStamp StampOf(const plat::FILETIME& time) {
 
 }  // namespace
 
-Presence Probe(const std::string& path, FileError* error) {
-  FileError unused;
-  FileError& why = error ? *error : unused;
+FileFacts Inspect(const std::string& path) {
+  FileFacts facts;
   plat::WIN32_FILE_ATTRIBUTE_DATA data;
   if (!plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)) {
     const plat::DWORD code = plat::GetLastError();
-    why = ErrorFromCode(code ? code : plat::ERROR_ACCESS_DENIED);
-    return why.notThere() ? Presence::kMissing : Presence::kUnreadable;
+    facts.error = ErrorFromCode(code ? code : plat::ERROR_ACCESS_DENIED);
+    facts.presence = facts.error.notThere() ? Presence::kMissing : Presence::kUnreadable;
+    return facts;
   }
+  facts.lastWrite = StampOf(data.ftLastWriteTime);
+  facts.readOnly = (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
   if (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) {
-    why = NotAFileError();
-    return Presence::kFolder;
+    facts.presence = Presence::kFolder;
+    facts.error = NotAFileError();
+    return facts;
   }
   const plat::HANDLE h = plat::CreateFileA(path.c_str(), plat::GENERIC_READ, plat::OPEN_EXISTING);
   if (h == plat::INVALID_HANDLE_VALUE) {
     const plat::DWORD code = plat::GetLastError();
-    why = ErrorFromCode(code ? code : plat::ERROR_ACCESS_DENIED);
-    return Presence::kUnreadable;
+    facts.presence = Presence::kUnreadable;
+    facts.error = ErrorFromCode(code ? code : plat::ERROR_ACCESS_DENIED);
+    return facts;
   }
   plat::CloseHandle(h);
-  why = FileError{};
-  return Presence::kFile;
+  facts.presence = Presence::kFile;
+  return facts;
+}
+
+Presence Probe(const std::string& path, FileError* error) {
+  const FileFacts facts = Inspect(path);
+  if (error) *error = facts.error;
+  return facts.presence;
 }
 
 FileStatus RemoveFile(const std::string& path) {
   return FileStatus{RetryTransient(path, [&] { return plat::DeleteFileA(path.c_str()) != 0; })};
 }
 
-FileStatus ClearReadOnly(const std::string& path) {
+FileStatus ClearReadOnly(const std::string& path, bool* wasReadOnly) {
+  if (wasReadOnly) {
+    plat::WIN32_FILE_ATTRIBUTE_DATA data;
+    *wasReadOnly = plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) &&
+                   (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
+  }
   return FileStatus{RetryTransient(
       path, [&] { return plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL) != 0; })};
 }

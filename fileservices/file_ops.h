@@ -14,6 +14,7 @@
 #include <string>
 
 #include "fileservices/file_error.h"
+#include "fileservices/file_time.h"
 
 struct FileStatus {
   FileError error;  // none when done
@@ -38,6 +39,15 @@ enum class Presence {
 // kMissing, whether the entry or a folder on its way is not there.
 Presence Probe(const std::string& path, FileError* error = nullptr);
 
+// What is at a path, with what the installs decide on.
+struct FileFacts {
+  Presence presence = Presence::kMissing;
+  FileError error;               // as Probe gives it
+  FileTimeStamp lastWrite = 0;   // a file or folder: its last-write time
+  bool readOnly = false;         // a file or folder: its read-only flag
+};
+FileFacts Inspect(const std::string& path);
+
 enum class CopyMode { kReplace, kKeepExisting };
 
 // Copies `from` to `to`.
@@ -48,8 +58,9 @@ FileStatus RemoveFile(const std::string& path);
 
 // Clears the read-only, hidden and system attributes (sets the attributes
 // to normal), so that the file can be replaced and deleted. A missing path
-// is no error to the callers.
-FileStatus ClearReadOnly(const std::string& path);
+// is no error to the callers. `wasReadOnly`, when not null, tells whether
+// the file was read-only before.
+FileStatus ClearReadOnly(const std::string& path, bool* wasReadOnly = nullptr);
 
 // Creates one folder level; its parent must exist.
 FileStatus CreateFolder(const std::string& path);

@@ -15,10 +15,7 @@
 
 #include "fileservices/aligned_buffer.h"
 #include "fileservices/file_error.h"
-
-// A last-write time as the file layer keeps it: a count that only orders
-// times and is handed back unchanged.
-using FileTimeStamp = std::uint64_t;
+#include "fileservices/file_time.h"
 
 // A file read from start to end.
 class InputFile {

@@ -3,17 +3,8 @@
 #include <utility>
 
 #include "fileservices/compare.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/path_rules.h"
-
-namespace {
-
-// Another program holds the file (after the retries).
-bool IsLock(const FileError& error) { return error.is(ErrorKind::kLocked); }
-
-// Why a copy, write or rename failed.
-Reason ReasonForError(const FileError& error) { return IsLock(error) ? Reason::kLocked : Reason::kCopyFailed; }
-
-}  // namespace
 
 std::string BakPath(const std::string& path) {
   if (path.size() < 3) return "BAK";
@@ -28,219 +19,370 @@ std::string ReferenceBackupPath(const std::string& target) {
   return target.substr(0, target.size() < 4 ? 0 : target.size() - 4) + "_Backup.fil";
 }
 
-GuardedInstall::GuardedInstall(InstallPaths paths, Outcomes& out) : paths_(std::move(paths)), out_(out) {}
-
-bool GuardedInstall::PathsFit() {
-  for (const std::string* path : {&paths_.staged, &paths_.target, &paths_.backup}) {
-    if (PathFits(*path)) continue;
-    FileOutcome skipped;
-    skipped.path = paths_.target;
-    skipped.other = paths_.staged;
-    skipped.reason = Reason::kPathTooLong;
-    skipped.detail = *path;
-    Record(std::move(skipped));
-    return false;
-  }
-  return true;
-}
-
-bool GuardedInstall::BackUpTo(const std::string& backup) {
-  paths_.backup = backup;
-  return PathsFit();
-}
-
-Presence GuardedInstall::Target() {
-  if (!probed_) {
-    target_ = Probe(paths_.target, &targetError_);
-    probed_ = true;
-  }
-  return target_;
-}
-
-void GuardedInstall::SkipUnreadableTarget() {
-  if (Target() == Presence::kFolder) {
-    Skip(Trouble{paths_.target, Reason::kUnreadable, "a folder", FileError{}});
-  } else {
-    Skip(Trouble{paths_.target, IsLock(targetError_) ? Reason::kLocked : Reason::kUnreadable, "", targetError_});
-  }
-}
-
-bool GuardedInstall::TakeBackup() {
-  ClearReadOnly(paths_.target);
-  ClearReadOnly(paths_.backup);
-  const FileStatus copied = CopySafely(paths_.target, paths_.backup, CopyMode::kReplace);
-  FileOutcome o;
-  o.path = paths_.target;
-  if (copied) {
-    o.event = Event::kBackedUp;
-    o.other = paths_.backup;
-  } else {
-    o.event = Event::kSkipped;
-    o.other = paths_.staged;
-    o.reason = IsLock(copied.error) ? Reason::kLocked : Reason::kNoBackup;
-    o.detail = paths_.backup;
-    o.error = copied.error;
-  }
-  Record(std::move(o));
-  return copied.ok();
-}
-
-bool GuardedInstall::MergeNeeded() {
-  ClearReadOnly(paths_.staged);
-  ClearReadOnly(paths_.target);
-  if (!SourceReadable(*this, paths_.staged)) return false;
-  switch (Target()) {
-    case Presence::kMissing:
-      InstallStaged();
-      return false;
-    case Presence::kFolder:
-    case Presence::kUnreadable:
-      SkipUnreadableTarget();
-      return false;
-    case Presence::kFile:
-      break;
-  }
-  if (FilesIdentical(paths_.target, paths_.staged) == Comparison::kIdentical) {
-    Keep(Reason::kIdentical);
-    return false;
-  }
-  return true;
-}
-
-bool GuardedInstall::InstallStaged() {
-  if (Target() == Presence::kFolder || Target() == Presence::kUnreadable) {
-    SkipUnreadableTarget();
-    return false;
-  }
-  const bool replacing = Target() == Presence::kFile;
-  if (replacing && !TakeBackup()) return false;
-  // Where the user had no file, one that turns up meanwhile is not replaced:
-  // it has no backup.
-  const FileStatus copied =
-      CopySafely(paths_.staged, paths_.target, replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
-  if (!copied) {
-    Skip(Trouble{paths_.target, ReasonForError(copied.error), "", copied.error});
-    return false;
-  }
-  FileOutcome o;
-  o.event = replacing ? Event::kReplaced : Event::kInstalled;
-  o.path = paths_.target;
-  o.other = paths_.staged;
-  Record(std::move(o));
-  RemoveStaged();
-  return true;
-}
-
-bool GuardedInstall::BuildAndCommit(const Builder& build) {
-  if (!built_.Begin(paths_.target)) {
-    const FileError error = built_.error();
-    Skip(Trouble{paths_.target, ReasonForError(error), "", error});
-    return false;
-  }
-  BuildReport report;
-  if (!build(built_, report)) {
-    built_.Abandon();
-    Skip(report.trouble);
-    return false;
-  }
-  return CommitBuilt(std::move(report));
-}
-
-bool GuardedInstall::CommitBuilt(BuildReport report) {
-  if (Target() == Presence::kFolder || Target() == Presence::kUnreadable) {
-    built_.Abandon();
-    SkipUnreadableTarget();
-    return false;
-  }
-  if (Target() == Presence::kFile && !TakeBackup()) {
-    built_.Abandon();
-    return false;
-  }
-  ReplacementFile::CommitOptions options;
-  options.replaceExisting = Target() == Presence::kFile;  // else a file that turned up has no backup
-  if (!built_.Commit(options)) {
-    const FileError error = built_.error();
-    Skip(Trouble{paths_.target, ReasonForError(error), "", error});
-    return false;
-  }
-  FileOutcome o;
-  o.event = Event::kMerged;
-  o.path = paths_.target;
-  o.other = paths_.staged;
-  o.counts = report.counts;
-  o.carriedNames = std::move(report.carriedNames);
-  Record(std::move(o));
-  if (!paths_.staged.empty()) RemoveStaged();
-  return true;
-}
-
-void GuardedInstall::Keep(Reason why) {
-  FileOutcome o;
-  o.event = Event::kKept;
-  o.path = paths_.target;
-  o.other = paths_.staged;
-  o.reason = why;
-  Record(std::move(o));
-  RemoveStaged();
-}
-
-void GuardedInstall::Skip(const Trouble& trouble) {
-  FileOutcome o;
-  o.event = Event::kSkipped;
-  o.path = trouble.path.empty() ? paths_.target : trouble.path;
-  o.other = paths_.staged;
-  o.reason = trouble.reason;
-  o.detail = trouble.detail;
-  o.error = trouble.error;
-  Record(std::move(o));
-}
-
-void GuardedInstall::RemoveStaged() {
-  // The staged file was made normal when the install began.
-  const FileStatus removed = RemoveFile(paths_.staged);
-  if (removed.missing()) return;
-  FileOutcome o;
-  o.path = paths_.staged;
-  if (removed) {
-    o.event = Event::kRemoved;
-  } else {
-    o.event = Event::kSkipped;
-    o.reason = IsLock(removed.error) ? Reason::kLocked : Reason::kRemoveFailed;
-    o.error = removed.error;
-  }
-  Record(std::move(o));
-}
-
-bool LeftForNextRun(const FileOutcome& outcome) { return !outcome.other.empty() && FailedOnAnOperation(outcome); }
-
-bool FailedOnAnOperation(const FileOutcome& outcome) {
-  if (outcome.event != Event::kSkipped || outcome.error.none()) return false;
-  // A file that is not there is no passing trouble.
-  if (outcome.error.notThere()) return false;
-  switch (outcome.reason) {
+bool IsFailedOperation(Reason cause) {
+  switch (cause) {
     case Reason::kLocked:
     case Reason::kUnreadable:
     case Reason::kCopyFailed:
     case Reason::kNoBackup:
+    case Reason::kFolderMissing:
+    case Reason::kRemoveFailed:
       return true;
     default:
       return false;
   }
 }
 
-bool SourceReadable(GuardedInstall& install, const std::string& path) {
-  FileError error;
-  switch (Probe(path, &error)) {
-    case Presence::kFile:
-      return true;
-    case Presence::kMissing:
-      return false;
-    case Presence::kFolder:
-      install.Skip(Trouble{path, Reason::kUnreadable, "a folder", FileError{}});
-      return false;
-    case Presence::kUnreadable:
-      install.Skip(Trouble{path, IsLock(error) ? Reason::kLocked : Reason::kUnreadable, "", error});
-      return false;
+namespace {
+
+// What stops a copy, a write or a rename into the user's folder.
+Reason CauseOf(const FileError& error) {
+  switch (error.kind) {
+    case ErrorKind::kLocked: return Reason::kLocked;
+    case ErrorKind::kFolderMissing: return Reason::kFolderMissing;
+    case ErrorKind::kPathTooLong: return Reason::kPathTooLong;
+    case ErrorKind::kNotAFile: return Reason::kIsFolder;
+    default: return Reason::kCopyFailed;
   }
-  return false;
+}
+
+// Why a file that is there cannot be read.
+Reason UnreadableCause(Presence presence, const FileError& error) {
+  if (presence == Presence::kFolder) return Reason::kIsFolder;
+  return error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable;
+}
+
+// The backup of a user's file: both made normal, then the copy. Gives the
+// error of the copy.
+FileStatus CopyToBackup(const std::string& target, const std::string& backup) {
+  ClearReadOnly(target);
+  ClearReadOnly(backup);
+  return CopySafely(target, backup, CopyMode::kReplace);
+}
+
+// One install: the paths, where its outcomes go, and what it learnt of the
+// user's file on the way.
+class Transaction {
+ public:
+  Transaction(InstallPaths paths, InstallReport& report)
+      : paths_(std::move(paths)), report_(report), first_(report.outcomes.size()) {}
+
+  // A rebuild of the user's file from `source` and its own content: there is
+  // no staged file, and what stops it is skipped rather than waiting.
+  void RebuildFrom(const std::string& source) { source_ = source; }
+
+  const InstallPaths& paths() const { return paths_; }
+  void SetBackup(const std::string& backup) { paths_.backup = backup; }
+
+  // Clears the user's file's read-only flag, remembering whether it was set.
+  void MakeTargetNormal() {
+    bool wasReadOnly = false;
+    ClearReadOnly(paths_.target, &wasReadOnly);
+    targetWasReadOnly_ = targetWasReadOnly_ || wasReadOnly;
+  }
+
+  // The first path that is longer than the product handles; "" when all fit.
+  std::string PathTooLong(const std::vector<std::string>& more = {}) const {
+    for (const std::string* path : {&paths_.staged, &paths_.target, &paths_.backup})
+      if (!PathFits(*path)) return *path;
+    for (const std::string& path : more)
+      if (!PathFits(path)) return path;
+    return std::string();
+  }
+
+  StagedFate Nothing() { return Finish(Fate::kNothingStaged, Reason::kNone); }
+
+  StagedFate Waits(Reason cause, const FileError& error = FileError{}, const std::string& detail = std::string()) {
+    FileOutcome o;
+    o.event = source_.empty() ? Event::kWaits : Event::kSkipped;
+    o.path = paths_.target;
+    o.other = paths_.staged;
+    o.reason = cause;
+    o.detail = detail;
+    o.error = error;
+    Record(std::move(o));
+    return Finish(Fate::kWaits, cause);
+  }
+
+  // The shipped file is not needed: the user's file stays, the shipped file
+  // goes.
+  StagedFate Keep(Reason why) {
+    FileOutcome o;
+    o.event = Event::kKept;
+    o.path = paths_.target;
+    o.other = paths_.staged;
+    o.reason = why;
+    Record(std::move(o));
+    RemoveStaged();
+    return Finish(Fate::kNotNeeded, Reason::kNone);
+  }
+
+  // A file that is malformed or could not be read stopped the install: a
+  // shipped one that is malformed goes; anything else waits.
+  StagedFate Stopped(const Trouble& trouble, const std::vector<std::string>& shippedFiles) {
+    bool shipped = trouble.path == paths_.staged;
+    for (const std::string& path : shippedFiles) shipped = shipped || trouble.path == path;
+    if (!source_.empty() && trouble.reason != Reason::kCopyFailed) {
+      // A rebuild that a file stops is not done, and holds nothing back.
+      FileOutcome o;
+      o.event = Event::kSkipped;
+      o.path = trouble.path;
+      o.reason = trouble.reason;
+      o.detail = trouble.detail;
+      o.error = trouble.error;
+      Record(std::move(o));
+      return Finish(Fate::kGoes, trouble.reason);
+    }
+    switch (trouble.reason) {
+      case Reason::kMalformed:
+        if (!shipped) return Waits(Reason::kMalformed, FileError{}, trouble.detail);
+        {
+          FileOutcome o;
+          o.event = Event::kSkipped;
+          o.path = paths_.target;
+          o.other = trouble.path;
+          o.reason = Reason::kShippedMalformed;
+          o.detail = trouble.detail;
+          Record(std::move(o));
+        }
+        return Finish(Fate::kGoes, Reason::kShippedMalformed);
+      case Reason::kCopyFailed:
+        return Waits(CauseOf(trouble.error), trouble.error);
+      default:
+        return Waits(trouble.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, trouble.error);
+    }
+  }
+
+  // The shipped file as it is takes the user's place, after the backup of a
+  // user's file that is there.
+  StagedFate InstallAsIs(bool replacing) {
+    if (replacing) {
+      const FileStatus backedUp = TakeBackup();
+      if (!backedUp) return BackupFailed(backedUp);
+    }
+    // Where the user had no file, one that turns up meanwhile is not
+    // replaced: it has no backup.
+    const FileStatus copied =
+        CopySafely(paths_.staged, paths_.target, replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
+    if (!copied) return Waits(CauseOf(copied.error), copied.error);
+    FileOutcome o;
+    o.event = replacing ? Event::kReplaced : Event::kInstalled;
+    o.path = paths_.target;
+    o.other = paths_.staged;
+    Record(std::move(o));
+    RemoveStaged();
+    return Finish(Fate::kInstalled, Reason::kNone);
+  }
+
+  // The merged content built beside the user's file, then, after the backup
+  // of a user's file that is there, put in its place.
+  StagedFate BuildAndCommit(const Builder& build, bool replacing, const std::vector<std::string>& shippedFiles) {
+    ReplacementFile built;
+    if (!built.Begin(paths_.target)) return Waits(CauseOf(built.error()), built.error());
+    BuildReport report;
+    if (!build(built, report)) {
+      built.Abandon();
+      return Stopped(report.trouble, shippedFiles);
+    }
+    if (replacing) {
+      const FileStatus backedUp = TakeBackup();
+      if (!backedUp) {
+        built.Abandon();
+        return BackupFailed(backedUp);
+      }
+    }
+    ReplacementFile::CommitOptions options;
+    options.replaceExisting = replacing;  // else a file that turned up has no backup
+    if (!built.Commit(options)) return Waits(CauseOf(built.error()), built.error());
+    FileOutcome o;
+    o.event = Event::kMerged;
+    o.path = paths_.target;
+    o.other = source_.empty() ? paths_.staged : source_;
+    o.counts = report.counts;
+    o.carriedNames = std::move(report.carriedNames);
+    Record(std::move(o));
+    RemoveStaged();
+    return Finish(Fate::kMerged, Reason::kNone);
+  }
+
+ private:
+  FileStatus TakeBackup() {
+    const FileStatus copied = CopyToBackup(paths_.target, paths_.backup);
+    if (copied) {
+      FileOutcome o;
+      o.event = Event::kBackedUp;
+      o.path = paths_.target;
+      o.other = paths_.backup;
+      Record(std::move(o));
+    }
+    return copied;
+  }
+
+  StagedFate BackupFailed(const FileStatus& copied) {
+    const Reason cause = copied.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kNoBackup;
+    return Waits(cause, copied.error, paths_.backup);
+  }
+
+  // The staged file was made normal when the install began.
+  void RemoveStaged() {
+    if (paths_.staged.empty()) return;
+    const FileStatus removed = RemoveFile(paths_.staged);
+    if (removed.missing()) return;
+    if (removed) {
+      Record(RemovedStagedOutcome(paths_.staged));
+      return;
+    }
+    FileOutcome o;
+    o.event = Event::kSkipped;
+    o.other = paths_.staged;
+    o.reason = removed.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kRemoveFailed;
+    o.error = removed.error;
+    Record(std::move(o));
+  }
+
+  // The fate, and the word that the user's file was made normal: on the
+  // first line about it, or on a line of its own.
+  StagedFate Finish(Fate fate, Reason cause) {
+    if (targetWasReadOnly_) {
+      bool told = false;
+      for (std::size_t i = first_; i < report_.outcomes.size() && !told; ++i) {
+        FileOutcome& o = report_.outcomes[i];
+        if (o.path == paths_.target) o.wasReadOnly = told = true;
+      }
+      if (!told) {
+        FileOutcome o;
+        o.event = Event::kMadeNormal;
+        o.path = paths_.target;
+        o.wasReadOnly = true;
+        Record(std::move(o));
+      }
+    }
+    StagedFate result{paths_.staged, fate, cause};
+    if (!paths_.staged.empty() && fate != Fate::kNothingStaged) report_.fates.push_back(result);
+    return result;
+  }
+
+  void Record(FileOutcome outcome) { report_.outcomes.push_back(std::move(outcome)); }
+
+  InstallPaths paths_;
+  InstallReport& report_;
+  std::size_t first_;  // the first of this install's outcomes
+  bool targetWasReadOnly_ = false;
+  std::string source_;
+};
+
+}  // namespace
+
+StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallReport& report) {
+  Transaction t(paths, report);
+  t.MakeTargetNormal();
+  const FileFacts staged = Inspect(paths.staged);
+  // A folder in the staging folder is nothing to install: the clean-up
+  // names it.
+  if (staged.presence == Presence::kMissing || staged.presence == Presence::kFolder) return t.Nothing();
+  if (staged.presence == Presence::kUnreadable) return t.Waits(UnreadableCause(staged.presence, staged.error), staged.error);
+  ClearReadOnly(paths.staged);
+  const std::string tooLong = t.PathTooLong();
+  if (!tooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, tooLong);
+
+  const FileFacts user = Inspect(paths.target);
+  switch (user.presence) {
+    case Presence::kMissing:
+      return t.InstallAsIs(false);
+    case Presence::kFolder:
+    case Presence::kUnreadable:
+      // Nothing may take its place without a backup.
+      return t.Waits(UnreadableCause(user.presence, user.error), user.presence == Presence::kFolder ? FileError{} : user.error);
+    case Presence::kFile:
+      break;
+  }
+  switch (FilesIdentical(paths.target, paths.staged)) {
+    case Comparison::kIdentical: return t.Keep(Reason::kIdentical);
+    case Comparison::kUnreadable: return t.Waits(Reason::kUnreadable);
+    case Comparison::kDifferent: break;
+  }
+
+  const MergePlan p = plan();
+  if (!p.backup.empty()) t.SetBackup(p.backup);
+  const std::string planTooLong = t.PathTooLong(p.shippedFiles);
+  if (!planTooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, planTooLong);
+  switch (p.how) {
+    case MergePlan::How::kStop: return t.Stopped(p.trouble, p.shippedFiles);
+    case MergePlan::How::kInstallAsIs: return t.InstallAsIs(true);
+    case MergePlan::How::kBuild: break;
+  }
+  return t.BuildAndCommit(p.build, true, p.shippedFiles);
+}
+
+StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst, InstallReport& report) {
+  Transaction t(paths, report);
+  const FileFacts staged = Inspect(paths.staged);
+  if (staged.presence == Presence::kMissing || staged.presence == Presence::kFolder) return t.Nothing();
+  if (staged.presence == Presence::kUnreadable) return t.Waits(UnreadableCause(staged.presence, staged.error), staged.error);
+  const std::string tooLong = t.PathTooLong();
+  if (!tooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, tooLong);
+  ClearReadOnly(paths.staged);
+  if (makeTargetNormalFirst) t.MakeTargetNormal();
+
+  const FileFacts user = Inspect(paths.target);
+  switch (user.presence) {
+    case Presence::kMissing:
+      return t.InstallAsIs(false);
+    case Presence::kFolder:
+    case Presence::kUnreadable:
+      // Without the user's file's time there is no decision, and nothing may
+      // take its place without a backup.
+      return t.Waits(UnreadableCause(user.presence, user.error), user.presence == Presence::kFolder ? FileError{} : user.error);
+    case Presence::kFile:
+      break;
+  }
+  if (staged.lastWrite <= user.lastWrite) return t.Keep(Reason::kNotNewer);
+  // A comparison that cannot be made counts as contents that differ.
+  if (FilesIdentical(paths.staged, paths.target) == Comparison::kIdentical) return t.Keep(Reason::kIdentical);
+  t.MakeTargetNormal();
+  return t.InstallAsIs(true);
+}
+
+StagedFate InstallWhereNone(const std::string& shipped, const std::string& target, InstallReport& report) {
+  // The shipped file is not staged: it stays, and is no fate of the run's.
+  InstallReport own;
+  Transaction t({"", target, ""}, own);
+  FileOutcome o;
+  o.path = target;
+  o.other = shipped;
+  StagedFate fate{shipped, Fate::kNotNeeded, Reason::kNone};
+  if (!PathFits(shipped) || !PathFits(target)) {
+    o.reason = Reason::kPathTooLong;
+    fate = {shipped, Fate::kWaits, Reason::kPathTooLong};
+  } else {
+    ClearReadOnly(shipped);
+    t.MakeTargetNormal();
+    const FileStatus copied = CopySafely(shipped, target, CopyMode::kKeepExisting);
+    if (copied) {
+      o.event = Event::kInstalled;
+      fate.fate = Fate::kInstalled;
+    } else if (copied.alreadyThere()) {
+      // The user's file is kept as it is: its settings are the user's own.
+      o.event = Event::kKept;
+      o.reason = Reason::kUsersOwn;
+    } else {
+      o.reason = Reason::kCopyFailed;
+      o.error = copied.error;
+      fate = {shipped, Fate::kWaits, CauseOf(copied.error)};
+    }
+  }
+  own.outcomes.push_back(std::move(o));
+  t.Nothing();  // marks the line when the user's file was made normal
+  Append(report.outcomes, std::move(own.outcomes));
+  return fate;
+}
+
+StagedFate RebuildWithBackup(const std::string& target, const std::string& backup, const std::string& source,
+                             const Builder& build, Outcomes& out) {
+  InstallReport own;
+  Transaction t({"", target, backup}, own);
+  t.RebuildFrom(source);
+  const StagedFate fate = t.BuildAndCommit(build, true, {});
+  Append(out, std::move(own.outcomes));
+  return fate;
 }

@@ -1,28 +1,37 @@
 // The one transaction by which a shipped file, or new content built from
-// it, takes the place of a user's file:
+// it, takes the place of a user's file. It decides what becomes of the
+// shipped file, once, and gives that fate back:
 //
 //   - no replacement without its backup: a user's file that is there is
 //     copied to its backup (both made normal first) before anything takes
 //     its place, and stays as it is when that copy fails;
 //   - new content is built complete beside the user's file and renamed into
 //     place, so no user's file is ever seen half written;
-//   - the staged file is removed once it is dealt with (installed, merged,
-//     or found not needed), and stays for the next run when it is not.
+//   - a shipped file that was installed, merged or found not needed is
+//     removed; one that is malformed itself goes too (the clean-up of the
+//     staging folder removes it);
+//   - a shipped file that could not be installed for a cause on the user's
+//     side waits, staged, for the next run. The causes: the user's file is a
+//     folder, cannot be read or is malformed; its folder is missing or cannot
+//     be made; a path is longer than the product handles; the backup cannot
+//     be taken; the copy or the rename fails; a lock on the user's file or
+//     on the shipped file.
 //
-// Each part adds what it did to the outcomes: backed up, installed,
-// replaced, merged, kept, removed, or skipped and why.
+// Each install adds what it did to the report's outcomes (backed up,
+// installed, replaced, merged, kept, removed, waits and why) and the fate to
+// its fates. A user's file whose read-only flag the install cleared says so.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
-#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/outcome.h"
 
 // The three paths of one install.
 struct InstallPaths {
-  std::string staged;  // the shipped file; "" when the content comes from elsewhere
+  std::string staged;  // the shipped file
   std::string target;  // the user's file
   std::string backup;  // where the user's file is copied before it is replaced
 };
@@ -36,82 +45,51 @@ std::string BakPath(const std::string& path);
 std::string ListBackupPath(const std::string& target);
 std::string ReferenceBackupPath(const std::string& target);
 
-class GuardedInstall {
- public:
-  GuardedInstall(InstallPaths paths, Outcomes& out);
+// Writes the user's file's new content into `out`, checking what it reads.
+// False, with `report.trouble` saying which file is malformed or could not
+// be read, or that a write failed, when it cannot.
+using Builder = std::function<bool(ReplacementFile& out, BuildReport& report)>;
 
-  const InstallPaths& paths() const { return paths_; }
-
-  // True when every path fits the product's limit; else records the skip.
-  bool PathsFit();
-
-  // Takes the backup under another name than the one it was made with (the
-  // name may depend on what the files hold); then as PathsFit.
-  bool BackUpTo(const std::string& backup);
-
-  // What is at the user's file: probed once, on the first call.
-  Presence Target();
-  // Records that the user's file is there but cannot be read (or is a
-  // folder): nothing may take its place without a backup.
-  void SkipUnreadableTarget();
-
-  // The start of every merge. Both files are made normal; then: no staged
-  // file, nothing; no user's file, the staged file installed as it is; a
-  // user's file that cannot be read (or a folder), nothing, since nothing
-  // may take its place without a backup; identical files, the staged file
-  // removed. True when both are there and differ: the caller merges.
-  bool MergeNeeded();
-
-  // The staged file as it is takes the user's place (after the backup of a
-  // user's file that is there); then the staged file is removed. False when
-  // nothing was installed; the staged file then stays.
-  bool InstallStaged();
-
-  // Writes the user's file's new content with `build`, into a file beside
-  // it, then puts it in the user's place (after the backup of a user's file
-  // that is there) and removes the staged file, if any: the outcome is
-  // merged, with the counts and names of `build`'s report. When `build`
-  // fails (a malformed or unreadable file, a failed write: its report's
-  // trouble), or anything after it, the half-built file goes and the user's
-  // file and the staged file stay as they were. False then.
-  using Builder = std::function<bool(ReplacementFile& out, BuildReport& report)>;
-  bool BuildAndCommit(const Builder& build);
-
-  // The shipped file is not needed: the user's file is kept, the staged
-  // file removed.
-  void Keep(Reason why);
-
-  // Nothing is done: the user's file is as it was, and so is the staged file
-  // (which the clean-up step keeps for the next run when `trouble` is a
-  // failed operation rather than a malformed file).
-  void Skip(const Trouble& trouble);
-
-  // Removes the staged file, recording it.
-  void RemoveStaged();
-
- private:
-  bool TakeBackup();
-  bool CommitBuilt(BuildReport report);
-  void Record(FileOutcome outcome) { out_.push_back(std::move(outcome)); }
-
-  InstallPaths paths_;
-  Outcomes& out_;
-  bool probed_ = false;
-  Presence target_ = Presence::kMissing;
-  FileError targetError_;
-  ReplacementFile built_;
+// How a merge goes on once both files are there and differ: the caller's
+// plan, made after it has read and checked them.
+struct MergePlan {
+  enum class How { kBuild, kInstallAsIs, kStop };
+  How how = How::kBuild;
+  Builder build;                          // kBuild: the merged content
+  std::string backup;                     // not empty: the backup's name instead of the paths' own
+  std::vector<std::string> shippedFiles;  // other shipped files the plan reads (a reference database)
+  Trouble trouble;                        // kStop: the file that is malformed or cannot be read
 };
+using Planner = std::function<MergePlan()>;
 
-// True when a file the install reads from (the staged file, the legacy
-// database) is there and can be read. A missing one gives false and no
-// outcome (there is nothing to install); one that is there but cannot be
-// read is recorded as a skip of the install.
-bool SourceReadable(GuardedInstall& install, const std::string& path);
+// Merge with a builder. The user's file is made normal whether or not a
+// shipped file is there. No shipped file: nothing. No user's file: the
+// shipped file installed as it is. Identical files: not needed. Otherwise
+// `plan` says how: build the merged content, install the shipped file as it
+// is, or stop on a malformed or unreadable file.
+StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallReport& report);
 
-// True when a skip came from an operation that failed (a lock, a copy, a
-// backup), not from a malformed or missing file: a later run may succeed.
-bool FailedOnAnOperation(const FileOutcome& outcome);
+// Install if newer and different: no user's file, the shipped file installed;
+// a shipped file that is not strictly newer, or identical, not needed;
+// otherwise the user's file backed up and replaced. The user's file is made
+// normal before the decision when `makeTargetNormalFirst`, else only before
+// it is replaced.
+StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst, InstallReport& report);
 
-// True when a skipped outcome leaves its staged file (`other`) for the next
-// run: the install failed on an operation.
-bool LeftForNextRun(const FileOutcome& outcome);
+// Install where none is: `shipped` (which is not staged, and stays) copied to
+// `target` unless a file is there already, which is the user's own and is
+// kept. A failure is skipped and why. Both are made normal first.
+StagedFate InstallWhereNone(const std::string& shipped, const std::string& target, InstallReport& report);
+
+// The file `target` rebuilt from its own content and `source`'s, by `build`,
+// after its backup: the migration of a legacy database. The fate says how it
+// went: kMerged (a merged outcome naming `source` as where the records came
+// from); kGoes when a file stopped it, malformed or unreadable (skipped and
+// why); kWaits when an operation failed: the backup, a write, the rename
+// (skipped and why). Its outcomes go to `out`.
+StagedFate RebuildWithBackup(const std::string& target, const std::string& backup, const std::string& source,
+                             const Builder& build, Outcomes& out);
+
+// True when a cause is an operation that failed, which a later run may not
+// meet, rather than a malformed file.
+bool IsFailedOperation(Reason cause);

@@ -1,5 +1,6 @@
-// What a step did, or decided not to do, about each file it looked at.
-// Steps return these; the run collects them into its record.
+// What a step did, or decided not to do, about each file it looked at, and
+// what became of each shipped file it dealt with. Steps return these; the
+// run collects them into its record.
 #pragma once
 
 #include <cstddef>
@@ -11,30 +12,40 @@
 #include "fileservices/file_error.h"
 
 enum class Event {
-  kInstalled,  // a shipped file copied where the user had none
-  kReplaced,   // the user's file replaced by a newer shipped file that differs
-  kMerged,     // shipped records and the user's own, in the user's file
-  kKept,       // the user's file left as it is; `reason` says why
-  kBackedUp,   // the user's file copied to its backup (`other`)
-  kRemoved,    // a file deleted: a staged file dealt with, a default file
-               // reset, a reference database no longer needed, a stale
-               // temporary file
-  kCreated,    // a folder created
-  kSkipped,    // nothing done about the file; `reason` says why
+  kInstalled,   // a shipped file copied where the user had none
+  kReplaced,    // the user's file replaced by a newer shipped file that differs
+  kMerged,      // shipped records and the user's own, in the user's file
+  kKept,        // the user's file left as it is; `reason` says why
+  kBackedUp,    // the user's file copied to its backup (`other`)
+  kRemoved,     // a file deleted: a staged file dealt with, a default file
+                // reset, a reference database no longer needed, a stale
+                // temporary file
+  kCreated,     // a folder created
+  kMadeNormal,  // the user's file was read-only and was made normal, and
+                // nothing else was done to it
+  kWaits,       // a shipped file that could not be installed stays staged
+                // for the next run; `reason` says what stops it
+  kLeft,        // something a staging folder holds that no step takes
+  kSkipped,     // nothing done about the file; `reason` says why
 };
 
 enum class Reason {
   kNone,
-  kIdentical,    // kept: the shipped file holds the same bytes
-  kNotNewer,     // kept: the shipped file is not newer
-  kUsersOwn,     // kept: a region default file the user already has
-  kMalformed,    // skipped: `detail` names the check that failed
-  kLocked,       // skipped: still locked after the retries
-  kUnreadable,   // skipped: there, but cannot be read
-  kPathTooLong,  // skipped: a path longer than the product handles
-  kCopyFailed,   // skipped: a copy, write or rename failed (`error`)
-  kNoBackup,     // skipped: the backup could not be taken (`error`)
-  kRemoveFailed, // skipped: a file that was to go could not be deleted (`error`)
+  kIdentical,         // kept: the shipped file holds the same bytes
+  kNotNewer,          // kept: the shipped file is not newer
+  kUsersOwn,          // kept: a region default file the user already has
+  kShippedMalformed,  // skipped: the shipped file is malformed (`detail`
+                      // names the check that failed); it goes
+  kMalformed,         // the user's file is malformed (`detail`)
+  kIsFolder,          // the user's file is a folder
+  kFolderMissing,     // the user's file's folder is missing or cannot be made
+  kLocked,            // still locked after the retries
+  kUnreadable,        // there, but cannot be read
+  kPathTooLong,       // a path longer than the product handles
+  kCopyFailed,        // a copy, write or rename failed (`error`)
+  kNoBackup,          // the backup could not be taken (`error`)
+  kRemoveFailed,      // a file that was to go could not be deleted (`error`)
+  kNotTaken,          // left: no step takes such a file (or folder)
 };
 
 // The records of a merge.
@@ -70,22 +81,68 @@ struct BuildReport {
 
 struct FileOutcome {
   Event event = Event::kSkipped;
-  std::string path;    // the file (or folder) the event is about, as the program used it
-  std::string other;   // backed up: the backup; installed, replaced, merged: the staged file
+  std::string path;    // the user's file (or folder) the event is about; ""
+                       // when it is about a staged file alone
+  std::string other;   // backed up: the backup; otherwise the staged file
   Reason reason = Reason::kNone;
   std::string detail;        // malformed: the check that failed
   FileError error;           // why an operation failed
+  bool wasReadOnly = false;  // the run cleared the user's file's read-only flag
   MergeCounts counts;        // merged
   std::vector<std::string> carriedNames;  // merged: the first kListedNames carried over, in order
 };
 
 using Outcomes = std::vector<FileOutcome>;
 
+// What became of one shipped file: decided once, by the install that dealt
+// with it.
+enum class Fate {
+  kNothingStaged,  // no shipped file: nothing to do
+  kInstalled,      // installed as it is, where the user had none or in place of an older copy
+  kMerged,         // merged with the user's file
+  kNotNeeded,      // the user's file is identical or newer, or the user's own: it goes
+  kWaits,          // stopped by something on the user's side: it stays staged
+  kGoes,           // malformed itself: it goes
+};
+
+struct StagedFate {
+  std::string staged;
+  Fate fate = Fate::kNothingStaged;
+  Reason cause = Reason::kNone;  // kWaits: what stops it; kGoes: kShippedMalformed
+};
+
+// What an install, or a whole step, did: its outcomes in order, and the
+// fates of the shipped files it dealt with.
+struct InstallReport {
+  Outcomes outcomes;
+  std::vector<StagedFate> fates;
+
+  void Add(InstallReport more) {
+    for (FileOutcome& o : more.outcomes) outcomes.push_back(std::move(o));
+    for (StagedFate& f : more.fates) fates.push_back(std::move(f));
+  }
+  // The shipped files that wait for the next run.
+  std::vector<std::string> Waiting() const {
+    std::vector<std::string> waiting;
+    for (const StagedFate& f : fates)
+      if (f.fate == Fate::kWaits) waiting.push_back(f.staged);
+    return waiting;
+  }
+};
+
 // The outcome of a file (or folder) deleted.
 inline FileOutcome RemovedOutcome(const std::string& path) {
   FileOutcome o;
   o.event = Event::kRemoved;
   o.path = path;
+  return o;
+}
+
+// The outcome of a staged file deleted: it names the staged file alone.
+inline FileOutcome RemovedStagedOutcome(const std::string& staged) {
+  FileOutcome o;
+  o.event = Event::kRemoved;
+  o.other = staged;
   return o;
 }
 

@@ -68,10 +68,10 @@ TEST(InstallDatabases, InstallsTheNineteenEntriesInTheirOrder) {
     InstallDatabases(Context());
     entries = trace.entries();
   }
-  // The legacy records go into the shipped "aiscdb32.fil" before it is
-  // installed.
+  // Nothing of "aiscdb32.fil" is staged here: there is nothing to migrate
+  // into, and the legacy database is not read.
   const std::vector<std::string> expected = {
-      "gen_db32.fil",   "legacy migration",  "aiscdb32.fil",     "canada32.fil",      "british32.fil",
+      "gen_db32.fil",   "aiscdb32.fil",     "canada32.fil",      "british32.fil",
       "euro32.fil",     "chilean32.fil",     "indian32.fil",     "aussie32.fil",      "japan32.fil",
       "china32.fil",    "german32.fil",      "mexican32.fil",    "ADMdbUS32.fil",     "ADMdbCAN32.fil",
       "aisidb32.fil",   "DaleIncorDB32.fil", "DietrichDB32.fil", "MarinoWareDB32.fil", "SSMAdb32.fil",

@@ -157,7 +157,7 @@ TEST(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutcome
       e + "backed_up step=InstallDatabases path=a.fil to=a.BAK",
       e + "installed step=InstallRegionDefaults path=b_2d.def",
       e + "end result=done took_ms=2330 events=3 installed=1 replaced=1 merged=0 kept=0 backed_up=1 removed=0 "
-          "created=0 skipped=0",
+          "created=0 made_normal=0 waits=0 left=0 skipped=0",
   };
   EXPECT_EQ(RunLogLines(b), expected);
 
@@ -208,7 +208,7 @@ TEST(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone
       s + "stopped path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" reason=unreadable error=32 error_text=\"sharing violation\" "
           "note=\"the settings file cannot be read; nothing was done\"",
       std::string(kEnd) + " end result=stopped took_ms=2330 events=0 installed=0 replaced=0 merged=0 kept=0 "
-                          "backed_up=0 removed=0 created=0 skipped=0",
+                          "backed_up=0 removed=0 created=0 made_normal=0 waits=0 left=0 skipped=0",
   };
   EXPECT_EQ(RunLogLines(b), expected);
 }
@@ -266,8 +266,8 @@ TEST(RunLogCheck, AcceptsOnlyAStoppedRunsUnfinishedLineAndMatchingTotals) {
   const std::string t = "2026-03-04 05:06:07 ";
   const std::string start = t + "start version=1.0\r\n";
   const std::string kept = t + "kept step=S path=a reason=identical\r\n";
-  const std::string end0 = t + "end events=0 installed=0 replaced=0 merged=0 kept=0 backed_up=0 removed=0 created=0 skipped=0\r\n";
-  const std::string end1 = t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 removed=0 created=0 skipped=0\r\n";
+  const std::string end0 = t + "end events=0 installed=0 replaced=0 merged=0 kept=0 backed_up=0 removed=0 created=0 made_normal=0 waits=0 left=0 skipped=0\r\n";
+  const std::string end1 = t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 removed=0 created=0 made_normal=0 waits=0 left=0 skipped=0\r\n";
   struct Case {
     const char* what;
     std::string log;
@@ -280,7 +280,7 @@ TEST(RunLogCheck, AcceptsOnlyAStoppedRunsUnfinishedLineAndMatchingTotals) {
       {"an unfinished line inside a block", start + t + "kept step=S pa\r\n" + kept + end1, false},
       {"totals that do not match", start + kept + end0, false},
       {"a line feed alone", start + kept + t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 "
-                                               "removed=0 created=0 skipped=0\n", false},
+                                               "removed=0 created=0 made_normal=0 waits=0 left=0 skipped=0\n", false},
       {"no end", start + kept, false},
       {"an unquoted blank", start + t + "kept step=S path=a b reason=identical\r\n" + end1, false},
       {"an unclosed quote", start + t + "kept step=S path=\"a\r\n" + end1, false},

@@ -44,7 +44,7 @@ std::string Describe(const Outcomes& outcomes) {
 struct Row {
   const char* what;
   // Lays out the folder `f` and runs the step; gives its outcomes.
-  std::function<Outcomes(SampleProgramFolder& f)> run;
+  std::function<InstallReport(SampleProgramFolder& f)> run;
   Event event;
   Reason reason;
   const char* pathEnd;   // how the outcome's path ends
@@ -91,7 +91,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, &old, 100);
          return InstallWoodDatabases(Context());
        },
-       Event::kRemoved, Reason::kNone, "temp_databases/wood32.fil", ""},
+       Event::kRemoved, Reason::kNone, "", "temp_databases/wood32.fil"},
       {"kept: identical",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &same, 100);
@@ -117,45 +117,45 @@ TEST(RunRecord, EachKindOfOutcome) {
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
          return InstallDatabases(Context());
        },
-       Event::kSkipped, Reason::kMalformed, "temp_databases/gen_db32.fil", "temp_databases/gen_db32.fil"},
-      {"skipped: locked after the retries",
+       Event::kSkipped, Reason::kShippedMalformed, "gen_db32.fil", "temp_databases/gen_db32.fil"},
+      {"waits: locked after the retries",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
          faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
          return InstallWoodDatabases(Context());
        },
-       Event::kSkipped, Reason::kLocked, "wood/wood32.fil", "temp_databases/wood32.fil"},
-      {"skipped: unreadable",
+       Event::kWaits, Reason::kLocked, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"waits: the user's file is unreadable",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
          faults.FailOperation("GetFileAttributesExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
          return InstallWoodDatabases(Context());
        },
-       Event::kSkipped, Reason::kUnreadable, "wood/wood32.fil", "temp_databases/wood32.fil"},
-      {"skipped: path too long",
+       Event::kWaits, Reason::kUnreadable, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"waits: path too long",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
          return ReplaceIfNewer(Context().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
        },
-       Event::kSkipped, Reason::kPathTooLong, "wood32.fil", "temp_databases/wood32.fil"},
-      {"skipped: the copy failed, with its error",
+       Event::kWaits, Reason::kPathTooLong, "wood32.fil", "temp_databases/wood32.fil"},
+      {"waits: the copy failed, with its error",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
          faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
          return InstallWoodDatabases(Context());
        },
-       Event::kSkipped, Reason::kCopyFailed, "wood/wood32.fil", "temp_databases/wood32.fil"},
-      {"skipped: no backup",
+       Event::kWaits, Reason::kCopyFailed, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"waits: no backup",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
          faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
          return InstallWoodDatabases(Context());
        },
-       Event::kSkipped, Reason::kNoBackup, "wood/wood32.fil", "temp_databases/wood32.fil"},
+       Event::kWaits, Reason::kNoBackup, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"created: a list folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Program("temp_rlists"));
@@ -179,7 +179,41 @@ TEST(RunRecord, EachKindOfOutcome) {
          faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_WRITE_PROTECT);
          return RemoveStagingFolder(Context(), {});
        },
-       Event::kSkipped, Reason::kRemoveFailed, "AISCDB32_Reference.FIL", ""},
+       Event::kSkipped, Reason::kRemoveFailed, "", "AISCDB32_Reference.FIL"},
+      {"made normal: a read-only user's database, nothing staged",
+       [&](SampleProgramFolder& f) {
+         WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
+         SetReadOnly(f.Db("gen_db32.fil"), true);
+         return InstallDatabases(Context());
+       },
+       Event::kMadeNormal, Reason::kNone, "gen_db32.fil", ""},
+      {"waits: the user's file is a folder",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, nullptr, 0);
+         MakeDirectory(f.Wood("wood32.fil"));
+         return InstallWoodDatabases(Context());
+       },
+       Event::kWaits, Reason::kIsFolder, "wood/wood32.fil", "temp_databases/wood32.fil"},
+      {"waits: the user's database is malformed",
+       [&](SampleProgramFolder& f) {
+         WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
+         WriteBytes(f.Db("gen_db32.fil"), ShapeFile(120, kUserRows));
+         return InstallDatabases(Context());
+       },
+       Event::kWaits, Reason::kMalformed, "gen_db32.fil", "temp_databases/gen_db32.fil"},
+      {"waits: the user's folder is missing",
+       [&](SampleProgramFolder& f) {
+         wood(f, "shipped wood", 200, nullptr, 0);
+         Context().woodDbDir = f.Program("nowhere\\");
+         return InstallWoodDatabases(Context());
+       },
+       Event::kWaits, Reason::kFolderMissing, "nowhere/wood32.fil", "temp_databases/wood32.fil"},
+      {"left: a sub-folder of the staging folder",
+       [&](SampleProgramFolder& f) {
+         MakeDirectory(f.Staged("extra"));
+         return RemoveStagingFolder(Context(), {});
+       },
+       Event::kLeft, Reason::kNotTaken, "", "temp_databases/extra"},
       {"removed: a stale temporary file",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Db("~kelmtmp.gen_db32.fil.1"), "half");
@@ -190,7 +224,7 @@ TEST(RunRecord, EachKindOfOutcome) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
     SampleProgramFolder f;
-    const Outcomes outcomes = row.run(f);
+    const Outcomes outcomes = row.run(f).outcomes;
     bool found = false;
     for (const FileOutcome& o : outcomes) {
       found = found || (o.event == row.event && o.reason == row.reason && EndsWith(o.path, row.pathEnd) &&
@@ -204,7 +238,7 @@ TEST(RunRecord, AMergeCountsItsRecordsAndNamesThoseCarriedOver) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil");
+  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr) << Describe(outcomes);
@@ -223,7 +257,8 @@ TEST(RunRecord, TheLogCountsTheCarriedRecordsItDoesNotName) {
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(users));
   RunLogBlock block;
-  block.record.steps.push_back({"InstallDatabases", MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil")});
+  block.record.steps.push_back(
+      {"InstallDatabases", MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes});
   std::string carried;
   for (const std::string& line : RunLogLines(block)) {
     LogLine parsed;
@@ -238,7 +273,7 @@ TEST(RunRecord, TheCheckThatFailedIsNamed) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, {{"A", 1, 0}, {"B", 2, 0}}));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil");
+  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
   ASSERT_EQ(outcomes.size(), 1u) << Describe(outcomes);
   EXPECT_EQ(outcomes[0].detail, "count 120 but the file holds 2 records");
 }

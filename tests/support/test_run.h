@@ -11,3 +11,4 @@ InstallContext& Context();
 // What a merge's outcomes say, as a number: 1 when the shipped file was
 // installed, merged or found identical, else 0.
 int MergeResult(const Outcomes& outcomes);
+inline int MergeResult(const InstallReport& report) { return MergeResult(report.outcomes); }
