@@ -36,24 +36,37 @@ InstallReport InstallAiscWithMigration(const InstallContext& run) {
   const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
   const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
   InstallReport report;
-  if (Probe(userAisc) != Presence::kMissing || Probe(stagedAisc) != Presence::kFile) {
-    // The user has the file (or it cannot be told): the merge meets it.
-    report.Add(Merge(run, "aiscdb32.fil"));
+  // Installed without its legacy records, the file would never get them:
+  // the next run would find the user with it. It waits for a run that can
+  // tell whether the user has the file, and that can migrate.
+  const auto holdBack = [&](Reason cause, const FileError& error, const char* why) {
+    FileOutcome held;
+    held.event = Event::kWaits;
+    held.path = userAisc;
+    held.other = stagedAisc;
+    held.reason = cause;
+    held.detail = why;
+    held.error = error;
+    report.outcomes.push_back(std::move(held));
+    report.fates.push_back(StagedFate{stagedAisc, Fate::kWaits, cause});
+  };
+  FileError error;
+  const Presence userHas = Probe(userAisc, &error);
+  const Presence shipped = userHas == Presence::kMissing ? Probe(stagedAisc, &error) : Presence::kMissing;
+  if (userHas != Presence::kMissing || shipped != Presence::kFile) {
+    if (userHas == Presence::kUnreadable || shipped == Presence::kUnreadable) {
+      holdBack(error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, error,
+               userHas == Presence::kUnreadable ? "whether the user has the file cannot be told"
+                                                : "the shipped file cannot be read");
+    } else {
+      report.Add(Merge(run, "aiscdb32.fil"));  // the user has the file, or nothing is staged
+    }
     return report;
   }
   Migration migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, BakPath(userAisc));
   Append(report.outcomes, std::move(migration.outcomes));
   if (migration.result.fate == Fate::kWaits) {
-    // Installed without its legacy records, the file would never get them:
-    // the next run would find the user with it. It waits for that run.
-    FileOutcome held;
-    held.event = Event::kWaits;
-    held.path = userAisc;
-    held.other = stagedAisc;
-    held.reason = migration.result.cause;
-    held.detail = "the legacy migration could not be done";
-    report.outcomes.push_back(std::move(held));
-    report.fates.push_back(StagedFate{stagedAisc, Fate::kWaits, migration.result.cause});
+    holdBack(migration.result.cause, FileError{}, "the legacy migration could not be done");
     return report;
   }
   InstallReport install = Merge(run, "aiscdb32.fil");

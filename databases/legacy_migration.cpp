@@ -33,8 +33,12 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   switch (Probe(legacy, &error)) {
     case Presence::kMissing: return none;
     case Presence::kFolder: return Skipped(legacy, Reason::kIsFolder, "", FileError{});
-    case Presence::kUnreadable:
-      return Skipped(legacy, error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, "", error);
+    case Presence::kUnreadable: {
+      // Read by a later run, the records are migrated then.
+      Migration m = Skipped(legacy, error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, "", error);
+      m.result.fate = Fate::kWaits;
+      return m;
+    }
     case Presence::kFile: break;
   }
   if (!PathFits(targetPath) || !PathFits(backup)) {
@@ -45,9 +49,15 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   NameTable targetNames;
   ShapeDatabaseInfo target;
   Trouble trouble;
-  // No target, nothing to migrate; one that cannot be read or is malformed
-  // is the shipped file's own trouble, which its install meets.
-  if (!ScanShapeDatabase(targetPath, &targetNames, &target, &trouble)) return none;
+  if (!ScanShapeDatabase(targetPath, &targetNames, &target, &trouble)) {
+    // No target, nothing to migrate; a malformed one is the shipped file's
+    // own trouble, which its install meets. One that a failed read stopped
+    // is migrated by a later run.
+    if (trouble.missing() || trouble.reason == Reason::kMalformed) return none;
+    Migration m = Skipped(targetPath, trouble.reason, trouble.detail, trouble.error);
+    m.result.fate = Fate::kWaits;
+    return m;
+  }
 
   // Legacy records keep every value, the version slot included. The backup
   // clears the target's read-only flag before it copies it, as an installed

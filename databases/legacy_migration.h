@@ -8,11 +8,12 @@
 #include "fileservices/outcome.h"
 
 struct Migration {
-  // kNothingStaged: nothing to migrate (no legacy database, or no target);
-  // kMerged: migrated; kGoes: a file stopped it (the legacy database or the
-  // target cannot be read or is malformed), which holds nothing back;
-  // kWaits: an operation failed (the backup, a write, the rename), which
-  // holds the target's install back. `cause` says why.
+  // kNothingStaged: nothing to migrate (no legacy database, or no target
+  // that can be read); kMerged: migrated; kGoes: the legacy database is
+  // malformed or a folder, which holds nothing back; kWaits: an operation
+  // failed (a read of the legacy database, the backup, a write, the rename),
+  // which holds the target's install back until a run that can migrate.
+  // `cause` says why.
   StagedFate result;
   Outcomes outcomes;  // what it did on the way: backed up, skipped and why
   FileOutcome merged;  // when migrated: the merge, for the install to report

@@ -123,7 +123,8 @@ class Transaction {
     bool shipped = trouble.path == paths_.staged;
     for (const std::string& path : shippedFiles) shipped = shipped || trouble.path == path;
     if (!source_.empty() && trouble.reason != Reason::kCopyFailed) {
-      // A rebuild that a file stops is not done, and holds nothing back.
+      // A rebuild that a malformed file stops is not done, and holds nothing
+      // back; one that a failed read stops is done by a later run.
       FileOutcome o;
       o.event = Event::kSkipped;
       o.path = trouble.path;
@@ -131,7 +132,7 @@ class Transaction {
       o.detail = trouble.detail;
       o.error = trouble.error;
       Record(std::move(o));
-      return Finish(Fate::kGoes, trouble.reason);
+      return Finish(trouble.reason == Reason::kMalformed ? Fate::kGoes : Fate::kWaits, trouble.reason);
     }
     switch (trouble.reason) {
       case Reason::kMalformed:

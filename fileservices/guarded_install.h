@@ -84,9 +84,9 @@ StagedFate InstallWhereNone(const std::string& shipped, const std::string& targe
 // The file `target` rebuilt from its own content and `source`'s, by `build`,
 // after its backup: the migration of a legacy database. The fate says how it
 // went: kMerged (a merged outcome naming `source` as where the records came
-// from); kGoes when a file stopped it, malformed or unreadable (skipped and
-// why); kWaits when an operation failed: the backup, a write, the rename
-// (skipped and why). Its outcomes go to `out`.
+// from); kGoes when a malformed file stopped it (skipped and why); kWaits
+// when an operation failed: a read, the backup, a write, the rename (skipped
+// and why). Its outcomes go to `out`.
 StagedFate RebuildWithBackup(const std::string& target, const std::string& backup, const std::string& source,
                              const Builder& build, Outcomes& out);
 

@@ -436,6 +436,50 @@ TEST_P(LibraryMerge, AnyFailingFileCallLeavesTheUserLibraryWholeOrMergedAndTheSh
   }
 }
 
+// The merge counts its records of each kind and names the first twenty it
+// carried over, in order; a malformed user's library holds the shipped one
+// back for the next run, a malformed shipped one goes.
+TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
+  const auto merge = std::string(format().name) == "MovingLoads" ? MergeMovingLoadLibrary : MergeSpectraLibrary;
+  LibraryFolders folders;
+  const LibraryPaths paths = PathsIn(folders);
+  Recs user = {{"hl-93", 1, 7}};
+  for (int i = 1; i <= 25; ++i) user.push_back({"U" + std::to_string(i), 1, i});
+  WriteBytes(paths.staged, Library(shipped_));
+  WriteBytes(paths.user, Library(user));
+  const InstallReport report = merge(Context());
+  const FileOutcome* merged = nullptr;
+  for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
+  ASSERT_NE(merged, nullptr);
+  EXPECT_EQ(merged->counts.shipped, 2);
+  EXPECT_EQ(merged->counts.carried, 25);
+  EXPECT_EQ(merged->counts.superseded, 1);
+  std::vector<std::string> twenty;
+  for (int i = 1; i <= 20; ++i) twenty.push_back("U" + std::to_string(i));
+  EXPECT_EQ(merged->carriedNames, twenty);
+
+  const std::string malformed = format().header(3) + format().record({"A", 1, 1});
+  const struct {
+    const char* what;
+    bool shippedMalformed;
+    Fate fate;
+    Reason cause;
+  } cases[] = {
+      {"the user's library is malformed", false, Fate::kWaits, Reason::kMalformed},
+      {"the shipped library is malformed", true, Fate::kGoes, Reason::kShippedMalformed},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(paths.staged, c.shippedMalformed ? malformed : Library(shipped_));
+    WriteBytes(paths.user, c.shippedMalformed ? Library(user_) : malformed);
+    const InstallReport r = merge(Context());
+    ASSERT_EQ(r.fates.size(), 1u);
+    EXPECT_EQ(r.fates[0].fate, c.fate);
+    EXPECT_EQ(r.fates[0].cause, c.cause);
+    EXPECT_TRUE(PathExists(paths.staged));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothLibraries, LibraryMerge, ::testing::Values(&kMovingLoads, &kSpectra),
                          [](const ::testing::TestParamInfo<const Format*>& info) { return info.param->name; });
 

@@ -91,7 +91,38 @@ struct Sample {
   SampleArguments args;
   Snapshot before;       // the installation as the installer left it
   Snapshot cleanResult;  // what a run without faults leaves
+  // Each shipped file a clean run installs, merges or finds not needed, and
+  // the user's file it goes to (both folded, relative to the program folder).
+  std::map<std::string, std::string> shippedTo;
 };
+
+// A path from the log or a snapshot, relative to the program folder `p`,
+// with '/' and folded letters.
+std::string Key(std::string path, std::string p) {
+  for (std::string* s : {&path, &p}) {
+    std::string out;
+    for (char c : *s) {
+      c = c == '\\' ? '/' : c;
+      if (c == '/' && !out.empty() && out.back() == '/') continue;
+      out += plat::FoldCase(c);
+    }
+    *s = out;
+  }
+  if (path.compare(0, p.size(), p) == 0) path = path.substr(p.size());
+  return path;
+}
+
+// Where each shipped file went in the last block of a clean run's log.
+std::map<std::string, std::string> ShippedTo(const std::string& log, const std::string& p) {
+  std::map<std::string, std::string> to;
+  for (const LogLine& line : LastRunLogBlock(log)) {
+    const std::string from = line.Has("from") ? line.Field("from") : line.Field("shipped");
+    if (from.empty() || !line.Has("path")) continue;
+    if (line.event == "installed" || line.event == "replaced" || line.event == "merged" || line.event == "kept")
+      to[Key(from, p)] = Key(line.Field("path"), p);
+  }
+  return to;
+}
 
 class WholeRunFaults : public ::testing::Test {
  protected:
@@ -108,11 +139,12 @@ class WholeRunFaults : public ::testing::Test {
   }
 
   Sample Prepare(SampleScenario scenario) {
-    Sample s{scenario, {}, {}, {}};
+    Sample s{scenario, {}, {}, {}, {}};
     const std::string p = Lay(scenario, &s.args);
     s.before = FolderSnapshot(p);
     RunLikeTheInstaller(p, s.args);
     s.cleanResult = WithoutRunLogs(FolderSnapshot(p));
+    s.shippedTo = ShippedTo(ReadBytes(p + "kelmdbconv.log"), p);
     return s;
   }
 
@@ -147,6 +179,22 @@ class WholeRunFaults : public ::testing::Test {
       const auto backup = now.find(f.backupPath);
       ASSERT_NE(backup, now.end()) << "replaced without a backup";
       EXPECT_TRUE(backup->second == old) << "the backup does not hold the old file";
+    }
+    // No shipped file is thrown away unused: one that is gone went where a
+    // clean run puts it, and the user's file there is as a clean run leaves
+    // it (its read-only flag aside).
+    std::map<std::string, std::string> folded;
+    for (const auto& [path, bytes] : now) folded[Key(path, "")] = bytes;
+    std::map<std::string, std::string> clean;
+    for (const auto& [path, bytes] : s.cleanResult) clean[Key(path, "")] = bytes;
+    for (const auto& [path, bytes] : s.before) {
+      const std::string staged = Key(path, "");
+      if (staged.rfind("temp_", 0) != 0 || folded.count(staged)) continue;
+      const auto to = s.shippedTo.find(staged);
+      if (to == s.shippedTo.end()) continue;  // a file the clean run removes unused (the reference database)
+      const auto user = folded.find(to->second);
+      EXPECT_TRUE(user != folded.end() && clean.count(to->second) && user->second == clean.at(to->second))
+          << "the shipped " << path << " is gone, and " << to->second << " is not as a clean run leaves it";
     }
     const std::string& settings = now.at("kelm2dw.ini");
     EXPECT_TRUE(settings == s.before.at("kelm2dw.ini") || settings == s.cleanResult.at("kelm2dw.ini"));
