@@ -12,9 +12,8 @@ TEST(CaseFold, FoldsOnlyTheLettersAToZ) {
     char in;
     char folded;
   } cases[] = {
-      {'A', 'a'}, {'M', 'm'}, {'Y', 'y'}, {'Z', 'z'},       {'a', 'a'},       {'z', 'z'},       {'@', '@'},
-      {'[', '['}, {'`', '`'}, {'{', '{'}, {'_', '_'},       {'0', '0'},       {'\xc4', '\xc4'}, {'\xe4', '\xe4'},
-      {'\0', '\0'},
+      {'A', 'a'}, {'M', 'm'}, {'Y', 'y'}, {'Z', 'z'}, {'a', 'a'},       {'z', 'z'},       {'@', '@'},   {'[', '['},
+      {'`', '`'}, {'{', '{'}, {'_', '_'}, {'0', '0'}, {'\xc4', '\xc4'}, {'\xe4', '\xe4'}, {'\0', '\0'},
   };
   for (const Case& c : cases) EXPECT_EQ(plat::FoldCase(c.in), c.folded) << c.in;
 }
@@ -25,8 +24,8 @@ TEST(CaseFold, SameFoldedOnlyForTheTwoCasesOfALetter) {
     char b;
     bool same;
   } cases[] = {
-      {'A', 'a', true},        {'Z', 'z', true},   {'z', 'Z', true},   {'y', 'Y', true},  {'a', 'b', false},
-      {'@', '`', false},       {'[', '{', false},  {'Z', '[', false},  {'z', '{', false}, {'A', '@', false},
+      {'A', 'a', true},        {'Z', 'z', true},     {'z', 'Z', true},       {'y', 'Y', true},  {'a', 'b', false},
+      {'@', '`', false},       {'[', '{', false},    {'Z', '[', false},      {'z', '{', false}, {'A', '@', false},
       {'\xc4', '\xe4', false}, {'_', '\x7f', false}, {'\xc4', '\xc4', true},
   };
   for (const Case& c : cases) {

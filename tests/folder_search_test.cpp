@@ -100,9 +100,8 @@ TEST(FolderSearch, HandsOutNamesFoldedThenByBytesWhateverOrderTheyComeIn) {
   // every letter, 'Z' folds like the other letters, bytes from 0x80 come
   // last (unsigned), and names that fold equal go by their bytes.
   const std::vector<std::string> expected = {
-      "@.asc", "[.asc", "_.asc", "`.asc", "A",     "a",     "A.asc", "a.asc",    "AB.asc",   "B.asc",
-      "b.asc", "sub/",  "y.asc", "Z.asc", "z.asc", "Za",    "zA",    "{.asc",    "\x80.asc", "\xc4.asc",
-      "\xe4.asc",
+      "@.asc", "[.asc", "_.asc", "`.asc", "A",  "a",  "A.asc", "a.asc",    "AB.asc",   "B.asc",    "b.asc",
+      "sub/",  "y.asc", "Z.asc", "z.asc", "Za", "zA", "{.asc", "\x80.asc", "\xc4.asc", "\xe4.asc",
   };
   std::vector<std::string> reversed(expected.rbegin(), expected.rend());
   std::vector<std::string> rotated = expected;
@@ -118,8 +117,13 @@ TEST(FolderSearch, HandsOutNamesFoldedThenByBytesWhateverOrderTheyComeIn) {
 TEST(FolderSearch, KeepsOnlyTheEntriesThatCount) {
   {
     // "." and "..", and names that only a short name could have matched.
-    ListedSearches listing({{"..", true}, {"beams.ascx", false}, {"Beams.ASC", false}, {".", true},
-                            {"old.asc", true}, {"asc", false}, {"a.asc", false}});
+    ListedSearches listing({{"..", true},
+                            {"beams.ascx", false},
+                            {"Beams.ASC", false},
+                            {".", true},
+                            {"old.asc", true},
+                            {"asc", false},
+                            {"a.asc", false}});
     EXPECT_EQ(Search("staging\\*.asc", "*.asc"), (std::vector<std::string>{"a.asc", "Beams.ASC", "old.asc/"}));
     EXPECT_EQ(g_searches, 1);
   }
