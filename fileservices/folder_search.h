@@ -1,40 +1,48 @@
-// One search of a folder over FindFirstFileA/FindNextFileA, closed by its
-// destructor or when it runs out of entries.
+// One search of a folder: every entry that counts, read at once and handed
+// out one by one in a fixed order, whatever order the file system gives
+// them in. The run's steps, and so its log, then go through a folder the
+// same way on every platform.
+//
+// The order is that of the names with the letters A to Z folded (as file
+// names compare), then, for names that fold equal, by their bytes; every
+// byte compares as unsigned.
 //
 // The entries "." and ".." are passed over, and so is every name that does
 // not itself match the name pattern: Windows also matches a pattern against
 // an entry's 8.3 short name, so "*.asc" can return "beams.ascx"; the steps
 // mean names that end in the extension. Sub-folders are reported as such
 // (isFolder) and never searched into.
+//
+// The platform's search is closed before the constructor returns, so the
+// caller may remove the entries it is handed, or their folder.
 #pragma once
 
+#include <cstddef>
 #include <string>
-
-#include "platform/fileapi.h"
+#include <vector>
 
 class FolderSearch {
  public:
-  // Starts a search for `searchPath` (a folder, a separator and a pattern)
-  // whose entries count only when their names match `namePattern`. A
-  // search path longer than the product handles finds nothing.
+  // Reads the entries for `searchPath` (a folder, a separator and a
+  // pattern) whose names match `namePattern`. A search path longer than the
+  // product handles, or one that finds nothing, gives no entries.
   FolderSearch(const std::string& searchPath, const std::string& namePattern);
-  ~FolderSearch();
   FolderSearch(const FolderSearch&) = delete;
   FolderSearch& operator=(const FolderSearch&) = delete;
 
-  // Moves to the next entry that counts. False when there is none; the
-  // search is closed then.
+  // Moves to the next entry. False when there is none.
   bool Next();
 
   // The entry Next moved to.
-  std::string name() const { return data_.cFileName; }
-  bool isFolder() const { return (data_.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) != 0; }
+  const std::string& name() const { return entries_[next_ - 1].name; }
+  bool isFolder() const { return entries_[next_ - 1].folder; }
 
  private:
-  void Close();
+  struct Entry {
+    std::string name;
+    bool folder = false;
+  };
 
-  std::string namePattern_;
-  plat::HANDLE handle_ = plat::INVALID_HANDLE_VALUE;
-  plat::WIN32_FIND_DATAA data_{};
-  bool started_ = false;
+  std::vector<Entry> entries_;
+  std::size_t next_ = 0;  // the entry after the current one
 };

@@ -1,5 +1,8 @@
 #include "tests/support/file_ops_doubles.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/wildcard.h"
 
 namespace {
@@ -44,6 +47,47 @@ BOOL MapCreateDirectory(const char* p, void* s) { return Base().CreateDirectoryA
 BOOL MapRemoveDirectory(const char* p) { return Base().RemoveDirectoryA(Map(p).c_str()); }
 HANDLE MapCreateFile(const char* p, DWORD a, DWORD c) { return Base().CreateFileA(Map(p).c_str(), a, c); }
 
+// ---- reversed searches ----
+
+// The entries of one search, read whole from the system's search, and the
+// error its end gave.
+struct ReversedSearch {
+  std::vector<WIN32_FIND_DATAA> entries;
+  std::size_t next = 0;
+  DWORD endError = ERROR_NO_MORE_FILES;
+};
+
+HANDLE ReversedFindFirst(const char* pattern, WIN32_FIND_DATAA* data) {
+  WIN32_FIND_DATAA entry{};
+  const HANDLE base = Base().FindFirstFileA(pattern, &entry);
+  if (base == INVALID_HANDLE_VALUE) return base;
+  auto* search = new ReversedSearch;
+  do {
+    search->entries.push_back(entry);
+  } while (Base().FindNextFileA(base, &entry));
+  search->endError = Base().GetLastError();
+  Base().FindClose(base);
+  std::reverse(search->entries.begin(), search->entries.end());
+  *data = search->entries[0];
+  search->next = 1;
+  return search;
+}
+
+BOOL ReversedFindNext(HANDLE handle, WIN32_FIND_DATAA* data) {
+  auto* search = static_cast<ReversedSearch*>(handle);
+  if (search->next >= search->entries.size()) {
+    Base().SetLastError(search->endError);
+    return FALSE;
+  }
+  *data = search->entries[search->next++];
+  return TRUE;
+}
+
+BOOL ReversedFindClose(HANDLE handle) {
+  delete static_cast<ReversedSearch*>(handle);
+  return TRUE;
+}
+
 }  // namespace
 
 LooseSearchOps::LooseSearchOps() : table_(Base()) {
@@ -70,3 +114,12 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
 }
 
 DriveMapOps::~DriveMapOps() { plat::InstallFileOps(nullptr); }
+
+ReversedSearchOps::ReversedSearchOps() : table_(Base()) {
+  table_.FindFirstFileA = ReversedFindFirst;
+  table_.FindNextFileA = ReversedFindNext;
+  table_.FindClose = ReversedFindClose;
+  plat::InstallFileOps(&table_);
+}
+
+ReversedSearchOps::~ReversedSearchOps() { plat::InstallFileOps(nullptr); }

@@ -32,3 +32,17 @@ class DriveMapOps {
  private:
   plat::FileOps table_;
 };
+
+// Searches hand out the entries the system's search finds in the reverse
+// order, as a file system that keeps no order of its own may: for checking
+// that nothing depends on the order a platform lists a folder in.
+class ReversedSearchOps {
+ public:
+  ReversedSearchOps();
+  ~ReversedSearchOps();
+  ReversedSearchOps(const ReversedSearchOps&) = delete;
+  ReversedSearchOps& operator=(const ReversedSearchOps&) = delete;
+
+ private:
+  plat::FileOps table_;
+};
