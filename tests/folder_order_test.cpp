@@ -46,7 +46,7 @@ std::map<std::string, std::string> MixedCaseNamesByLine(const std::vector<LogLin
   std::map<std::string, std::string> named;
   for (const LogLine &line : block) {
     if (!line.Has("step")) continue;
-    const std::string name = NamePart(line.Field("path"));
+    const std::string name = NamePart(line.Has("path") ? line.Field("path") : line.Field("shipped"));
     for (const auto &[folder, names] : MixedCaseFiles()) {
       if (std::find(names.begin(), names.end(), name) == names.end()) continue;
       std::string &list = named[line.event + " " + line.Field("step")];
