@@ -1,4 +1,4 @@
-// The program's one entry, called by the platform's main.
+// The program's one entry, called by its entry points in programs/.
 #pragma once
 
 #include <functional>

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/run_record.h"
+#include "app/version.h"
 #include "fileservices/clock.h"
 #include "settings/install_context.h"
 #include "settings/program_settings.h"
@@ -22,7 +23,7 @@ constexpr const char* kOldRunLogName = "kelmdbconv.old.log";
 // A log larger than this at the start of a run becomes the old log.
 constexpr std::uint64_t kRunLogLimit = 1024 * 1024;
 // The program's version, as its resources give it.
-constexpr const char* kProgramVersion = "1.0";
+constexpr const char* kProgramVersion = KELM_VERSION_STRING;
 
 // Everything one block says: the run record and what the run was.
 struct RunLogBlock {

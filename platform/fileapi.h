@@ -123,7 +123,6 @@ struct WIN32_FIND_DATAA {
 // the same name; CreateFileA takes only the arguments the utility varies
 // (sharing is read-only sharing, no security attributes, no template).
 struct FileOps {
-  BOOL (*CopyFileA)(const char* existing, const char* newName, BOOL failIfExists);
   BOOL (*MoveFileExA)(const char* existing, const char* newName, DWORD flags);
   BOOL (*DeleteFileA)(const char* path);
   BOOL (*SetFileAttributesA)(const char* path, DWORD attributes);
@@ -170,9 +169,6 @@ void InstallFileOps(const FileOps* ops);
 // Compares two times: -1 if a is earlier, 0 if equal, 1 if a is later.
 long CompareFileTime(const FILETIME* a, const FILETIME* b);
 
-inline BOOL CopyFileA(const char* existing, const char* newName, BOOL failIfExists) {
-  return CurrentFileOps().CopyFileA(existing, newName, failIfExists);
-}
 inline BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) {
   return CurrentFileOps().MoveFileExA(existing, newName, flags);
 }

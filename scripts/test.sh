@@ -68,57 +68,69 @@ runs_32bit_programs() {
   run_version /lib/ld-linux.so.2 >/dev/null
 }
 
+# Decides which Windows builds are tested here and prints which and why:
+# sets `widths` (32, 64 or "32 64", in the order they are tested), `why` and
+# `summary`. Exits when a build that must be tested cannot be: the width
+# KELM_WINDOWS_WIDTH asks for does not start under Wine, 32-bit Wine is
+# broken on a machine that runs 32-bit programs, or no Wine starts.
+choose_windows_widths() {
+  local reason32="" reason64=""
+  if [ "$want" = 64 ]; then
+    widths=64
+    why="KELM_WINDOWS_WIDTH=64 asks for the 64-bit build only"
+  elif reason32=$(wine_starts 32); then
+    if [ "$want" = 32 ]; then
+      widths=32
+      why="KELM_WINDOWS_WIDTH=32 asks for the 32-bit build only"
+    else
+      widths="32 64"
+      why="this machine runs 32-bit programs; the 64-bit build is tested too, as the fallback for machines that do not"
+    fi
+  elif [ "$want" = 32 ]; then
+    echo "FAIL: KELM_WINDOWS_WIDTH=32 asks for the 32-bit build, but Wine's 32-bit loader does not start: $reason32" >&2
+    exit 1
+  elif runs_32bit_programs; then
+    echo "FAIL: this machine runs 32-bit programs (/lib/ld-linux.so.2 starts), but Wine's 32-bit loader does not: $reason32" >&2
+    echo "      Repair 32-bit Wine (wine32:i386), or set KELM_WINDOWS_WIDTH=64 to test the 64-bit build only." >&2
+    exit 1
+  else
+    widths=64
+    why="this machine does not run 32-bit programs ($reason32); the 32-bit build is only built and its format checked"
+  fi
+
+  if tests_width 64 && ! reason64=$(wine_starts 64); then
+    if tests_width 32; then
+      echo "FAIL: Wine's 64-bit loader does not start: $reason64" >&2
+      echo "      Repair 64-bit Wine (wine64), or set KELM_WINDOWS_WIDTH=32 to test the 32-bit build only." >&2
+    elif [ "$want" = 64 ]; then
+      echo "FAIL: KELM_WINDOWS_WIDTH=64 asks for the 64-bit build, but Wine's 64-bit loader does not start: $reason64" >&2
+    else
+      echo "FAIL: neither Wine starts here, so no Windows build can be tested." >&2
+      echo "      32-bit: $reason32" >&2
+      echo "      64-bit: $reason64" >&2
+    fi
+    exit 1
+  fi
+
+  case $widths in
+    "32 64") summary="the 32-bit build (build/windows) under 32-bit Wine, then the 64-bit build (build/windows64) under 64-bit Wine" ;;
+    32) summary="the 32-bit build (build/windows) under 32-bit Wine" ;;
+    64) summary="the 64-bit build (build/windows64) under 64-bit Wine" ;;
+  esac
+  summary="Windows tests run on $summary: $why."
+  echo "$summary"
+}
+
+# Whether the Windows build of a width is tested here.
+tests_width() {  # width
+  [[ " $widths " == *" $1 "* ]]
+}
+
 echo "== installing what is missing"
 scripts/install-deps.sh
 
 echo "== which Windows build runs under Wine here"
-test32=no
-test64=no
-why=""
-if [ "$want" = 64 ]; then
-  test64=yes
-  why="KELM_WINDOWS_WIDTH=64 asks for the 64-bit build only"
-elif reason32=$(wine_starts 32); then
-  test32=yes
-  if [ "$want" = 32 ]; then
-    why="KELM_WINDOWS_WIDTH=32 asks for the 32-bit build only"
-  else
-    test64=yes
-    why="this machine runs 32-bit programs; the 64-bit build is tested too, as the fallback for machines that do not"
-  fi
-elif [ "$want" = 32 ]; then
-  echo "FAIL: KELM_WINDOWS_WIDTH=32 asks for the 32-bit build, but Wine's 32-bit loader does not start: $reason32" >&2
-  exit 1
-elif runs_32bit_programs; then
-  echo "FAIL: this machine runs 32-bit programs (/lib/ld-linux.so.2 starts), but Wine's 32-bit loader does not: $reason32" >&2
-  echo "      Repair 32-bit Wine (wine32:i386), or set KELM_WINDOWS_WIDTH=64 to test the 64-bit build only." >&2
-  exit 1
-else
-  test64=yes
-  why="this machine does not run 32-bit programs ($reason32); the 32-bit build is only built and its format checked"
-fi
-if [ "$test64" = yes ] && ! reason64=$(wine_starts 64); then
-  if [ "$test32" = yes ]; then
-    echo "FAIL: Wine's 64-bit loader does not start: $reason64" >&2
-    echo "      Repair 64-bit Wine (wine64), or set KELM_WINDOWS_WIDTH=32 to test the 32-bit build only." >&2
-  elif [ "$want" = 64 ]; then
-    echo "FAIL: KELM_WINDOWS_WIDTH=64 asks for the 64-bit build, but Wine's 64-bit loader does not start: $reason64" >&2
-  else
-    echo "FAIL: neither Wine starts here, so no Windows build can be tested." >&2
-    echo "      32-bit: $reason32" >&2
-    echo "      64-bit: $reason64" >&2
-  fi
-  exit 1
-fi
-if [ "$test32" = yes ] && [ "$test64" = yes ]; then
-  summary="the 32-bit build (build/windows) under 32-bit Wine, then the 64-bit build (build/windows64) under 64-bit Wine"
-elif [ "$test32" = yes ]; then
-  summary="the 32-bit build (build/windows) under 32-bit Wine"
-else
-  summary="the 64-bit build (build/windows64) under 64-bit Wine"
-fi
-summary="Windows tests run on $summary: $why."
-echo "$summary"
+choose_windows_widths
 
 jobs=$(nproc)
 
@@ -148,28 +160,30 @@ check_windows_programs() {  # build folder, width
   echo "$dir: kelmdbconv.exe (GUI) and kelm_tests.exe are $what and need no MinGW DLL"
 }
 
-echo "== 32-bit Windows build (MinGW-w64 i686)"
-cmake --preset windows >/dev/null
-cmake --build --preset windows -j "$jobs"
-check_windows_programs build/windows 32
-if [ "$test32" = yes ]; then
-  echo "== 32-bit Windows tests (under 32-bit Wine)"
-  ctest --preset windows
-  scripts/e2e.sh windows
-  scripts/e2e.sh compare windows
-else
-  echo "== 32-bit Windows tests not run: $why"
-fi
-
-if [ "$test64" = yes ]; then
-  echo "== 64-bit Windows build (MinGW-w64 x86-64) and tests (under 64-bit Wine)"
-  cmake --preset windows64 >/dev/null
-  cmake --build --preset windows64 -j "$jobs"
-  check_windows_programs build/windows64 64
-  ctest --preset windows64
-  scripts/e2e.sh windows64
-  scripts/e2e.sh compare windows64
-fi
+# The 32-bit build is the one that ships: it is built and its programs
+# checked on every machine, tested where its Wine starts. The 64-bit build is
+# built only to be tested.
+for width in 32 64; do
+  case $width in
+    32) preset=windows; compiler="MinGW-w64 i686" ;;
+    64) preset=windows64; compiler="MinGW-w64 x86-64" ;;
+  esac
+  if [ "$width" = 64 ] && ! tests_width 64; then
+    continue
+  fi
+  echo "== $width-bit Windows build ($compiler)"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  check_windows_programs "build/$preset" "$width"
+  if tests_width "$width"; then
+    echo "== $width-bit Windows tests (under $width-bit Wine)"
+    ctest --preset "$preset"
+    scripts/e2e.sh "$preset"
+    scripts/e2e.sh compare "$preset"
+  else
+    echo "== $width-bit Windows tests not run: $why"
+  fi
+done
 
 echo "== fuzz targets, a short bounded run each"
 scripts/fuzz.sh "${KELM_FUZZ_SECONDS:-10}"

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -53,47 +54,19 @@ class FileLayer : public ::testing::Test {
   TempDir dir_;
 };
 
-TEST_F(FileLayer, CopyFileCopiesBytesReadOnlyFlagAndWriteTime) {
-  WriteBytes(At("src.fil"), std::string("a\0b\r\n\xff", 6));
-  SetWriteTime(At("src.fil"), 1000);
-  SetReadOnly(At("src.fil"), true);
-  ASSERT_TRUE(CopyFileA(At("src.fil").c_str(), At("dst.fil").c_str(), FALSE));
-  EXPECT_EQ(ReadBytes(At("dst.fil")), std::string("a\0b\r\n\xff", 6));
-  EXPECT_TRUE(IsReadOnly(At("dst.fil")));
-  const FILETIME a = WriteTimeOf(At("src.fil")), b = WriteTimeOf(At("dst.fil"));
-  EXPECT_EQ(CompareFileTime(&a, &b), 0);
-}
-
-TEST_F(FileLayer, CopyFileReplacesOrRefusesAnExistingDestination) {
-  WriteBytes(At("src"), "new");
-  WriteBytes(At("dst"), "old");
-  SetLastError(0);
-  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("dst").c_str(), TRUE));
-  EXPECT_EQ(GetLastError(), ERROR_FILE_EXISTS);
-  EXPECT_EQ(ReadBytes(At("dst")), "old");
-  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("dst").c_str(), FALSE));
-  EXPECT_EQ(ReadBytes(At("dst")), "new");
-  EXPECT_EQ(ListFolder(dir_.path()), "dst src");  // no temporary file left
-}
-
-TEST_F(FileLayer, ReadOnlyDestinationRefusesCopyAndDelete) {
-  WriteBytes(At("src"), "new");
+TEST_F(FileLayer, ReadOnlyFileRefusesDeleteAndOverwrite) {
   WriteBytes(At("dst"), "old");
   SetReadOnly(At("dst"), true);
   SetLastError(0);
-  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("dst").c_str(), FALSE));
-  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
-  EXPECT_EQ(ReadBytes(At("dst")), "old");
   EXPECT_FALSE(DeleteFileA(At("dst").c_str()));
   EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
   EXPECT_TRUE(PathExists(At("dst")));
   EXPECT_EQ(CreateFileA(At("dst").c_str(), GENERIC_WRITE, CREATE_ALWAYS), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(ReadBytes(At("dst")), "old");
 
-  // Made normal, it can be replaced and deleted.
+  // Made normal, it can be deleted.
   EXPECT_TRUE(SetFileAttributesA(At("dst").c_str(), FILE_ATTRIBUTE_NORMAL));
   EXPECT_FALSE(IsReadOnly(At("dst")));
-  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("dst").c_str(), FALSE));
-  EXPECT_EQ(ReadBytes(At("dst")), "new");
   EXPECT_TRUE(DeleteFileA(At("dst").c_str()));
   EXPECT_FALSE(PathExists(At("dst")));
 }
@@ -109,20 +82,25 @@ TEST_F(FileLayer, MissingFilesAndFoldersGiveTheirErrors) {
   EXPECT_FALSE(DeleteFileA(At("sub").c_str()));  // a folder is not a file
   EXPECT_TRUE(IsDirectory(At("sub")));
 
+  // A copy's source opened, its temporary file renamed into place.
   WriteBytes(At("src"), "x");
   SetLastError(0);
-  EXPECT_FALSE(CopyFileA(At("nofile").c_str(), At("dst").c_str(), FALSE));
+  EXPECT_EQ(CreateFileA(At("nofile").c_str(), GENERIC_READ, OPEN_EXISTING), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
   SetLastError(0);
-  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("nodir\\dst").c_str(), FALSE));
+  EXPECT_FALSE(MoveFileExA(At("nofile").c_str(), At("dst").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  SetLastError(0);
+  EXPECT_FALSE(MoveFileExA(At("src").c_str(), At("nodir\\dst").c_str(), MOVEFILE_REPLACE_EXISTING));
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(ReadBytes(At("src")), "x");
 
   // A missing path is no error the callers look at, but it must not crash.
   EXPECT_FALSE(SetFileAttributesA(At("nofile").c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 
 // Times within one second, set and read back through the file layer, and
-// kept by a copy.
+// kept by a rename (a copy's temporary file is renamed into place).
 TEST_F(FileLayer, WriteTimesCompareAtFullPrecision) {
   WriteBytes(At("a"), "1");
   WriteBytes(At("b"), "2");
@@ -133,7 +111,7 @@ TEST_F(FileLayer, WriteTimesCompareAtFullPrecision) {
   EXPECT_EQ(CompareFileTime(&a, &b), -1);
   EXPECT_EQ(CompareFileTime(&a, &a), 0);
 
-  ASSERT_TRUE(CopyFileA(At("b").c_str(), At("c").c_str(), FALSE));
+  ASSERT_TRUE(MoveFileExA(At("b").c_str(), At("c").c_str(), MOVEFILE_REPLACE_EXISTING));
   const FILETIME c = WriteTimeOf(At("c"));
   EXPECT_EQ(CompareFileTime(&c, &b), 0);
   EXPECT_EQ(CompareFileTime(&c, &a), 1);
@@ -163,18 +141,32 @@ TEST_F(FileLayer, SeparatorsMayRepeatAndMix) {
     const FILETIME t = WriteTimeOf(p);
     EXPECT_EQ(CompareFileTime(&t, &expected), 0) << p;
   }
-  EXPECT_TRUE(CopyFileA(At("sub\\\\file.txt").c_str(), At("sub\\\\copy.txt").c_str(), FALSE));
-  EXPECT_EQ(ReadBytes(At("sub/copy.txt")), "x");
+  HANDLE h = CreateFileA(At("sub\\\\new.txt").c_str(), GENERIC_WRITE, CREATE_NEW);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_TRUE(MoveFileExA(At("sub\\\\file.txt").c_str(), At("sub//moved.txt").c_str(), 0));
+  EXPECT_EQ(ListFolder(At("sub")), "moved.txt new.txt");
+  EXPECT_EQ(ReadBytes(At("sub/moved.txt")), "x");
 }
 
 TEST_F(FileLayer, NamesResolveWithoutRegardToCase) {
   MakeDirectory(At("Data"));
   WriteBytes(At("Data/Gen_DB32.fil"), "old");
   WriteBytes(At("new"), "new");
-  EXPECT_TRUE(CopyFileA(At("new").c_str(), At("DATA\\gen_db32.FIL").c_str(), FALSE));
-  // The overwritten file keeps the name it had.
-  EXPECT_EQ(ListFolder(At("Data")), "Gen_DB32.fil");
-  EXPECT_EQ(ReadBytes(At("Data/Gen_DB32.fil")), "new");
+  WIN32_FILE_ATTRIBUTE_DATA d{};
+  EXPECT_TRUE(GetFileAttributesExA(At("DATA\\GEN_db32.FIL").c_str(), GetFileExInfoStandard, &d));
+  HANDLE h = CreateFileA(At("data\\gen_DB32.fil").c_str(), GENERIC_READ, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(h));
+
+  // A rename onto another case of an existing name replaces that file: one
+  // file is left, whichever case its name then has.
+  EXPECT_TRUE(MoveFileExA(At("new").c_str(), At("DATA\\gen_db32.FIL").c_str(), MOVEFILE_REPLACE_EXISTING));
+  const std::string left = ListFolder(At("Data"));
+  std::string folded = left;
+  for (char& c : folded) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  EXPECT_EQ(folded, "gen_db32.fil");
+  EXPECT_EQ(ReadBytes(At("Data/" + left)), "new");
   EXPECT_TRUE(DeleteFileA(At("data\\GEN_DB32.fil").c_str()));
   EXPECT_EQ(ListFolder(At("Data")), "");
 }
@@ -356,24 +348,26 @@ TEST(Wildcard, MatchesAsWindowsSearchesDo) {
 }
 
 TEST_F(FileLayer, FaultInjectionFailsTheNthCall) {
-  WriteBytes(At("src"), "x");
+  WriteBytes(At("f1"), "x");
+  WriteBytes(At("f2"), "x");
+  WriteBytes(At("f3"), "x");
   FaultFileOps faults;
   faults.FailAt(2, FaultFileOps::Mode::kOnce, ERROR_DISK_FULL);
-  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("d1").c_str(), FALSE));
-  EXPECT_FALSE(CopyFileA(At("src").c_str(), At("d2").c_str(), FALSE));
+  EXPECT_TRUE(CreateDirectoryA(At("d1").c_str(), nullptr));
+  EXPECT_FALSE(CreateDirectoryA(At("d2").c_str(), nullptr));
   EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
-  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("d3").c_str(), FALSE));
+  EXPECT_TRUE(CreateDirectoryA(At("d3").c_str(), nullptr));
   EXPECT_EQ(faults.calls(), 3);
   EXPECT_EQ(faults.faults(), 1);
-  EXPECT_EQ(ListFolder(dir_.path()), "d1 d3 src");
+  EXPECT_EQ(ListFolder(dir_.path()), "d1 d3 f1 f2 f3");
 
   // From a given call on, by operation.
   faults.FailOperation("DeleteFileA", 2, FaultFileOps::Mode::kFromThenOn);
-  EXPECT_TRUE(DeleteFileA(At("d1").c_str()));
-  EXPECT_FALSE(DeleteFileA(At("d3").c_str()));
-  EXPECT_FALSE(DeleteFileA(At("src").c_str()));
-  EXPECT_TRUE(CopyFileA(At("src").c_str(), At("d4").c_str(), FALSE));
-  EXPECT_EQ(ListFolder(dir_.path()), "d3 d4 src");
+  EXPECT_TRUE(DeleteFileA(At("f1").c_str()));
+  EXPECT_FALSE(DeleteFileA(At("f2").c_str()));
+  EXPECT_FALSE(DeleteFileA(At("f3").c_str()));
+  EXPECT_TRUE(CreateDirectoryA(At("d4").c_str(), nullptr));
+  EXPECT_EQ(ListFolder(dir_.path()), "d1 d3 d4 f2 f3");
 }
 
 }  // namespace

@@ -19,7 +19,6 @@
 
 #include "platform/fileapi.h"
 #include "platform/posix/posix_path.h"
-#include "platform/temp_names.h"
 #include "platform/wildcard.h"
 
 namespace plat {
@@ -101,83 +100,6 @@ bool ResolveDestination(const char* path, posix::Resolved* out) {
   if (out->error == ERROR_PATH_NOT_FOUND) return Fail(ERROR_PATH_NOT_FOUND);
   if (out->error == ERROR_FILE_NOT_FOUND && out->name.empty()) return Fail(ERROR_PATH_NOT_FOUND);
   return true;
-}
-
-BOOL PosixCopyFileA(const char* existing, const char* newName, BOOL failIfExists) {
-  const posix::Resolved src = posix::Resolve(existing);
-  if (src.error != ERROR_SUCCESS) return Fail(src.error);
-  posix::Resolved dst;
-  if (!ResolveDestination(newName, &dst)) return FALSE;
-
-  struct stat srcStat;
-  if (stat(src.path.c_str(), &srcStat) != 0) return Fail(FromErrno(errno));
-  if (S_ISDIR(srcStat.st_mode)) return Fail(ERROR_ACCESS_DENIED);
-  if (dst.error == ERROR_SUCCESS) {
-    struct stat dstStat;
-    if (stat(dst.path.c_str(), &dstStat) != 0) return Fail(FromErrno(errno));
-    if (failIfExists) return Fail(ERROR_FILE_EXISTS);
-    if (S_ISDIR(dstStat.st_mode) || IsReadOnly(dstStat)) return Fail(ERROR_ACCESS_DENIED);
-    if (dstStat.st_dev == srcStat.st_dev && dstStat.st_ino == srcStat.st_ino)
-      return Fail(ERROR_SHARING_VIOLATION);
-  }
-
-  const int in = open(src.path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return Fail(FromErrno(errno));
-
-  // The copy is written beside the destination and renamed into place, so
-  // that no reader ever sees a half-written destination.
-  const std::string folder = FolderOf(dst.path);
-  std::string tmp = posix::Join(folder == "." ? "" : folder, TempNameFor(dst.name) + "XXXXXX");
-  std::vector<char> tmpBuf(tmp.begin(), tmp.end());
-  tmpBuf.push_back('\0');
-  const int out = mkstemp(tmpBuf.data());
-  if (out < 0) {
-    const int e = errno;
-    close(in);
-    return Fail(FromErrno(e));
-  }
-  tmp = tmpBuf.data();
-
-  bool ok = true;
-  int err = 0;
-  std::vector<char> buf(1 << 20);
-  for (;;) {
-    const ssize_t n = read(in, buf.data(), buf.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      err = errno;
-      break;
-    }
-    if (n == 0) break;
-    if (!WriteAll(out, buf.data(), static_cast<std::size_t>(n))) {
-      ok = false;
-      err = errno;
-      break;
-    }
-  }
-  close(in);
-  if (ok) {
-    const struct timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
-    if (futimens(out, times) != 0 || fchmod(out, srcStat.st_mode & 07777) != 0 || fsync(out) != 0) {
-      ok = false;
-      err = errno;
-    }
-  }
-  if (close(out) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && rename(tmp.c_str(), dst.path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
-    return Fail(FromErrno(err));
-  }
-  SyncFolder(folder);
-  return TRUE;
 }
 
 BOOL PosixMoveFileExA(const char* existing, const char* newName, DWORD flags) {
@@ -480,7 +402,7 @@ DWORD PosixGetTickCount() {
 }
 
 const FileOps kPosixFileOps = {
-    PosixCopyFileA,        PosixMoveFileExA,  PosixDeleteFileA,   PosixSetFileAttributesA,
+    PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
     PosixCreateDirectoryA, PosixRemoveDirectoryA, PosixCreateFileA, PosixReadFile,
     PosixWriteFile,        PosixFlushFileBuffers, PosixCloseHandle,  PosixSetFileTime,

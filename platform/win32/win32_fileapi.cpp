@@ -23,9 +23,6 @@ namespace {
 ::FILETIME ToWin(const FILETIME& t) { return ::FILETIME{t.dwLowDateTime, t.dwHighDateTime}; }
 FILETIME FromWin(const ::FILETIME& t) { return FILETIME{t.dwLowDateTime, t.dwHighDateTime}; }
 
-BOOL WinCopyFileA(const char* existing, const char* newName, BOOL failIfExists) {
-  return ::CopyFileA(existing, newName, failIfExists);
-}
 BOOL WinMoveFileExA(const char* existing, const char* newName, DWORD flags) {
   return ::MoveFileExA(existing, newName, flags);
 }
@@ -122,7 +119,7 @@ void WinGetLocalTime(SYSTEMTIME* time) {
 DWORD WinGetTickCount() { return ::GetTickCount(); }
 
 const FileOps kWin32FileOps = {
-    WinCopyFileA,        WinMoveFileExA,      WinDeleteFileA,     WinSetFileAttributesA,
+    WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
     WinCreateDirectoryA, WinRemoveDirectoryA, WinCreateFileA,     WinReadFile,
     WinWriteFile,        WinFlushFileBuffers, WinCloseHandle,     WinSetFileTime,

@@ -38,7 +38,6 @@ struct Forward<Member, R (*)(A...)> {
   const char* Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Name() { \
     return #op;                                                                   \
   }
-KELM_FORWARD(CopyFileA)
 KELM_FORWARD(MoveFileExA)
 KELM_FORWARD(DeleteFileA)
 KELM_FORWARD(SetFileAttributesA)
@@ -65,7 +64,6 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   // Every call not wrapped below (the last error, the clock) forwards to the
   // base as it is, uncounted: none of them is a file operation.
   table_ = base;
-  table_.CopyFileA = KELM_WRAP(CopyFileA);
   table_.MoveFileExA = [](const char* from, const char* to, plat::DWORD flags) -> plat::BOOL {
     if (g_active->fastDisk) flags &= ~plat::MOVEFILE_WRITE_THROUGH;
     return Forward<&plat::FileOps::MoveFileExA, decltype(plat::FileOps::MoveFileExA)>::Call(from, to, flags);

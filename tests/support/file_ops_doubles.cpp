@@ -35,7 +35,6 @@ std::string Map(const char* path) {
 
 using namespace plat;
 
-BOOL MapCopy(const char* a, const char* b, BOOL f) { return Base().CopyFileA(Map(a).c_str(), Map(b).c_str(), f); }
 BOOL MapMove(const char* a, const char* b, DWORD f) { return Base().MoveFileExA(Map(a).c_str(), Map(b).c_str(), f); }
 BOOL MapDelete(const char* p) { return Base().DeleteFileA(Map(p).c_str()); }
 BOOL MapSetAttributes(const char* p, DWORD a) { return Base().SetFileAttributesA(Map(p).c_str(), a); }
@@ -101,7 +100,6 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   g_drive = drive;
   g_folder = folder;
   while (!g_folder.empty() && (g_folder.back() == '\\' || g_folder.back() == '/')) g_folder.pop_back();
-  table_.CopyFileA = MapCopy;
   table_.MoveFileExA = MapMove;
   table_.DeleteFileA = MapDelete;
   table_.SetFileAttributesA = MapSetAttributes;

@@ -1,20 +1,16 @@
-// The program on Windows: gathers the command line and the program's folder
-// and hands them to the program's entry, with the window as the steps'
-// frame.
+// The program's arguments and folder on Windows.
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
-#include "platform/win32/convert_dialog.h"
+#include "platform/program_start.h"
 
 #include <windows.h>
 #include <shellapi.h>
 #include <shlwapi.h>
 
-namespace {
+namespace plat {
 
-// The program's arguments, split as Windows splits a command line.
-std::vector<std::string> CommandLineArguments() {
+std::vector<std::string> ProgramArguments() {
   std::vector<std::string> args;
   int count = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -30,9 +26,7 @@ std::vector<std::string> CommandLineArguments() {
   return args;
 }
 
-// The running program's folder with a trailing backslash; "" when it
-// cannot be found.
-std::string GetProgramDir() {
+std::string ProgramFolder() {
   char buffer[1000] = {};
   const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
   if (n == 0 || n >= sizeof buffer) {
@@ -44,9 +38,4 @@ std::string GetProgramDir() {
   return buffer;
 }
 
-}  // namespace
-
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
-  return RunUtility(CommandLineArguments(), GetProgramDir(),
-                    [instance](const std::function<void()>& steps) { win32::RunInWindow(instance, steps); });
-}
+}  // namespace plat

@@ -1,0 +1,24 @@
+// What a program's entry gathers from the system before it hands over to
+// the program: its arguments and its folder.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plat {
+
+#ifdef _WIN32
+// The program's first three arguments (the rest are never read), split as
+// Windows splits the command line, element 0 the program. A character
+// beyond ASCII becomes '?'.
+std::vector<std::string> ProgramArguments();
+#else
+// The program's arguments as main was given them, element 0 the program.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+#endif
+
+// The running program's folder with a trailing separator; "" when it cannot
+// be found.
+std::string ProgramFolder();
+
+}  // namespace plat
