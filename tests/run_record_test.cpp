@@ -19,7 +19,6 @@
 #include "tests/support/run_log_check.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
@@ -71,51 +70,51 @@ TEST(RunRecord, EachKindOfOutcome) {
       {"installed where the user had none",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kInstalled, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"replaced: newer and different",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kReplaced, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"backed up before it is replaced",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kBackedUp, Reason::kNone, "wood/wood32.fil", "wood/wood32.BAK"},
       {"the staged file removed once dealt with",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kRemoved, Reason::kNone, "temp_databases/wood32.fil", ""},
       {"kept: identical",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &same, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kKept, Reason::kIdentical, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"kept: not newer",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 100, &old, 200);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kKept, Reason::kNotNewer, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"merged",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-         return InstallDatabases(Context());
+         return InstallDatabases(f.run());
        },
        Event::kMerged, Reason::kNone, "gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"skipped: malformed, with the check that failed",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-         return InstallDatabases(Context());
+         return InstallDatabases(f.run());
        },
        Event::kSkipped, Reason::kMalformed, "temp_databases/gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"skipped: locked after the retries",
@@ -123,7 +122,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
          faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kSkipped, Reason::kLocked, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"skipped: unreadable",
@@ -131,13 +130,13 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
          faults.FailOperation("GetFileAttributesExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kSkipped, Reason::kUnreadable, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"skipped: path too long",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         return ReplaceIfNewer(Context().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
+         return ReplaceIfNewer(f.run().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
        },
        Event::kSkipped, Reason::kPathTooLong, "wood32.fil", "temp_databases/wood32.fil"},
       {"skipped: the copy failed, with its error",
@@ -145,7 +144,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
          faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kSkipped, Reason::kCopyFailed, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"skipped: no backup",
@@ -153,15 +152,15 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
          faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kSkipped, Reason::kNoBackup, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"created: a list folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Program("temp_rlists"));
          WriteBytes(f.Program("temp_rlists/beams.asc"), "beams");
-         Context().redesignListDir = f.Program("lists\\");
-         return InstallRedesignLists(Context());
+         f.run().redesignListDir = f.Program("lists\\");
+         return InstallRedesignLists(f.run());
        },
        Event::kCreated, Reason::kNone, "lists", ""},
       {"kept: a region default file of the user's",
@@ -169,7 +168,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          MakeDirectory(f.Program("kelm__region_defaults/UNITED_STATES"));
          WriteBytes(f.Program("kelm__region_defaults/UNITED_STATES/steel_2d.def"), "shipped");
          WriteBytes(f.Program("steel_2d.def"), "the user's");
-         return InstallRegionDefaults(Context());
+         return InstallRegionDefaults(f.run());
        },
        Event::kKept, Reason::kUsersOwn, "steel_2d.def", "steel_2d.def"},
       {"skipped: a file that was to go could not be deleted",
@@ -177,13 +176,13 @@ TEST(RunRecord, EachKindOfOutcome) {
          WriteBytes(f.Staged("AISCDB32_Reference.FIL"), "not needed");
          FaultFileOps faults;
          faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_WRITE_PROTECT);
-         return RemoveStagingFolder(Context(), {});
+         return RemoveStagingFolder(f.run(), {});
        },
        Event::kSkipped, Reason::kRemoveFailed, "AISCDB32_Reference.FIL", ""},
       {"removed: a stale temporary file",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Db("~kelmtmp.gen_db32.fil.1"), "half");
-         return RemoveStaleTempFiles(Context());
+         return RemoveStaleTempFiles(f.run());
        },
        Event::kRemoved, Reason::kNone, "~kelmtmp.gen_db32.fil.1", ""},
   };
@@ -204,7 +203,7 @@ TEST(RunRecord, AMergeCountsItsRecordsAndNamesThoseCarriedOver) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil");
+  const Outcomes outcomes = MergeShapeDatabase(f.run(), f.Staged("gen_db32.fil"), "gen_db32.fil");
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr) << Describe(outcomes);
@@ -223,7 +222,7 @@ TEST(RunRecord, TheLogCountsTheCarriedRecordsItDoesNotName) {
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(users));
   RunLogBlock block;
-  block.record.steps.push_back({"InstallDatabases", MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil")});
+  block.record.steps.push_back({"InstallDatabases", MergeShapeDatabase(f.run(), f.Staged("gen_db32.fil"), "gen_db32.fil")});
   std::string carried;
   for (const std::string& line : RunLogLines(block)) {
     LogLine parsed;
@@ -238,14 +237,14 @@ TEST(RunRecord, TheCheckThatFailedIsNamed) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, {{"A", 1, 0}, {"B", 2, 0}}));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil");
+  const Outcomes outcomes = MergeShapeDatabase(f.run(), f.Staged("gen_db32.fil"), "gen_db32.fil");
   ASSERT_EQ(outcomes.size(), 1u) << Describe(outcomes);
   EXPECT_EQ(outcomes[0].detail, "count 120 but the file holds 2 records");
 }
 
 TEST(RunRecord, AWholeRunNamesEveryStepInOrder) {
   SampleProgramFolder f;
-  const RunRecord record = RunInstallSteps(Context());
+  const RunRecord record = RunInstallSteps(f.run());
   std::vector<std::string> names;
   for (const StepRecord& step : record.steps) names.push_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"RemoveStaleTempFiles", "InstallDatabases", "MergeMovingLoadLibrary",
@@ -264,10 +263,10 @@ TEST(RunRecord, TheCleanUpKeepsWhatAStepCouldNotInstall) {
   {
     FaultFileOps faults;
     faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
-    RunInstallSteps(Context());
+    RunInstallSteps(f.run());
   }
   EXPECT_EQ(ListFolder(f.Staged("")), "wood32.fil");
-  RunInstallSteps(Context());
+  RunInstallSteps(f.run());
   EXPECT_EQ(ReadBytes(f.Wood("wood32.fil")), "shipped wood");
   EXPECT_FALSE(PathExists(f.Staged("")));
 }

@@ -13,7 +13,6 @@
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
@@ -96,11 +95,14 @@ const ShapeRows kOldMerged = {{"W10X12", 1, 0}, {"W12X14", 2, 0}, {"W14X22", 3, 
 const ShapeRows kOldMergedWithoutReference = {{"W10X12", 1, 0}, {"W12X14", 2, 0}, {"W14X22", 3, 2.0},
                                               {"W16X26", 4, 0}, {"OLD1", 21, 2.05}, {"MYBEAM", 13, 2.05}};
 
+// Merges the staged `fileName` of the folder `f` into the user's copy.
+void MergeStaged(const SampleProgramFolder& f, const std::string& fileName) {
+  MergeShapeDatabase(f.run(), f.run().programDir + "temp_databases\\" + fileName, fileName);
+}
+
 class ShapeMerge : public ::testing::Test {
  protected:
-  void Merge(const std::string& fileName) {
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\" + fileName, fileName);
-  }
+  void Merge(const std::string& fileName) { MergeStaged(f_, fileName); }
   std::string StagingListing() const { return ListFolder(f_.Program("temp_databases")); }
   std::string DbListing() const { return ListFolder(f_.Db("")); }
 
@@ -164,7 +166,7 @@ TEST_F(ShapeMerge, EveryRowOfTheDecisionTable) {
     if (c.user) WriteBytes(f.Db(c.fileName), *c.user);
     if (c.reference) WriteBytes(f.Staged(refName), *c.reference);
 
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\" + c.fileName, c.fileName);
+    MergeStaged(f, c.fileName);
 
     EXPECT_EQ(ListFolder(f.Db("")), c.dbListing);
     EXPECT_EQ(ListFolder(f.Staged("")), c.stagingListing);
@@ -220,7 +222,7 @@ TEST_F(ShapeMerge, CountsAndTrailingBytes) {
     SampleProgramFolder f;
     WriteBytes(f.Staged("gen_db32.fil"), c.staged);
     WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    MergeStaged(f, "gen_db32.fil");
     EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")), c.merged);
     EXPECT_EQ(ReadBytes(f.Db("gen_db32.BAK")), c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "");
@@ -245,7 +247,7 @@ TEST_F(ShapeMerge, MalformedInputChangesNothing) {
     SampleProgramFolder f;
     WriteBytes(f.Staged("gen_db32.fil"), c.staged);
     WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    MergeStaged(f, "gen_db32.fil");
     EXPECT_EQ(ListFolder(f.Db("")), "gen_db32.fil");
     EXPECT_TRUE(ReadBytes(f.Db("gen_db32.fil")) == c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "gen_db32.fil");  // left for the clean-up, no temporary file
@@ -275,7 +277,7 @@ TEST_F(ShapeMerge, ReadOnlyFilesAreMergedAndASecondRunChangesNothing) {
 
 TEST_F(ShapeMerge, ShapeDbDirEmptyOrTooLong) {
   // Empty: the user's copy is in the program folder.
-  Context().shapeDbDir.clear();
+  f_.run().shapeDbDir.clear();
   WriteBytes(f_.Staged("gen_db32.fil"), ShapeFile(kShipped));
   WriteBytes(f_.Program("gen_db32.fil"), ShapeFile(kUser));
   Merge("gen_db32.fil");
@@ -284,7 +286,7 @@ TEST_F(ShapeMerge, ShapeDbDirEmptyOrTooLong) {
 
   // A user's copy whose path is longer than 999 characters is not touched.
   WriteBytes(f_.Staged("gen_db32.fil"), ShapeFile(kShipped));
-  Context().shapeDbDir = f_.dir() / (std::string(990, 'd') + "\\");
+  f_.run().shapeDbDir = f_.dir() / (std::string(990, 'd') + "\\");
   Merge("gen_db32.fil");
   EXPECT_EQ(StagingListing(), "gen_db32.fil");
 }
@@ -324,7 +326,7 @@ TEST_F(ShapeMerge, NoBackupNoReplacement) {
     {
       FaultFileOps faults;
       faults.FailOperation(operation, n);
-      MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+      MergeStaged(f, "gen_db32.fil");
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Db("gen_db32.fil")) == user);
@@ -358,7 +360,7 @@ TEST_F(ShapeMerge, AFailureAnywhereNeverCorruptsTheUsersCopy) {
     WriteBytes(f.Staged("gen_db32.fil"), shipped);
     WriteBytes(f.Db("gen_db32.fil"), user);
     FaultFileOps counter;
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    MergeStaged(f, "gen_db32.fil");
     calls = counter.calls();
   }
   ASSERT_GT(calls, 10);
@@ -370,7 +372,7 @@ TEST_F(ShapeMerge, AFailureAnywhereNeverCorruptsTheUsersCopy) {
     {
       FaultFileOps faults;
       faults.FailAt(n);
-      MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+      MergeStaged(f, "gen_db32.fil");
     }
     const std::string after = ReadBytes(f.Db("gen_db32.fil"));
     EXPECT_TRUE(after == user || after == merged);
