@@ -16,19 +16,12 @@
 #include "fileservices/replace.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
-
-// Whether `path` ends in `tail`, either separator matching either.
-bool EndsWith(std::string path, std::string tail) {
-  for (std::string* s : {&path, &tail}) {
-    for (char& c : *s) c = c == '\\' ? '/' : c;
-  }
-  return tail.empty() || (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0);
-}
 
 std::string Describe(const Outcomes& outcomes) {
   std::string out;
@@ -192,8 +185,8 @@ TEST(RunRecord, EachKindOfOutcome) {
     const Outcomes outcomes = row.run(f);
     bool found = false;
     for (const FileOutcome& o : outcomes) {
-      found = found || (o.event == row.event && o.reason == row.reason && EndsWith(o.path, row.pathEnd) &&
-                        EndsWith(o.other, row.otherEnd));
+      found = found || (o.event == row.event && o.reason == row.reason && PathEndsWith(o.path, row.pathEnd) &&
+                        PathEndsWith(o.other, row.otherEnd));
     }
     EXPECT_TRUE(found) << "outcomes:\n" << Describe(outcomes);
   }
