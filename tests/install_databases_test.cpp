@@ -203,23 +203,26 @@ TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
 
 TEST(LegacyMigration, NoBackupNoMigrationAndTheInstallWaitsForTheNextRun) {
   // Every copy and every rebuilt file ends in one write and one rename: the
-  // first are the backup's, the second the migrated file's. A migration
-  // that fails holds the install back (installed without the legacy
-  // records, the file would never get them); the next run does both.
+  // backup's first, then the staged file's, rebuilt with the legacy records.
+  // A migration that fails holds the install back (installed without the
+  // legacy records, the file would never get them); the next run does both.
   struct Case {
     const char* operation;
-    long n;
+    std::string file;
     bool backupTaken;
-  } cases[] = {{"WriteFile", 1, false}, {"MoveFileExA", 1, false}, {"WriteFile", 2, true}, {"MoveFileExA", 2, true}};
+  } cases[] = {{"WriteFile", TempFileFor("db/aiscdb32.BAK"), false},
+               {"MoveFileExA", "db/aiscdb32.BAK", false},
+               {"WriteFile", TempFileFor("temp_databases/aiscdb32.fil"), true},
+               {"MoveFileExA", "temp_databases/aiscdb32.fil", true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.n));
+    SCOPED_TRACE(std::string(c.operation) + " on " + c.file);
     SampleProgramFolder f;
     const std::string shipped = ShapeFile({{"S", 1, 0}});
     WriteBytes(f.Staged("aiscdb32.fil"), shipped);
     WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
     {
       FaultFileOps faults;
-      faults.FailOperation(c.operation, c.n);
+      faults.FailOn(c.operation, c.file);
       InstallDatabases(f.run());
       EXPECT_EQ(faults.faults(), 1);
     }

@@ -376,9 +376,8 @@ TEST_P(LibraryMerge, UserLibraryThatCannotBeReadIsNotOverwritten) {
   WriteBytes(paths.user, user);
   {
     FaultFileOps ops;
-    // The second open is the existence test of the user's library: another
-    // program holds it.
-    ops.FailOperation("CreateFileA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
+    // Another program holds the user's library when it is first opened.
+    ops.FailOn("CreateFileA", paths.user, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
     EXPECT_EQ(Merge(folders), 0);
   }
   EXPECT_EQ(FileBytes(paths.staged), shipped);
@@ -391,14 +390,15 @@ TEST_P(LibraryMerge, FailedBackupOrWriteLeavesTheLibrariesAsTheyWere) {
   LibraryFolders folders;
   const LibraryPaths paths = PathsIn(folders);
   const std::string shipped = Library(shipped_), user = Library(user_);
-  // The first write, flush and rename are the backup's: its copy fails.
+  // The backup's copy fails: its write, its flush or its rename.
   for (const char* operation : {"WriteFile", "FlushFileBuffers", "MoveFileExA"}) {
     SCOPED_TRACE(operation);
+    const std::string file = operation == std::string("MoveFileExA") ? paths.backup : TempFileFor(paths.backup);
     WriteBytes(paths.staged, shipped);
     WriteBytes(paths.user, user);
     {
       FaultFileOps ops;
-      ops.FailOperation(operation, 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+      ops.FailOn(operation, file, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
       EXPECT_EQ(Merge(folders), 0);
     }
     EXPECT_EQ(FileBytes(paths.staged), shipped);

@@ -190,12 +190,10 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   for (const char* name : {"a.fil", "b.fil", "c.fil"}) Put(std::string("Prog/temp_databases/") + name, name);
   {
     FaultFileOps faults;
-    faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
+    faults.FailOn("DeleteFileA", "b.fil", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
     RemoveStagingFolder(run_, {});
   }
-  // Which one stays depends on the order of the search.
-  const std::string left = ListFolder(At("Prog/temp_databases"));
-  EXPECT_TRUE(left == "a.fil" || left == "b.fil" || left == "c.fil") << left;
+  EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "b.fil");
 }
 
 }  // namespace

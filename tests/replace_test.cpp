@@ -127,7 +127,7 @@ TEST_F(GuardedReplacement, ReadOnlyStagedFileIsInstalledWritable) {
 TEST_F(GuardedReplacement, NoBackupNoReplacement) {
   Lay("S", 200, "T", 100);
   FaultFileOps faults;
-  faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // the backup
+  faults.FailOn("MoveFileExA", "user/wood32.BAK", FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
   ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "T");
   EXPECT_FALSE(PathExists(Backup()));
@@ -137,7 +137,7 @@ TEST_F(GuardedReplacement, NoBackupNoReplacement) {
 TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
   Lay("new content", 200, "the user's own content", 100);
   FaultFileOps faults;
-  faults.FailOperation("MoveFileExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // S over T
+  faults.FailOn("MoveFileExA", "user/wood32.fil", FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
   ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "the user's own content");
   EXPECT_EQ(ReadBytes(Backup()), "the user's own content");
@@ -150,7 +150,8 @@ TEST_F(GuardedReplacement, UnreadableTimesChangeNothing) {
   Lay("S", 200, "T", 100);
   {
     FaultFileOps faults;
-    faults.FailOperation("GetFileAttributesExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
+    faults.FailOn("GetFileAttributesExA", "temp_databases/wood32.fil", FaultFileOps::Mode::kOnce,
+                  plat::ERROR_ACCESS_DENIED);
     ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   }
   EXPECT_TRUE(PathExists(Staged()));

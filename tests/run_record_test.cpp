@@ -122,7 +122,7 @@ TEST(RunRecord, EachKindOfOutcome) {
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
-         faults.FailOperation("GetFileAttributesExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
+         faults.FailOn("GetFileAttributesExA", "wood/wood32.fil", FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
          return InstallWoodDatabases(f.run());
        },
        Event::kSkipped, Reason::kUnreadable, "wood/wood32.fil", "temp_databases/wood32.fil"},
@@ -136,7 +136,7 @@ TEST(RunRecord, EachKindOfOutcome) {
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
-         faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         faults.FailOn("WriteFile", TempFileFor("wood/wood32.fil"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
          return InstallWoodDatabases(f.run());
        },
        Event::kSkipped, Reason::kCopyFailed, "wood/wood32.fil", "temp_databases/wood32.fil"},
@@ -144,7 +144,7 @@ TEST(RunRecord, EachKindOfOutcome) {
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
-         faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         faults.FailOn("WriteFile", TempFileFor("wood/wood32.BAK"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
          return InstallWoodDatabases(f.run());
        },
        Event::kSkipped, Reason::kNoBackup, "wood/wood32.fil", "temp_databases/wood32.fil"},

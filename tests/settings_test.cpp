@@ -309,17 +309,18 @@ TEST_F(SettingsFile, AFailedWriteLeavesTheFileAsItWas) {
   const std::string content = "[KELM]\r\nSHAPE=C:\\Data\r\nSPECTRA=\r\n";
   struct Fault {
     const char* operation;
-    long n;
+    std::string file;
   };
-  // The first CreateFileA and CloseHandle are the read's; the second ones
-  // are the temporary file's.
-  for (const Fault f : {Fault{"CreateFileA", 2}, Fault{"WriteFile", 1}, Fault{"FlushFileBuffers", 1},
-                        Fault{"CloseHandle", 2}, Fault{"MoveFileExA", 1}}) {
-    SCOPED_TRACE(std::string(f.operation) + " #" + std::to_string(f.n));
+  // The new content is written to a temporary file, then renamed over the
+  // settings file.
+  const std::string temp = TempFileFor("kelm2dw.ini");
+  for (const Fault& f : {Fault{"CreateFileA", temp}, Fault{"WriteFile", temp}, Fault{"FlushFileBuffers", temp},
+                         Fault{"CloseHandle", temp}, Fault{"MoveFileExA", "kelm2dw.ini"}}) {
+    SCOPED_TRACE(std::string(f.operation) + " on " + f.file);
     WriteBytes(Path(), content);
     {
       FaultFileOps ops;
-      ops.FailOperation(f.operation, f.n);
+      ops.FailOn(f.operation, f.file);
       Read();
       EXPECT_EQ(ops.faults(), 1);
     }

@@ -314,18 +314,20 @@ TEST_F(ShapeMerge, ShippedDatabasesLargerThanTenThousandRecordsMerge) {
 
 TEST_F(ShapeMerge, NoBackupNoReplacement) {
   const std::string shipped = ShapeFile(kShipped), user = ShapeFile(kUser);
-  // The backup's copy writes and renames first; the merged file's commit
-  // comes second.
-  const std::pair<const char*, long> faultsAt[] = {{"WriteFile", 1}, {"MoveFileExA", 1}, {"WriteFile", 2},
-                                                   {"MoveFileExA", 2}};
-  for (const auto& [operation, n] : faultsAt) {
-    SCOPED_TRACE(std::string(operation) + " #" + std::to_string(n));
+  // The backup's copy and the merged file are each written to a temporary
+  // file and renamed into place.
+  const std::pair<const char*, std::string> faultsOn[] = {{"WriteFile", TempFileFor("db/gen_db32.BAK")},
+                                                          {"MoveFileExA", "db/gen_db32.BAK"},
+                                                          {"WriteFile", TempFileFor("db/gen_db32.fil")},
+                                                          {"MoveFileExA", "db/gen_db32.fil"}};
+  for (const auto& [operation, file] : faultsOn) {
+    SCOPED_TRACE(std::string(operation) + " on " + file);
     SampleProgramFolder f;
     WriteBytes(f.Staged("gen_db32.fil"), shipped);
     WriteBytes(f.Db("gen_db32.fil"), user);
     {
       FaultFileOps faults;
-      faults.FailOperation(operation, n);
+      faults.FailOn(operation, file);
       MergeStaged(f, "gen_db32.fil");
       EXPECT_EQ(faults.faults(), 1);
     }
@@ -341,7 +343,7 @@ TEST_F(ShapeMerge, SpecialCaseWithoutItsBackupKeepsTheReference) {
   WriteBytes(f_.Db("aiscdb32.fil"), ShapeFile(kOldUser));
   {
     FaultFileOps faults;
-    faults.FailOperation("MoveFileExA", 1);  // the backup's copy
+    faults.FailOn("MoveFileExA", "aiscdb32_Backup.fil");
     Merge("aiscdb32.fil");
   }
   EXPECT_EQ(ReadBytes(f_.Db("aiscdb32.fil")), ShapeFile(kOldUser));

@@ -179,18 +179,21 @@ std::string FaultFileOps::PathOf(plat::HANDLE handle) const {
 bool FaultFileOps::ActsOnFile(const std::vector<std::string>& paths) const {
   for (const std::string& path : paths) {
     if (PathEndsWith(path, file_, true)) return true;
-    // A temporary file "~kelmtmp.<name>.<tail>" is built for <name> beside it.
+    // A temporary file "~kelmtmp.<name>.<tail>" is named without its tail.
     const std::string generic = GenericPath(path);
-    const std::size_t slash = generic.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : generic.substr(0, slash + 1);
-    const std::string name = generic.substr(folder.size());
-    const std::size_t tail = name.rfind('.');
-    const std::size_t prefix = plat::kTempPrefix.size();
-    if (plat::IsTempName(name) && tail != std::string::npos && tail > prefix &&
-        PathEndsWith(folder + name.substr(prefix, tail - prefix), file_, true))
+    const std::size_t nameStart = generic.rfind('/') + 1;  // 0 when there is no '/'
+    const std::size_t tail = generic.rfind('.');
+    if (plat::IsTempName(std::string_view(generic).substr(nameStart)) && tail != std::string::npos &&
+        tail > nameStart + plat::kTempPrefix.size() && PathEndsWith(generic.substr(0, tail), file_, true))
       return true;
   }
   return false;
+}
+
+std::string TempFileFor(const std::string& file) {
+  const std::string generic = GenericPath(file);
+  const std::size_t nameStart = generic.rfind('/') + 1;  // 0 when there is no '/'
+  return generic.substr(0, nameStart) + std::string(plat::kTempPrefix) + generic.substr(nameStart);
 }
 
 bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& paths) {

@@ -33,7 +33,8 @@ class FaultFileOps {
   // file it aims at rather than the place of its call in the run. A call
   // acts on a file when a path it is given ends in the whole names of `file`
   // (PathEndsWith, any letter case); a handle's calls act on the file it was
-  // opened for, and a temporary file built beside a file acts on that file.
+  // opened for. A temporary file is named without its unique tail, as
+  // TempFileFor gives it.
   void FailOn(const std::string& operation, const std::string& file, Mode mode = Mode::kOnce,
               plat::DWORD error = plat::ERROR_WRITE_FAULT, long n = 1);
 
@@ -81,6 +82,10 @@ class FaultFileOps {
   long sleptMs_ = 0;
   std::vector<std::string> trace_;
 };
+
+// The temporary file that is built beside `file` ("db/gen_db32.fil") and
+// renamed over it, as FailOn names it: "db/~kelmtmp.gen_db32.fil".
+std::string TempFileFor(const std::string& file);
 
 // One failure to plant: the first call of `operation` fails with `error`,
 // once or from then on.
