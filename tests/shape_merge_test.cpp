@@ -100,6 +100,13 @@ void MergeStaged(const SampleProgramFolder& f, const std::string& fileName) {
   MergeShapeDatabase(f.run(), f.run().programDir + "temp_databases\\" + fileName, fileName);
 }
 
+// Lays out a staged and a user's "gen_db32.fil" in `f` and merges them.
+void LayAndMerge(const SampleProgramFolder& f, const std::string& staged, const std::string& user) {
+  WriteBytes(f.Staged("gen_db32.fil"), staged);
+  WriteBytes(f.Db("gen_db32.fil"), user);
+  MergeStaged(f, "gen_db32.fil");
+}
+
 class ShapeMerge : public ::testing::Test {
  protected:
   void Merge(const std::string& fileName) { MergeStaged(f_, fileName); }
@@ -220,9 +227,7 @@ TEST_F(ShapeMerge, CountsAndTrailingBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SampleProgramFolder f;
-    WriteBytes(f.Staged("gen_db32.fil"), c.staged);
-    WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeStaged(f, "gen_db32.fil");
+    LayAndMerge(f, c.staged, c.user);
     EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")), c.merged);
     EXPECT_EQ(ReadBytes(f.Db("gen_db32.BAK")), c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "");
@@ -245,9 +250,7 @@ TEST_F(ShapeMerge, MalformedInputChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SampleProgramFolder f;
-    WriteBytes(f.Staged("gen_db32.fil"), c.staged);
-    WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeStaged(f, "gen_db32.fil");
+    LayAndMerge(f, c.staged, c.user);
     EXPECT_EQ(ListFolder(f.Db("")), "gen_db32.fil");
     EXPECT_TRUE(ReadBytes(f.Db("gen_db32.fil")) == c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "gen_db32.fil");  // left for the clean-up, no temporary file
