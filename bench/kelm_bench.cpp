@@ -27,6 +27,7 @@
 #include "fileservices/compare.h"
 #include "fileservices/guarded_install.h"
 #include "settings/program_settings.h"
+#include "settings/install_context.h"
 #include "tests/support/test_run.h"
 
 namespace {
@@ -69,6 +70,7 @@ void TimeEach(benchmark::State& state, Prepare prepare, Operation operation) {
 // for each benchmark.
 struct Layout {
   std::string prog, staging, user;
+  InstallContext run;  // the run handed to the step, with the program folder set
   explicit Layout(const std::string& name) {
     const std::string root = g_scratch + "work-" + name + "/";
     bench::RemoveAll(root);
@@ -77,8 +79,7 @@ struct Layout {
     user = root + "user/";
     bench::MakeFolders(staging);
     bench::MakeFolders(user);
-    Context() = InstallContext();
-    Context().programDir = prog;
+    run.programDir = prog;
   }
 };
 
@@ -120,14 +121,14 @@ void BM_MergeShapeDatabase(benchmark::State& state) {
     bench::WriteUserShapes(p, userRecords, bench::kShippedShapeRecords, 1.5);
   });
   Layout at("shapes");
-  Context().shapeDbDir = at.user;
+  at.run.shapeDbDir = at.user;
   TimeEach(
       state,
       [&] {
         bench::CopyFile(shipped, at.staging + "gen_db32.fil");
         bench::CopyFile(user, at.user + "gen_db32.fil");
       },
-      [&] { MergeShapeDatabase(Context(), at.staging + "gen_db32.fil", "gen_db32.fil"); });
+      [&] { MergeShapeDatabase(at.run, at.staging + "gen_db32.fil", "gen_db32.fil"); });
   if (fs::exists(at.staging + "gen_db32.fil")) state.SkipWithError("the merge did not take place");
   SetMergeBytes(state, shipped, user);
 }
@@ -141,8 +142,8 @@ void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
   const std::string& user = Input("user-" + tag, [&](const std::string& p) { WriteUser(p, records, records); });
   Layout at(fileName);
   const std::string userPath = at.user + fileName;
-  Context().movingLoadLibPath = userPath;
-  Context().spectraLibPath = userPath;
+  at.run.movingLoadLibPath = userPath;
+  at.run.spectraLibPath = userPath;
   TimeEach(
       state,
       [&] {
@@ -150,7 +151,7 @@ void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
         bench::CopyFile(user, userPath);
       },
       [&] {
-        if (MergeResult(Merge(Context())) != 1) state.SkipWithError("the merge did not take place");
+        if (MergeResult(Merge(at.run)) != 1) state.SkipWithError("the merge did not take place");
       });
   SetMergeBytes(state, shipped, user);
 }
@@ -173,11 +174,11 @@ void BM_LegacyMigration(benchmark::State& state) {
     bench::WriteUserShapes(p, legacyRecords, bench::kShippedShapeRecords, 0.0);
   });
   Layout at("migration");
-  Context().legacyShapeDbPath = legacy;
+  at.run.legacyShapeDbPath = legacy;
   const std::string targetPath = at.user + "aiscdb32.fil";
   TimeEach(
       state, [&] { bench::CopyFile(target, targetPath); },
-      [&] { MigrateLegacyDatabase(Context().legacyShapeDbPath, targetPath, BakPath(targetPath)); });
+      [&] { MigrateLegacyDatabase(at.run.legacyShapeDbPath, targetPath, BakPath(targetPath)); });
   if (bench::FileSize(targetPath) == bench::FileSize(target)) state.SkipWithError("nothing was migrated");
   SetMergeBytes(state, target, legacy);
 }
@@ -198,11 +199,9 @@ void BM_WholeRun(benchmark::State& state) {
       [&] {
         bench::RemoveAll(work);
         fs::copy(pristine, work, fs::copy_options::recursive);
-        Context() = InstallContext();
-        Context().programDir = work + "prog/";
       },
       [&] {
-        RunUtility({"kelm_bench"}, Context().programDir, RunWithoutFrame);
+        RunUtility({"kelm_bench"}, work + "prog/", RunWithoutFrame);
       });
   if (fs::exists(work + "prog/temp_databases")) state.SkipWithError("the staging folder is still there");
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(inputBytes));

@@ -33,6 +33,7 @@
 #include "fileservices/compare.h"
 #include "fileservices/guarded_install.h"
 #include "settings/program_settings.h"
+#include "settings/install_context.h"
 #include "tests/support/test_run.h"
 
 namespace {
@@ -82,7 +83,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> a(argv + 1, argv + argc);
   if (a.empty()) return Usage();
   const std::string& op = a[0];
-  InstallContext& context = Context();
+  InstallContext context;
 
   if (op == "identical" && a.size() == 3) {
     const Comparison c = FilesIdentical(a[1], a[2]);
@@ -90,18 +91,18 @@ int main(int argc, char** argv) {
   } else if (op == "shape-merge" && a.size() == 4) {
     context.programDir = a[1];
     context.shapeDbDir = a[2];
-    MergeShapeDatabase(Context(), a[1] + "temp_databases\\" + a[3], a[3]);
+    MergeShapeDatabase(context, a[1] + "temp_databases\\" + a[3], a[3]);
   } else if (op == "moving-load" && a.size() == 3) {
     context.programDir = a[1];
     context.movingLoadLibPath = a[2];
-    if (MergeResult(MergeMovingLoadLibrary(Context())) != 1) return 1;
+    if (MergeResult(MergeMovingLoadLibrary(context)) != 1) return 1;
   } else if (op == "spectra" && a.size() == 3) {
     context.programDir = a[1];
     context.spectraLibPath = a[2];
-    if (MergeResult(MergeSpectraLibrary(Context())) != 1) return 1;
+    if (MergeResult(MergeSpectraLibrary(context)) != 1) return 1;
   } else if (op == "migrate" && a.size() == 3) {
     context.legacyShapeDbPath = a[1];
-    MigrateLegacyDatabase(Context().legacyShapeDbPath, a[2], BakPath(a[2]));
+    MigrateLegacyDatabase(context.legacyShapeDbPath, a[2], BakPath(a[2]));
   } else if (op == "run" && a.size() == 2) {
     context.programDir = a[1];
     RunUtility({"kelm_op"}, context.programDir, RunWithoutFrame);

@@ -30,7 +30,7 @@
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
-#include "tests/support/test_run.h"
+#include "settings/install_context.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const FuzzInput input = ReadFuzzInput(data, size, 3, 3);
@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (throughInstallList && input.Bit(0, 7)) PutFile(target, bytes[2]);
   if (input.Bit(0, 3)) PutFile("db/aiscdb32.BAK", "an older backup");
 
-  InstallContext& context = Context();
-  context = InstallContext();
+  InstallContext context;
   context.programDir = ScratchRoot() + "prog\\";
   context.shapeDbDir = ScratchRoot() + "db\\";
   context.legacyShapeDbPath = context.shapeDbDir + "\\kelmdb32.fil";
@@ -68,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.user = FoldKey(target);
     files.reference = FoldKey("prog/temp_databases/AISCDB32_Reference.FIL");
     ModelShapeMerge(expected, files);
-    InstallDatabases(Context());
+    InstallDatabases(context);
     ExpectState(SnapshotScratch(), expected, "after InstallDatabases");
     return 0;
   }
@@ -76,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ModelLegacyMigration(expected, FoldKey(target), backup, FoldKey(legacy));
   const FaultPlan plan = ReadFaultPlan(input.control[1], input.control[2]);
   const bool failed = RunWithFaultPlan(plan, [&] {
-    MigrateLegacyDatabase(Context().legacyShapeDbPath, context.shapeDbDir + "\\aiscdb32.fil", context.shapeDbDir + "aiscdb32.BAK");
+    MigrateLegacyDatabase(context.legacyShapeDbPath, context.shapeDbDir + "\\aiscdb32.fil", context.shapeDbDir + "aiscdb32.BAK");
   });
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");

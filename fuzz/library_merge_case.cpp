@@ -30,8 +30,7 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
   }
   if (input.Bit(0, 3)) PutFile("user/" + stem + "BAK", "an older backup", input.Bit(1, 2));
 
-  InstallContext& context = Context();
-  context = InstallContext();
+  InstallContext context;
   context.programDir = ScratchRoot() + "prog\\";
   // As the settings give it: the folder, which ends in a backslash, and one
   // more backslash before the name.
@@ -43,7 +42,7 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
 
   const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
   int result = -1;
-  const bool failed = RunWithFaultPlan(plan, [&] { result = MergeResult(target.merge(Context())); });
+  const bool failed = RunWithFaultPlan(plan, [&] { result = MergeResult(target.merge(context)); });
 
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after merging " + name);

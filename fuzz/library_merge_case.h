@@ -26,6 +26,7 @@
 #include <string>
 
 #include "fuzz/library_model.h"
+#include "settings/install_context.h"
 #include "tests/support/test_run.h"
 
 struct LibraryTarget {

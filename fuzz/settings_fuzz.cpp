@@ -28,7 +28,8 @@
 #include "fuzz/settings_model.h"
 #include "settings/program_settings.h"
 #include "settings/settings_text.h"
-#include "tests/support/test_run.h"
+#include "settings/install_context.h"
+#include "settings/region_table.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ void CheckThroughFile(const std::string& content, std::int32_t region, std::int3
   ClearScratchFolder("prog");
   if (!noFile) PutFile("prog/kelm2dw.ini", content, readOnly);
 
-  InstallContext& context = Context();
-  context = InstallContext();
+  InstallContext context;
   context.programDir = ScratchRoot() + "prog\\";
   context.regionIndex = region;
   context.resetRegionDefaults = reset;

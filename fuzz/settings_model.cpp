@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "tests/support/test_run.h"
+#include "settings/region_table.h"
 
 namespace {
 

@@ -34,7 +34,7 @@
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
-#include "tests/support/test_run.h"
+#include "settings/install_context.h"
 
 namespace {
 
@@ -80,8 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     PutFile(user.substr(0, user.size() - 4) + "_Backup.fil", "an older backup");
   }
 
-  InstallContext& context = Context();
-  context = InstallContext();
+  InstallContext context;
   context.programDir = ScratchRoot() + "prog\\";
   context.shapeDbDir = userInProgramFolder ? "" : ScratchRoot() + "db\\";
 
@@ -91,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
   const bool failed = RunWithFaultPlan(
-      plan, [&] { MergeShapeDatabase(Context(), context.programDir + "temp_databases\\" + fileName, fileName); });
+      plan, [&] { MergeShapeDatabase(context, context.programDir + "temp_databases\\" + fileName, fileName); });
 
   const std::string what = "after MergeShapeDatabase(\"" + fileName + "\")";
   if (!failed) {

@@ -72,22 +72,23 @@ TEST(FilesIdentical, AFailedReadOrCloseGivesUnreadable) {
     const char* what;
     const std::string& bytes;
     const char* operation;
-    long n;
+    const char* file;
+    long n;  // the file's n-th call of the operation
   } cases[] = {
-      {"the second file's first read", small, "ReadFile", 2},
-      {"the first close", small, "CloseHandle", 1},
-      {"the second close", small, "CloseHandle", 2},
-      {"the first file's second block", large, "ReadFile", 3},
-      {"the second file's second block", large, "ReadFile", 4},
-      {"the first file's last block", large, "ReadFile", 9},
-      {"the second file's last block", large, "ReadFile", 10},
+      {"the second file's first read", small, "ReadFile", "b", 1},
+      {"the first file's close", small, "CloseHandle", "a", 1},
+      {"the second file's close", small, "CloseHandle", "b", 1},
+      {"the first file's second block", large, "ReadFile", "a", 2},
+      {"the second file's second block", large, "ReadFile", "b", 2},
+      {"the first file's last block", large, "ReadFile", "a", 5},
+      {"the second file's last block", large, "ReadFile", "b", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(dir / "a", c.bytes);
     WriteBytes(dir / "b", c.bytes);
     FaultFileOps faults;
-    faults.FailOperation(c.operation, c.n);
+    faults.FailOn(c.operation, c.file, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT, c.n);
     EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), Comparison::kUnreadable);
     EXPECT_EQ(faults.faults(), 1);
     faults.FailAt(0);

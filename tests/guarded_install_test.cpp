@@ -128,39 +128,37 @@ TEST(GuardedInstall, EachSituationEndsInOneFateAndSaysIt) {
       {"the user's file is a folder, install if newer: waits", Policy::kIfNewer, "new", kFolder, none, Fate::kWaits,
        Reason::kIsFolder, kFolder, kNone, true, Event::kWaits},
       {"the user's file cannot be read: waits", Policy::kMerge, "new", "mine",
-       [](const Files& f, FaultFileOps& faults) {
-         faults.FailOperation("GetFileAttributesExA", 3, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
-         (void)f;
+       [](const Files&, FaultFileOps& faults) {
+         faults.FailOn("GetFileAttributesExA", "user/data.fil", FaultFileOps::Mode::kFromThenOn,
+                       plat::ERROR_ACCESS_DENIED);
        },
        Fate::kWaits, Reason::kUnreadable, "mine", kNone, true, Event::kWaits},
       {"the user's file is locked: waits", Policy::kIfNewer, "new", "mine",
        [](const Files& f, FaultFileOps& faults) {
          Newer(f, faults);
-         faults.FailOperation("CreateFileA", 2, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
+         faults.FailOn("CreateFileA", "user/data.fil", FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
        },
        Fate::kWaits, Reason::kLocked, "mine", kNone, true, Event::kWaits},
       {"the shipped file is locked: waits", Policy::kMerge, "new", "mine",
        [](const Files&, FaultFileOps& faults) {
-         faults.FailOperation("CreateFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
+         faults.FailOn("CreateFileA", "staging/data.fil", FaultFileOps::Mode::kFromThenOn,
+                       plat::ERROR_SHARING_VIOLATION);
        },
        Fate::kWaits, Reason::kLocked, "mine", kNone, true, Event::kWaits},
       {"the backup cannot be taken: nothing replaced, waits", Policy::kIfNewer, "new", "mine",
        [](const Files& f, FaultFileOps& faults) {
          Newer(f, faults);
-         faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         faults.FailOn("WriteFile", TempFileFor("user/data.BAK"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
        },
        Fate::kWaits, Reason::kNoBackup, "mine", kNone, true, Event::kWaits},
       {"the merged file cannot be written: the backup stays, waits", Policy::kMerge, "new", "mine",
        [](const Files&, FaultFileOps& faults) {
-         // The backup's write is the first: the merged file is written out
-         // whole only once the backup is there.
-         faults.FailOperation("WriteFile", 2, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         faults.FailOn("WriteFile", TempFileFor("user/data.fil"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
        },
        Fate::kWaits, Reason::kCopyFailed, "mine", "mine", true, Event::kWaits},
       {"the rename after the backup fails: the backup stays, waits", Policy::kMerge, "new", "mine",
        [](const Files&, FaultFileOps& faults) {
-         // The backup's own rename is the first.
-         faults.FailOperation("MoveFileExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
+         faults.FailOn("MoveFileExA", "user/data.fil", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
        },
        Fate::kWaits, Reason::kCopyFailed, "mine", "mine", true, Event::kWaits},
   };

@@ -12,15 +12,15 @@
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
 // A file layer that notes, in order, which entries of the staging folder
-// are looked at and when the legacy database is opened.
+// are looked at and when the legacy database `legacyPath` is opened.
 class StagingTrace {
  public:
-  StagingTrace() : base_(plat::CurrentFileOps()), table_(base_) {
+  explicit StagingTrace(const std::string& legacyPath)
+      : base_(plat::CurrentFileOps()), table_(base_), legacyPath_(legacyPath) {
     active_ = this;
     table_.SetFileAttributesA = [](const char* path, plat::DWORD attributes) {
       active_->Note(path);
@@ -28,12 +28,12 @@ class StagingTrace {
     };
     table_.GetFileAttributesExA = [](const char* path, plat::GET_FILEEX_INFO_LEVELS level,
                                      plat::WIN32_FILE_ATTRIBUTE_DATA* data) {
-      if (path == Context().legacyShapeDbPath) active_->Add("legacy migration");
+      if (path == active_->legacyPath_) active_->Add("legacy migration");
       active_->Note(path);
       return active_->base_.GetFileAttributesExA(path, level, data);
     };
     table_.CreateFileA = [](const char* path, plat::DWORD access, plat::DWORD disposition) {
-      if (path == Context().legacyShapeDbPath) active_->Add("legacy migration");
+      if (path == active_->legacyPath_) active_->Add("legacy migration");
       return active_->base_.CreateFileA(path, access, disposition);
     };
     plat::InstallFileOps(&table_);
@@ -56,6 +56,7 @@ class StagingTrace {
   static StagingTrace* active_;
   const plat::FileOps& base_;
   plat::FileOps table_;
+  const std::string legacyPath_;
   std::vector<std::string> entries_;
 };
 StagingTrace* StagingTrace::active_ = nullptr;
@@ -64,8 +65,8 @@ TEST(InstallDatabases, InstallsTheNineteenEntriesInTheirOrder) {
   SampleProgramFolder f;
   std::vector<std::string> entries;
   {
-    StagingTrace trace;
-    InstallDatabases(Context());
+    StagingTrace trace(f.run().legacyShapeDbPath);
+    InstallDatabases(f.run());
     entries = trace.entries();
   }
   // Nothing of "aiscdb32.fil" is staged here: there is nothing to migrate
@@ -88,7 +89,7 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(shipped));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile({{"w10x12", 10, 0}, {"MINE", 11, 0}, {"X", 12, 1.0}}));
   WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile(shipped));
-  WriteBytes(Context().legacyShapeDbPath, ShapeFile({{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
+  WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
   WriteBytes(f.Staged("canada32.fil"), ShapeFile({{"C1", 30, 0}}));
   WriteBytes(f.Staged("ADMdbCAN32.fil"), ShapeFile({{"A1", 40, 0}}));
   WriteBytes(f.Db("ADMdbCAN32.fil"), ShapeFile({{"A1", 40, 0}}));
@@ -100,8 +101,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("wood32.fil"), "wood");
   WriteBytes(f.Wood("glulam32.fil"), "user's glulam");
 
-  InstallDatabases(Context());
-  InstallWoodDatabases(Context());
+  InstallDatabases(f.run());
+  InstallWoodDatabases(f.run());
 
   const double mark = 0x1.2666666666667p+0;  // from version 1.1
   EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")),
@@ -121,15 +122,15 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   EXPECT_EQ(ReadBytes(f.Wood("glulam32.fil")), "user's glulam");
   EXPECT_EQ(ListFolder(f.Wood("")), "glulam32.fil wood32.fil");
   EXPECT_EQ(ListFolder(f.Staged("")), "");
-  EXPECT_EQ(ReadShapeRows(Context().legacyShapeDbPath), (ShapeRows{{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
+  EXPECT_EQ(ReadShapeRows(f.run().legacyShapeDbPath), (ShapeRows{{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
 
   // Again, with nothing staged.
   const std::string listing = ListFolder(f.Db(""));
   std::vector<std::string> before;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
     before.push_back(ReadBytes(f.Db(name)));
-  InstallDatabases(Context());
-  InstallWoodDatabases(Context());
+  InstallDatabases(f.run());
+  InstallWoodDatabases(f.run());
   EXPECT_EQ(ListFolder(f.Db("")), listing);
   int i = 0;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
@@ -168,10 +169,10 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
     SampleProgramFolder f;
     if (c.userBefore) WriteBytes(f.Db("aiscdb32.fil"), *c.userBefore);
     if (c.staged) WriteBytes(f.Staged("aiscdb32.fil"), *c.staged);
-    if (c.legacy) WriteBytes(Context().legacyShapeDbPath, *c.legacy);
+    if (c.legacy) WriteBytes(f.run().legacyShapeDbPath, *c.legacy);
     if (c.stagedReadOnly) SetReadOnly(f.Staged("aiscdb32.fil"), true);
 
-    InstallDatabases(Context());
+    InstallDatabases(f.run());
 
     EXPECT_EQ(PathExists(f.Db("aiscdb32.fil")), c.target.has_value());
     if (c.target) {
@@ -185,47 +186,50 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
       EXPECT_FALSE(IsReadOnly(f.Db("aiscdb32.BAK")));
     }
     if (c.legacy) {
-      EXPECT_TRUE(ReadBytes(Context().legacyShapeDbPath) == *c.legacy);  // only read
+      EXPECT_TRUE(ReadBytes(f.run().legacyShapeDbPath) == *c.legacy);  // only read
     }
   }
 }
 
 TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
   SampleProgramFolder f;
-  Context().shapeDbDir.clear();
+  f.run().shapeDbDir.clear();
   WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile({{"S", 1, 0}}));
-  WriteBytes(Context().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
-  InstallDatabases(Context());
+  WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
+  InstallDatabases(f.run());
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.BAK")), (ShapeRows{{"S", 1, 0}}));
 }
 
 TEST(LegacyMigration, NoBackupNoMigrationAndTheInstallWaitsForTheNextRun) {
   // Every copy and every rebuilt file ends in one write and one rename: the
-  // first are the backup's, the second the migrated file's. A migration
-  // that fails holds the install back (installed without the legacy
-  // records, the file would never get them); the next run does both.
+  // backup's first, then the staged file's, rebuilt with the legacy records.
+  // A migration that fails holds the install back (installed without the
+  // legacy records, the file would never get them); the next run does both.
   struct Case {
     const char* operation;
-    long n;
+    std::string file;
     bool backupTaken;
-  } cases[] = {{"WriteFile", 1, false}, {"MoveFileExA", 1, false}, {"WriteFile", 2, true}, {"MoveFileExA", 2, true}};
+  } cases[] = {{"WriteFile", TempFileFor("db/aiscdb32.BAK"), false},
+               {"MoveFileExA", "db/aiscdb32.BAK", false},
+               {"WriteFile", TempFileFor("temp_databases/aiscdb32.fil"), true},
+               {"MoveFileExA", "temp_databases/aiscdb32.fil", true}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.operation) + " #" + std::to_string(c.n));
+    SCOPED_TRACE(std::string(c.operation) + " on " + c.file);
     SampleProgramFolder f;
     const std::string shipped = ShapeFile({{"S", 1, 0}});
     WriteBytes(f.Staged("aiscdb32.fil"), shipped);
-    WriteBytes(Context().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
+    WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
     {
       FaultFileOps faults;
-      faults.FailOperation(c.operation, c.n);
-      InstallDatabases(Context());
+      faults.FailOn(c.operation, c.file);
+      InstallDatabases(f.run());
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Staged("aiscdb32.fil")) == shipped);
     EXPECT_EQ(ListFolder(f.Db("")), c.backupTaken ? "aiscdb32.BAK" : "");
 
-    InstallDatabases(Context());
+    InstallDatabases(f.run());
     EXPECT_EQ(ReadShapeRows(f.Db("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
     EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.BAK")) == shipped);
     EXPECT_FALSE(PathExists(f.Staged("aiscdb32.fil")));

@@ -19,6 +19,7 @@
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_run.h"
 
 namespace {
 
@@ -54,12 +55,6 @@ struct Format {
   // Malformed libraries that only this layout can hold.
   std::vector<MalformedCase> (*ownMalformed)();
 };
-
-std::string Printable(const std::string& name) {
-  std::string out;
-  for (char c : name) out += c == '\0' ? std::string("\\0") : std::string(1, c);
-  return out;
-}
 
 // ---- the moving-load library ----
 
@@ -115,7 +110,8 @@ const Format kSpectra = {"ResponseSpectra", &MergeSpectra, &LibraryFolders::spec
 class LibraryMerge : public ::testing::TestWithParam<const Format*> {
  protected:
   const Format& format() const { return *GetParam(); }
-  int Merge() const { return format().merge(Context()); }
+  int Merge(const InstallContext& run) const { return format().merge(run); }
+  int Merge(const LibraryFolders& folders) const { return Merge(folders.run()); }
   LibraryPaths PathsIn(const LibraryFolders& folders) const { return (folders.*format().paths)(); }
 
   std::string Library(const Recs& recs) const {
@@ -155,7 +151,7 @@ TEST_P(LibraryMerge, TakesTheDecisionOfEachSituation) {
     const LibraryPaths paths = PathsIn(folders);
     if (c.shipped) WriteBytes(paths.staged, *c.shipped);
     if (c.user) WriteBytes(paths.user, *c.user);
-    EXPECT_EQ(Merge(), c.result);
+    EXPECT_EQ(Merge(folders), c.result);
     EXPECT_EQ(FileBytes(paths.user), c.userAfter);
     EXPECT_EQ(FileBytes(paths.backup), c.backup);
     EXPECT_FALSE(PathExists(paths.staged));
@@ -202,7 +198,7 @@ TEST_P(LibraryMerge, ShippedRecordsStandAndUserOnlyRecordsFollowThem) {
     const std::string user = Library(c.user);
     WriteBytes(paths.staged, Library(c.shipped));
     WriteBytes(paths.user, user);
-    EXPECT_EQ(Merge(), 1);
+    EXPECT_EQ(Merge(folders), 1);
     EXPECT_EQ(Decoded(ReadBytes(paths.user)), Decoded(Library(c.merged)));
     EXPECT_EQ(FileBytes(paths.backup), user);
     EXPECT_FALSE(PathExists(paths.staged));
@@ -217,7 +213,7 @@ TEST_P(LibraryMerge, RecordWithoutItemsIsAppendedAsNameAndCount) {
   const std::string shipped = Library(shipped_);
   WriteBytes(paths.staged, shipped);
   WriteBytes(paths.user, Library({empty}));
-  EXPECT_EQ(Merge(), 1);
+  EXPECT_EQ(Merge(folders), 1);
   // The merged file is the shipped one with its count raised and the bare
   // record added.
   const std::size_t headerSize = format().header(0).size();
@@ -245,7 +241,7 @@ TEST_P(LibraryMerge, BytesAfterTheCountedRecordsAreDropped) {
     const LibraryPaths paths = PathsIn(folders);
     WriteBytes(paths.staged, c.shipped);
     WriteBytes(paths.user, c.user);
-    EXPECT_EQ(Merge(), 1);
+    EXPECT_EQ(Merge(folders), 1);
     EXPECT_EQ(Decoded(ReadBytes(paths.user)), Decoded(Library(c.merged)));
     EXPECT_EQ(FileBytes(paths.backup), c.user);
   }
@@ -275,7 +271,7 @@ TEST_P(LibraryMerge, LibrariesAtAndBeyondTheShippedSizesMerge) {
     const LibraryPaths paths = PathsIn(folders);
     WriteBytes(paths.staged, Library(shipped));
     WriteBytes(paths.user, Library(user));
-    EXPECT_EQ(Merge(), 1);
+    EXPECT_EQ(Merge(folders), 1);
     EXPECT_EQ(ReadBytes(paths.user), Library(merged));
   }
 }
@@ -304,7 +300,7 @@ TEST_P(LibraryMerge, MalformedLibraryChangesNothing) {
       const std::string mine = inShipped ? user : m.bytes;
       WriteBytes(paths.staged, staged);
       WriteBytes(paths.user, mine);
-      EXPECT_EQ(Merge(), 0);
+      EXPECT_EQ(Merge(folders), 0);
       EXPECT_EQ(FileBytes(paths.staged), staged);
       EXPECT_EQ(FileBytes(paths.user), mine);
       EXPECT_FALSE(PathExists(paths.backup));
@@ -320,7 +316,7 @@ TEST_P(LibraryMerge, ReadOnlyFilesAreMergedAndAnOldBackupReplaced) {
   WriteBytes(paths.user, Library(user_));
   WriteBytes(paths.backup, "an older backup");
   for (const std::string& p : {paths.staged, paths.user, paths.backup}) SetReadOnly(p, true);
-  EXPECT_EQ(Merge(), 1);
+  EXPECT_EQ(Merge(folders), 1);
   EXPECT_EQ(ReadBytes(paths.user), Library(merged_));
   EXPECT_EQ(ReadBytes(paths.backup), Library(user_));
   EXPECT_FALSE(PathExists(paths.staged));
@@ -333,8 +329,8 @@ TEST_P(LibraryMerge, UserLibraryNamedInOtherLetterCaseIsReplacedWhereItIs) {
   WriteBytes(paths.user, Library(user_));
   std::string upper = format().baseName;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  Context().*format().userPath = folders.root() + "USER\\" + upper + ".FIL";
-  EXPECT_EQ(Merge(), 1);
+  folders.run().*format().userPath = folders.root() + "USER\\" + upper + ".FIL";
+  EXPECT_EQ(Merge(folders), 1);
   EXPECT_EQ(ReadBytes(paths.user), Library(merged_));
   EXPECT_EQ(ReadBytes(folders.userDir() + upper + ".BAK"), Library(user_));
   // One library, whatever letter case its name keeps, and its backup.
@@ -353,20 +349,18 @@ TEST_P(LibraryMerge, PathTooLongSkipsTheMerge) {
     const char* what;
     std::string programDir, userPath;
   } cases[] = {
-      {"program folder", folders.root() + "prog" + many, Context().*format().userPath},
-      {"user's library", Context().programDir, folders.root() + "user" + many + format().baseName + ".fil"},
+      {"program folder", folders.root() + "prog" + many, folders.run().*format().userPath},
+      {"user's library", folders.run().programDir, folders.root() + "user" + many + format().baseName + ".fil"},
   };
   const std::string shipped = Library(shipped_), user = Library(user_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(paths.staged, shipped);
     WriteBytes(paths.user, user);
-    InstallContext& context = Context();
-    const InstallContext saved = context;
-    context.programDir = c.programDir;
-    context.*format().userPath = c.userPath;
-    EXPECT_EQ(Merge(), 0);
-    context = saved;
+    InstallContext run = folders.run();
+    run.programDir = c.programDir;
+    run.*format().userPath = c.userPath;
+    EXPECT_EQ(Merge(run), 0);
     EXPECT_EQ(FileBytes(paths.staged), shipped);
     EXPECT_EQ(FileBytes(paths.user), user);
     EXPECT_FALSE(PathExists(paths.backup));
@@ -382,10 +376,9 @@ TEST_P(LibraryMerge, UserLibraryThatCannotBeReadIsNotOverwritten) {
   WriteBytes(paths.user, user);
   {
     FaultFileOps ops;
-    // The second open is the existence test of the user's library: another
-    // program holds it.
-    ops.FailOperation("CreateFileA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(Merge(), 0);
+    // Another program holds the user's library when it is first opened.
+    ops.FailOn("CreateFileA", paths.user, FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(Merge(folders), 0);
   }
   EXPECT_EQ(FileBytes(paths.staged), shipped);
   EXPECT_EQ(FileBytes(paths.user), user);
@@ -397,15 +390,16 @@ TEST_P(LibraryMerge, FailedBackupOrWriteLeavesTheLibrariesAsTheyWere) {
   LibraryFolders folders;
   const LibraryPaths paths = PathsIn(folders);
   const std::string shipped = Library(shipped_), user = Library(user_);
-  // The first write, flush and rename are the backup's: its copy fails.
+  // The backup's copy fails: its write, its flush or its rename.
   for (const char* operation : {"WriteFile", "FlushFileBuffers", "MoveFileExA"}) {
     SCOPED_TRACE(operation);
+    const std::string file = operation == std::string("MoveFileExA") ? paths.backup : TempFileFor(paths.backup);
     WriteBytes(paths.staged, shipped);
     WriteBytes(paths.user, user);
     {
       FaultFileOps ops;
-      ops.FailOperation(operation, 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-      EXPECT_EQ(Merge(), 0);
+      ops.FailOn(operation, file, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+      EXPECT_EQ(Merge(folders), 0);
     }
     EXPECT_EQ(FileBytes(paths.staged), shipped);
     EXPECT_EQ(FileBytes(paths.user), user);
@@ -447,7 +441,7 @@ TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
   for (int i = 1; i <= 25; ++i) user.push_back({"U" + std::to_string(i), 1, i});
   WriteBytes(paths.staged, Library(shipped_));
   WriteBytes(paths.user, Library(user));
-  const InstallReport report = merge(Context());
+  const InstallReport report = merge(folders.run());
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr);
@@ -472,7 +466,7 @@ TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
     SCOPED_TRACE(c.what);
     WriteBytes(paths.staged, c.shippedMalformed ? malformed : Library(shipped_));
     WriteBytes(paths.user, c.shippedMalformed ? Library(user_) : malformed);
-    const InstallReport r = merge(Context());
+    const InstallReport r = merge(folders.run());
     ASSERT_EQ(r.fates.size(), 1u);
     EXPECT_EQ(r.fates[0].fate, c.fate);
     EXPECT_EQ(r.fates[0].cause, c.cause);

@@ -7,27 +7,24 @@
 
 #include "deploy/list_folders.h"
 #include "fileservices/path_rules.h"
+#include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
 // A program directory "Prog" and list folders "Lists" and "LC" in a scratch
-// folder; the process-wide context points at them for the test.
+// folder, and the test's run pointing at them.
 class ListFolders : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = Context();
-    Context() = InstallContext{};
-    Context().programDir = dir_ / "Prog\\";
-    Context().redesignListDir = dir_ / "Lists\\";
-    Context().lcListDir = dir_ / "LC\\";
+    run_.programDir = dir_ / "Prog\\";
+    run_.redesignListDir = dir_ / "Lists\\";
+    run_.lcListDir = dir_ / "LC\\";
     MakeDirectory(At("Prog"));
   }
-  void TearDown() override { Context() = saved_; }
 
   std::string At(const std::string& relative) const { return dir_ / relative; }
   void Put(const std::string& relative, const std::string& bytes, long long time = 100) const {
@@ -36,7 +33,7 @@ class ListFolders : public ::testing::Test {
   }
 
   TempDir dir_;
-  InstallContext saved_;
+  InstallContext run_;
 };
 
 TEST_F(ListFolders, DeploysNewerListsWithBackupsAndRemovesTheEmptiedStagingFolder) {
@@ -48,7 +45,7 @@ TEST_F(ListFolders, DeploysNewerListsWithBackupsAndRemovesTheEmptiedStagingFolde
   Put("Lists/cols.asc", "user cols", 200);
   Put("Prog/temp_rlists/BRACES.ASC", "braces");  // any case of the extension; no user copy
 
-  InstallRedesignLists(Context());
+  InstallRedesignLists(run_);
 
   EXPECT_EQ(FolderContents(At("Lists")),
             "BRACES.ASC=braces beams.asc=new beams beams.bak=user beams cols.asc=user cols");
@@ -61,8 +58,8 @@ TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStag
     for (const char* name : {"a.asc", "b.xml", "readme.txt"}) Put(std::string(folder) + name, name);
   }
 
-  InstallRedesignLists(Context());
-  InstallLoadCombinationLists(Context());
+  InstallRedesignLists(run_);
+  InstallLoadCombinationLists(run_);
 
   EXPECT_EQ(FolderContents(At("Lists")), "a.asc=a.asc");
   EXPECT_EQ(FolderContents(At("LC")), "b.xml=b.xml");
@@ -71,10 +68,10 @@ TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStag
 }
 
 TEST_F(ListFolders, MissingTargetFolderIsCreatedOneLevelDeepEvenWithoutStagingFolder) {
-  Context().lcListDir = dir_ / "missing\\LC\\";
+  run_.lcListDir = dir_ / "missing\\LC\\";
 
-  InstallRedesignLists(Context());
-  InstallLoadCombinationLists(Context());
+  InstallRedesignLists(run_);
+  InstallLoadCombinationLists(run_);
 
   EXPECT_TRUE(IsDirectory(At("Lists")));
   EXPECT_FALSE(PathExists(At("missing")));  // only the last level is made
@@ -91,7 +88,7 @@ TEST_F(ListFolders, ReadOnlyStagedAndTargetListsAreHandledLikeOthers) {
   for (const char* p : {"Prog/temp_LClists/new.xml", "LC/new.xml", "Prog/temp_LClists/old.xml", "LC/old.xml"})
     SetReadOnly(At(p), true);
 
-  InstallLoadCombinationLists(Context());
+  InstallLoadCombinationLists(run_);
 
   EXPECT_EQ(FolderContents(At("LC")), "new.bak=user new new.xml=shipped new old.xml=user old");
   EXPECT_FALSE(IsReadOnly(At("LC/new.xml")));
@@ -106,7 +103,7 @@ TEST_F(ListFolders, SubFolderStaysWithItsStagingFolderAndIsNotTakenForAList) {
   MakeDirectory(At("Lists"));
   Put("Lists/old.asc", "user old", 1);
 
-  InstallRedesignLists(Context());
+  InstallRedesignLists(run_);
 
   EXPECT_EQ(FolderContents(At("Lists")), "new.asc=new old.asc=user old");  // no backup either
   EXPECT_EQ(ListFolder(At("Prog/temp_rlists")), "old.asc");
@@ -119,7 +116,7 @@ TEST_F(ListFolders, NamesThatOnlyShortNamesMatchArePassedOver) {
   Put("Prog/temp_rlists/beams.ascx", "not a list");
   LooseSearchOps loose;
 
-  InstallRedesignLists(Context());
+  InstallRedesignLists(run_);
 
   EXPECT_EQ(FolderContents(At("Lists")), "beams.asc=beams");
   EXPECT_EQ(FolderContents(At("Prog/temp_rlists")), "beams.ascx=not a list");
@@ -131,26 +128,26 @@ TEST_F(ListFolders, BareDriveAndDriveFolderTargets) {
   MakeDirectory(At("Prog/temp_LClists"));
   Put("Prog/temp_rlists/beams.asc", "beams");
   Put("Prog/temp_LClists/combo.xml", "combo");
-  Context().redesignListDir = "Q:\\Lists\\";
-  Context().lcListDir = "Q:";
+  run_.redesignListDir = "Q:\\Lists\\";
+  run_.lcListDir = "Q:";
   DriveMapOps drive("Q:", At("drive"));
 
-  InstallRedesignLists(Context());
-  InstallLoadCombinationLists(Context());
+  InstallRedesignLists(run_);
+  InstallLoadCombinationLists(run_);
 
   EXPECT_EQ(FolderContents(At("drive")), "combo.xml=combo");
   EXPECT_EQ(FolderContents(At("drive/Lists")), "beams.asc=beams");
-  EXPECT_EQ(Context().redesignListDir, "Q:\\Lists\\");
-  EXPECT_EQ(Context().lcListDir, "Q:");
+  EXPECT_EQ(run_.redesignListDir, "Q:\\Lists\\");
+  EXPECT_EQ(run_.lcListDir, "Q:");
   EXPECT_EQ(ListFolder(At("Prog")), "");
 }
 
 TEST_F(ListFolders, ListWhoseTargetPathIsTooLongStaysStaged) {
   MakeDirectory(At("Prog/temp_LClists"));
   Put("Prog/temp_LClists/combo.xml", "combo");
-  Context().lcListDir = dir_ / (std::string(kMaxPathLength, 'x') + "\\");
+  run_.lcListDir = dir_ / (std::string(kMaxPathLength, 'x') + "\\");
 
-  InstallLoadCombinationLists(Context());
+  InstallLoadCombinationLists(run_);
 
   EXPECT_EQ(FolderContents(At("Prog/temp_LClists")), "combo.xml=combo");
   EXPECT_EQ(ListFolder(dir_.path()), "Prog");
@@ -165,7 +162,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
     Put(std::string("Prog/temp_databases/") + name, name);
   SetReadOnly(At("Prog/temp_databases/AISCDB32_Reference.FIL"), true);
 
-  RemoveStagingFolder(Context(), {});
+  RemoveStagingFolder(run_, {});
 
   EXPECT_FALSE(PathExists(At("Prog/temp_databases")));
   EXPECT_EQ(ListFolder(At("Prog")), "");
@@ -173,7 +170,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
 
 TEST_F(StagingCleanUp, MissingFolderIsNoError) {
   Put("Prog/kelm2dw.ini", "settings");
-  RemoveStagingFolder(Context(), {});
+  RemoveStagingFolder(run_, {});
   EXPECT_EQ(FolderContents(At("Prog")), "kelm2dw.ini=settings");
 }
 
@@ -182,7 +179,7 @@ TEST_F(StagingCleanUp, SubFolderKeepsItsContentAndTheStagingFolder) {
   Put("Prog/temp_databases/old/kept.fil", "kept");
   Put("Prog/temp_databases/gen_db32.fil", "gone");
 
-  RemoveStagingFolder(Context(), {});
+  RemoveStagingFolder(run_, {});
 
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "old");
   EXPECT_EQ(FolderContents(At("Prog/temp_databases/old")), "kept.fil=kept");
@@ -193,12 +190,10 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   for (const char* name : {"a.fil", "b.fil", "c.fil"}) Put(std::string("Prog/temp_databases/") + name, name);
   {
     FaultFileOps faults;
-    faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
-    RemoveStagingFolder(Context(), {});
+    faults.FailOn("DeleteFileA", "b.fil", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
+    RemoveStagingFolder(run_, {});
   }
-  // Which one stays depends on the order of the search.
-  const std::string left = ListFolder(At("Prog/temp_databases"));
-  EXPECT_TRUE(left == "a.fil" || left == "b.fil" || left == "c.fil") << left;
+  EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "b.fil");
 }
 
 }  // namespace

@@ -6,23 +6,20 @@
 #include <string>
 
 #include "deploy/region_defaults.h"
+#include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
 class RegionDefaults : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = Context();
-    Context() = InstallContext{};
-    Context().programDir = dir_ / "Prog\\";
+    run_.programDir = dir_ / "Prog\\";
     MakeDirectory(Prog(""));
   }
-  void TearDown() override { Context() = saved_; }
 
   std::string Prog(const std::string& relative) const { return dir_ / ("Prog/" + relative); }
   std::string Region(const std::string& region, const std::string& name = "") const {
@@ -32,14 +29,14 @@ class RegionDefaults : public ::testing::Test {
     MakeDirectory(Region(region));
     WriteBytes(Region(region, name), bytes);
   }
-  void Run(int regionIndex, int reset) const {
-    Context().regionIndex = regionIndex;
-    Context().resetRegionDefaults = reset;
-    InstallRegionDefaults(Context());
+  void Run(int regionIndex, int reset) {
+    run_.regionIndex = regionIndex;
+    run_.resetRegionDefaults = reset;
+    InstallRegionDefaults(run_);
   }
 
   TempDir dir_;
-  InstallContext saved_;
+  InstallContext run_;  // the program folder is dir_'s "Prog" unless a case moves it
 };
 
 TEST_F(RegionDefaults, KeepAndResetModesWithAndWithoutTheRegionFolder) {
@@ -62,7 +59,7 @@ TEST_F(RegionDefaults, KeepAndResetModesWithAndWithoutTheRegionFolder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "reset " << c.reset << (c.shipped ? ", shipped" : ", none shipped"));
     TempDir dir;
-    Context().programDir = dir / "Prog\\";
+    run_.programDir = dir / "Prog\\";
     MakeDirectory(dir / "Prog");
     for (const char* name : {"FRAME_2D.DEF=user frame", "beam2d.def=user", "beam_2d.txt=user",
                              "my_2d.def=user mine", "steel_2d.def=user steel"}) {
@@ -121,7 +118,7 @@ TEST_F(RegionDefaults, ReadOnlyInstalledAndShippedFilesInBothModes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reset);
     TempDir dir;
-    Context().programDir = dir / "Prog\\";
+    run_.programDir = dir / "Prog\\";
     const std::string set = dir / "Prog/kelm__region_defaults/UNITED_STATES/";
     MakeDirectory(set);
     WriteBytes(dir / "Prog/steel_2d.def", "user steel");

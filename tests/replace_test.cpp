@@ -4,23 +4,21 @@
 #include <gtest/gtest.h>
 
 #include "fileservices/compare.h"
+#include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
 // A program folder with a staging folder and a user's folder, for
-// ReplaceIfNewer(Context().stagingDir(), "wood32", user folder).
+// ReplaceIfNewer(run_.stagingDir(), "wood32", user folder).
 class GuardedReplacement : public ::testing::Test {
  protected:
   void SetUp() override {
-    Context() = InstallContext{};
-    Context().programDir = dir_.path();
+    run_.programDir = dir_.path();
     MakeDirectory(dir_ / "temp_databases");
     MakeDirectory(dir_ / "user");
   }
-  void TearDown() override { Context() = InstallContext{}; }
 
   std::string Staged() const { return dir_ / "temp_databases/wood32.fil"; }
   std::string Target() const { return dir_ / "user/wood32.fil"; }
@@ -42,6 +40,7 @@ class GuardedReplacement : public ::testing::Test {
   }
 
   TempDir dir_;
+  InstallContext run_;
 };
 
 TEST_F(GuardedReplacement, DecisionTable) {
@@ -69,7 +68,7 @@ TEST_F(GuardedReplacement, DecisionTable) {
     plat::DeleteFileA(Target().c_str());
     plat::DeleteFileA(Backup().c_str());
     Lay(c.staged, c.stagedTime, c.target, c.targetTime, c.oldBackup);
-    ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+    ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
     EXPECT_EQ(ReadBytes(Target()), c.target2);
     EXPECT_EQ(PathExists(Target()), !c.target2.empty());
     EXPECT_EQ(ReadBytes(Backup()), c.backup2);
@@ -98,7 +97,7 @@ TEST_F(GuardedReplacement, TimesApartByLessThanASecondDecide) {
     SetWriteTimeMs(Staged(), c.stagedMs);
     WriteBytes(Target(), "T");
     SetWriteTimeMs(Target(), c.targetMs);
-    ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+    ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
     EXPECT_EQ(ReadBytes(Target()), c.target2);
     EXPECT_EQ(ReadBytes(Backup()), c.backup2);
     EXPECT_EQ(PathExists(Backup()), !c.backup2.empty());
@@ -110,7 +109,7 @@ TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
   Lay("S", 200, "T", 100, "old backup");
   SetReadOnly(Target(), true);
   SetReadOnly(Backup(), true);
-  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "S");
   EXPECT_EQ(ReadBytes(Backup()), "T");
   EXPECT_FALSE(PathExists(Staged()));
@@ -119,7 +118,7 @@ TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
 TEST_F(GuardedReplacement, ReadOnlyStagedFileIsInstalledWritable) {
   Lay("S", 200, "", 0);
   SetReadOnly(Staged(), true);
-  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "S");
   EXPECT_FALSE(IsReadOnly(Target()));
   EXPECT_FALSE(PathExists(Staged()));
@@ -128,8 +127,8 @@ TEST_F(GuardedReplacement, ReadOnlyStagedFileIsInstalledWritable) {
 TEST_F(GuardedReplacement, NoBackupNoReplacement) {
   Lay("S", 200, "T", 100);
   FaultFileOps faults;
-  faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // the backup
-  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+  faults.FailOn("MoveFileExA", "user/wood32.BAK", FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "T");
   EXPECT_FALSE(PathExists(Backup()));
   EXPECT_EQ(ReadBytes(Staged()), "S");  // for the next run
@@ -138,8 +137,8 @@ TEST_F(GuardedReplacement, NoBackupNoReplacement) {
 TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
   Lay("new content", 200, "the user's own content", 100);
   FaultFileOps faults;
-  faults.FailOperation("MoveFileExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);  // S over T
-  ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+  faults.FailOn("MoveFileExA", "user/wood32.fil", FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "the user's own content");
   EXPECT_EQ(ReadBytes(Backup()), "the user's own content");
   EXPECT_EQ(ListFolder(dir_ / "user"), "wood32.BAK wood32.fil");  // no temporary file
@@ -151,13 +150,14 @@ TEST_F(GuardedReplacement, UnreadableTimesChangeNothing) {
   Lay("S", 200, "T", 100);
   {
     FaultFileOps faults;
-    faults.FailOperation("GetFileAttributesExA", 1, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
-    ReplaceIfNewer(Context().stagingDir(), "wood32", UserDir());
+    faults.FailOn("GetFileAttributesExA", "temp_databases/wood32.fil", FaultFileOps::Mode::kOnce,
+                  plat::ERROR_ACCESS_DENIED);
+    ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
   }
   EXPECT_TRUE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");
   // The target's folder is missing: nothing is replaced, and S waits.
-  ReplaceIfNewer(Context().stagingDir(), "wood32", dir_ / "nofolder\\");
+  ReplaceIfNewer(run_.stagingDir(), "wood32", dir_ / "nofolder\\");
   EXPECT_FALSE(PathExists(dir_ / "nofolder"));
   EXPECT_TRUE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");

@@ -359,17 +359,16 @@ std::string RunLogOf(const std::string& p) { return ReadBytes(p + kRunLogName); 
 TEST(WholeRunLog, EachRunAppendsAWellFormedBlockThatTheStepsLeaveAlone) {
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
-    TempDir dir;
-    const std::string p = dir / "KELM 2D/";
-    MakeDirectory(p);
-    const SampleArguments args = LaySampleInstallation(p, scenario);
+    const SampleInstallation sample(scenario);
+    const std::string& p = sample.programDir();
+    const SampleArguments& args = sample.args();
     // Logs of earlier runs, the old one as large as the limit allows.
     const std::string earlier = "2026-01-01 00:00:00 start version=1.0\r\nhalf a line";
     const std::string older(kRunLogLimit, 'o');
     WriteBytes(p + kRunLogName, earlier);
     WriteBytes(p + kOldRunLogName, older);
-    RunLikeTheInstaller(p, args);
-    ExpectSampleResult(p, scenario);
+    sample.Run();
+    sample.ExpectResult();
 
     const std::string log = RunLogOf(p);
     ASSERT_EQ(log.compare(0, earlier.size(), earlier), 0) << "the earlier runs' lines are kept";
@@ -391,7 +390,7 @@ TEST(WholeRunLog, EachRunAppendsAWellFormedBlockThatTheStepsLeaveAlone) {
       }
     }
 
-    RunLikeTheInstaller(p, args);
+    sample.Run();
     EXPECT_EQ(RunLogProblems(RunLogOf(p).substr(earlier.size() + 2)), "");
     EXPECT_EQ(LastRunLogBlock(RunLogOf(p))[1].Field("file"), "unchanged");
   }
@@ -402,13 +401,12 @@ TEST(WholeRunLog, EachRunAppendsAWellFormedBlockThatTheStepsLeaveAlone) {
 TEST(WholeRunLog, ALogThatCannotBeWrittenChangesNothingElse) {
   struct Fault {
     const char* what;
-    const char* from;  // the log's operation the fault starts at (its last one of the run)
+    const char* operation;  // the log's operation that fails; "" for every one
     FaultFileOps::Mode mode;
     plat::DWORD error;
   };
   const Fault faults[] = {
-      {"every operation on the log fails", "GetFileAttributesExA", FaultFileOps::Mode::kFromThenOn,
-       plat::ERROR_ACCESS_DENIED},
+      {"every operation on the log fails", "", FaultFileOps::Mode::kFromThenOn, plat::ERROR_ACCESS_DENIED},
       {"locked by another program", "CreateFileA", FaultFileOps::Mode::kOnce, plat::ERROR_SHARING_VIOLATION},
       {"the disk is full", "WriteFile", FaultFileOps::Mode::kFromThenOn, plat::ERROR_DISK_FULL},
       {"the flush fails", "FlushFileBuffers", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
@@ -416,41 +414,19 @@ TEST(WholeRunLog, ALogThatCannotBeWrittenChangesNothingElse) {
   };
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
-    TempDir dir;
-    const std::string p = dir / "KELM 2D/";
-    MakeDirectory(p);
-    SampleArguments args = LaySampleInstallation(p, scenario);
-    std::vector<std::string> trace;
-    {
-      FaultFileOps counter;
-      counter.fastDisk = true;
-      RunLikeTheInstaller(p, args);
-      trace = counter.trace();
-    }
+    SampleInstallation sample(scenario);
+    const std::string& p = sample.programDir();
+    sample.Run();
     const auto clean = WithoutRunLogs(FolderSnapshot(p));
-    // The log's operations are the run's last: from its size query on.
-    long logFrom = 0;
-    for (long i = static_cast<long>(trace.size()); i > 0; --i)
-      if (trace[i - 1] == "GetFileAttributesExA") {
-        logFrom = i;
-        break;
-      }
-    ASSERT_GT(logFrom, 0);
     for (const Fault& f : faults) {
       SCOPED_TRACE(f.what);
-      long at = 0;
-      for (long i = logFrom; i <= static_cast<long>(trace.size()); ++i)
-        if (trace[i - 1] == f.from && at == 0) at = i;
-      ASSERT_GT(at, 0);
-      RemoveTree(p);
-      MakeDirectory(p);
-      args = LaySampleInstallation(p, scenario);
+      sample.LayAgain();
       FaultFileOps faults;
       faults.fastDisk = true;
-      faults.FailAt(at, f.mode, f.error);
+      faults.FailOn(f.operation, kRunLogName, f.mode, f.error);
       CurrentFolder here(p);
-      EXPECT_EQ(RunUtility({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)}, p,
-                           RunWithoutFrame),
+      EXPECT_EQ(RunUtility({"kelmdbconv", std::to_string(sample.args().region), std::to_string(sample.args().reset)},
+                           p, RunWithoutFrame),
                 0);
       EXPECT_GE(faults.faults(), 1);
       EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == clean);
@@ -460,14 +436,12 @@ TEST(WholeRunLog, ALogThatCannotBeWrittenChangesNothingElse) {
 }
 
 TEST(WholeRunLog, AReadOnlyLogChangesNothingElseAndStaysAsItWas) {
-  TempDir dir;
-  const std::string p = dir / "KELM 2D/";
-  MakeDirectory(p);
-  const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
   WriteBytes(p + kRunLogName, "an earlier run\r\n");
   SetReadOnly(p + kRunLogName, true);
-  RunLikeTheInstaller(p, args);
-  ExpectSampleResult(p, SampleScenario::kFirstInstall);
+  sample.Run();
+  sample.ExpectResult();
   EXPECT_EQ(RunLogOf(p), "an earlier run\r\n");
   EXPECT_TRUE(IsReadOnly(p + kRunLogName));
   SetReadOnly(p + kRunLogName, false);

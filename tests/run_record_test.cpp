@@ -16,20 +16,12 @@
 #include "fileservices/replace.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
-
-// Whether `path` ends in `tail`, either separator matching either.
-bool EndsWith(std::string path, std::string tail) {
-  for (std::string* s : {&path, &tail}) {
-    for (char& c : *s) c = c == '\\' ? '/' : c;
-  }
-  return tail.empty() || (path.size() >= tail.size() && path.compare(path.size() - tail.size(), tail.size(), tail) == 0);
-}
 
 std::string Describe(const Outcomes& outcomes) {
   std::string out;
@@ -71,51 +63,51 @@ TEST(RunRecord, EachKindOfOutcome) {
       {"installed where the user had none",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kInstalled, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"replaced: newer and different",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kReplaced, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"backed up before it is replaced",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kBackedUp, Reason::kNone, "wood/wood32.fil", "wood/wood32.BAK"},
       {"the staged file removed once dealt with",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kRemoved, Reason::kNone, "", "temp_databases/wood32.fil"},
       {"kept: identical",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &same, 100);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kKept, Reason::kIdentical, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"kept: not newer",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 100, &old, 200);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kKept, Reason::kNotNewer, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"merged",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-         return InstallDatabases(Context());
+         return InstallDatabases(f.run());
        },
        Event::kMerged, Reason::kNone, "gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"skipped: malformed, with the check that failed",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-         return InstallDatabases(Context());
+         return InstallDatabases(f.run());
        },
        Event::kSkipped, Reason::kShippedMalformed, "gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"waits: locked after the retries",
@@ -123,45 +115,45 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
          faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kWaits, Reason::kLocked, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: the user's file is unreadable",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
-         faults.FailOperation("GetFileAttributesExA", 2, FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
-         return InstallWoodDatabases(Context());
+         faults.FailOn("GetFileAttributesExA", "wood/wood32.fil", FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
+         return InstallWoodDatabases(f.run());
        },
        Event::kWaits, Reason::kUnreadable, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: path too long",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         return ReplaceIfNewer(Context().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
+         return ReplaceIfNewer(f.run().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
        },
        Event::kWaits, Reason::kPathTooLong, "wood32.fil", "temp_databases/wood32.fil"},
       {"waits: the copy failed, with its error",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
-         faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-         return InstallWoodDatabases(Context());
+         faults.FailOn("WriteFile", TempFileFor("wood/wood32.fil"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         return InstallWoodDatabases(f.run());
        },
        Event::kWaits, Reason::kCopyFailed, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: no backup",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
-         faults.FailOperation("WriteFile", 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-         return InstallWoodDatabases(Context());
+         faults.FailOn("WriteFile", TempFileFor("wood/wood32.BAK"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+         return InstallWoodDatabases(f.run());
        },
        Event::kWaits, Reason::kNoBackup, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"created: a list folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Program("temp_rlists"));
          WriteBytes(f.Program("temp_rlists/beams.asc"), "beams");
-         Context().redesignListDir = f.Program("lists\\");
-         return InstallRedesignLists(Context());
+         f.run().redesignListDir = f.Program("lists\\");
+         return InstallRedesignLists(f.run());
        },
        Event::kCreated, Reason::kNone, "lists", ""},
       {"kept: a region default file of the user's",
@@ -169,7 +161,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          MakeDirectory(f.Program("kelm__region_defaults/UNITED_STATES"));
          WriteBytes(f.Program("kelm__region_defaults/UNITED_STATES/steel_2d.def"), "shipped");
          WriteBytes(f.Program("steel_2d.def"), "the user's");
-         return InstallRegionDefaults(Context());
+         return InstallRegionDefaults(f.run());
        },
        Event::kKept, Reason::kUsersOwn, "steel_2d.def", "steel_2d.def"},
       {"skipped: a file that was to go could not be deleted",
@@ -177,47 +169,47 @@ TEST(RunRecord, EachKindOfOutcome) {
          WriteBytes(f.Staged("AISCDB32_Reference.FIL"), "not needed");
          FaultFileOps faults;
          faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_WRITE_PROTECT);
-         return RemoveStagingFolder(Context(), {});
+         return RemoveStagingFolder(f.run(), {});
        },
        Event::kSkipped, Reason::kRemoveFailed, "", "AISCDB32_Reference.FIL"},
       {"made normal: a read-only user's database, nothing staged",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
          SetReadOnly(f.Db("gen_db32.fil"), true);
-         return InstallDatabases(Context());
+         return InstallDatabases(f.run());
        },
        Event::kMadeNormal, Reason::kNone, "gen_db32.fil", ""},
       {"waits: the user's file is a folder",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
          MakeDirectory(f.Wood("wood32.fil"));
-         return InstallWoodDatabases(Context());
+         return InstallWoodDatabases(f.run());
        },
        Event::kWaits, Reason::kIsFolder, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: the user's database is malformed",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(120, kUserRows));
-         return InstallDatabases(Context());
+         return InstallDatabases(f.run());
        },
        Event::kWaits, Reason::kMalformed, "gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"waits: the user's folder is missing",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         Context().woodDbDir = f.Program("nowhere\\");
-         return InstallWoodDatabases(Context());
+         f.run().woodDbDir = f.Program("nowhere\\");
+         return InstallWoodDatabases(f.run());
        },
        Event::kWaits, Reason::kFolderMissing, "nowhere/wood32.fil", "temp_databases/wood32.fil"},
       {"left: a sub-folder of the staging folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Staged("extra"));
-         return RemoveStagingFolder(Context(), {});
+         return RemoveStagingFolder(f.run(), {});
        },
        Event::kLeft, Reason::kNotTaken, "", "temp_databases/extra"},
       {"removed: a stale temporary file",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Db("~kelmtmp.gen_db32.fil.1"), "half");
-         return RemoveStaleTempFiles(Context());
+         return RemoveStaleTempFiles(f.run());
        },
        Event::kRemoved, Reason::kNone, "~kelmtmp.gen_db32.fil.1", ""},
   };
@@ -227,8 +219,8 @@ TEST(RunRecord, EachKindOfOutcome) {
     const Outcomes outcomes = row.run(f).outcomes;
     bool found = false;
     for (const FileOutcome& o : outcomes) {
-      found = found || (o.event == row.event && o.reason == row.reason && EndsWith(o.path, row.pathEnd) &&
-                        EndsWith(o.other, row.otherEnd));
+      found = found || (o.event == row.event && o.reason == row.reason && PathEndsWith(o.path, row.pathEnd) &&
+                        PathEndsWith(o.other, row.otherEnd));
     }
     EXPECT_TRUE(found) << "outcomes:\n" << Describe(outcomes);
   }
@@ -238,7 +230,7 @@ TEST(RunRecord, AMergeCountsItsRecordsAndNamesThoseCarriedOver) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
+  const Outcomes outcomes = MergeShapeDatabase(f.run(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr) << Describe(outcomes);
@@ -258,7 +250,7 @@ TEST(RunRecord, TheLogCountsTheCarriedRecordsItDoesNotName) {
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(users));
   RunLogBlock block;
   block.record.steps.push_back(
-      {"InstallDatabases", MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes});
+      {"InstallDatabases", MergeShapeDatabase(f.run(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes});
   std::string carried;
   for (const std::string& line : RunLogLines(block)) {
     LogLine parsed;
@@ -273,14 +265,14 @@ TEST(RunRecord, TheCheckThatFailedIsNamed) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, {{"A", 1, 0}, {"B", 2, 0}}));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(Context(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
+  const Outcomes outcomes = MergeShapeDatabase(f.run(), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
   ASSERT_EQ(outcomes.size(), 1u) << Describe(outcomes);
   EXPECT_EQ(outcomes[0].detail, "count 120 but the file holds 2 records");
 }
 
 TEST(RunRecord, AWholeRunNamesEveryStepInOrder) {
   SampleProgramFolder f;
-  const RunRecord record = RunInstallSteps(Context());
+  const RunRecord record = RunInstallSteps(f.run());
   std::vector<std::string> names;
   for (const StepRecord& step : record.steps) names.push_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"RemoveStaleTempFiles", "InstallDatabases", "MergeMovingLoadLibrary",
@@ -299,10 +291,10 @@ TEST(RunRecord, TheCleanUpKeepsWhatAStepCouldNotInstall) {
   {
     FaultFileOps faults;
     faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
-    RunInstallSteps(Context());
+    RunInstallSteps(f.run());
   }
   EXPECT_EQ(ListFolder(f.Staged("")), "wood32.fil");
-  RunInstallSteps(Context());
+  RunInstallSteps(f.run());
   EXPECT_EQ(ReadBytes(f.Wood("wood32.fil")), "shipped wood");
   EXPECT_FALSE(PathExists(f.Staged("")));
 }

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "platform/fileapi.h"
+#include "settings/install_context.h"
 #include "settings/program_settings.h"
 #include "settings/settings_text.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
@@ -227,38 +227,23 @@ TEST(SettingsRulesLongPaths, ADefaultLongerThanAPathIsNotWrittenAndFieldsAreNotC
 
 class SettingsFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Context() = InstallContext{};
-    Context().programDir = dir_.path();
-  }
-  void TearDown() override { Context() = InstallContext{}; }
+  void SetUp() override { run_.programDir = dir_.path(); }
 
   std::string Path() const { return dir_ / "kelm2dw.ini"; }
 
   // Reads the settings file for the test's run; the fields it gives go into
   // the run. False when it gives none.
   bool Read() {
-    InstallContext& run = Context();
     const std::optional<SettingsFields> fields =
-        ReadProgramSettings(run.programDir, run.regionIndex, run.resetRegionDefaults);
-    if (fields) static_cast<SettingsFields&>(run) = *fields;
+        ReadProgramSettings(run_.programDir, run_.regionIndex, run_.resetRegionDefaults);
+    if (fields) static_cast<SettingsFields&>(run_) = *fields;
     return fields.has_value();
   }
 
-  void ExpectContextFields(const SettingsFields& expected) {
-    const InstallContext& c = Context();
-    SettingsFields actual;
-    actual.shapeDbDir = c.shapeDbDir;
-    actual.legacyShapeDbPath = c.legacyShapeDbPath;
-    actual.movingLoadLibPath = c.movingLoadLibPath;
-    actual.spectraLibPath = c.spectraLibPath;
-    actual.woodDbDir = c.woodDbDir;
-    actual.redesignListDir = c.redesignListDir;
-    actual.lcListDir = c.lcListDir;
-    ExpectFields(actual, expected);
-  }
+  void ExpectContextFields(const SettingsFields& expected) const { ExpectFields(run_, expected); }
 
   TempDir dir_;
+  InstallContext run_;  // the test's run: the settings file's fields go into it
 };
 
 bool Called(const FaultFileOps& ops, const std::string& name) {
@@ -270,8 +255,8 @@ TEST_F(SettingsFile, IsRewrittenOnceByteForByteWithNoTemporaryFileLeft) {
   const std::string P = dir_.path();
   WriteBytes(Path(), "; product settings\r\n[KELM-2D]\r\nSHAPE=C:\\Data\r\nMLPATH=\r\nLCPATH=  \r\n"
                      "DefaultRegion=CANADA\r\n[Window]\r\nSHAPE=\r\n");
-  Context().regionIndex = 3;
-  Context().resetRegionDefaults = 1;
+  run_.regionIndex = 3;
+  run_.resetRegionDefaults = 1;
   FaultFileOps ops;
   Read();
   EXPECT_EQ(ReadBytes(Path()), "; product settings\r\n[KELM-2D]\r\nSHAPE=C:\\Data\r\nMLPATH=" + P +
@@ -293,11 +278,11 @@ TEST_F(SettingsFile, UnchangedContentIsNotWritten) {
   EXPECT_EQ(ReadBytes(Path()), content);
   EXPECT_FALSE(Called(ops, "WriteFile"));
   EXPECT_FALSE(Called(ops, "MoveFileExA"));
-  EXPECT_EQ(Context().woodDbDir, "W:\\");
+  EXPECT_EQ(run_.woodDbDir, "W:\\");
 }
 
 TEST_F(SettingsFile, NoFileCreatesNothingAndFieldsTakeTheirDefaults) {
-  Context().regionIndex = 2;
+  run_.regionIndex = 2;
   EXPECT_TRUE(Read());
   EXPECT_EQ(ListFolder(dir_.path()), "");
   ExpectContextFields(NoFolderFields(dir_.path()));
@@ -317,32 +302,33 @@ TEST_F(SettingsFile, TheNameMatchesInAnyCaseAndKeepsItsCaseOnDisk) {
   Read();
   EXPECT_EQ(ListFolder(dir_.path()), "KELM2DW.INI");
   EXPECT_EQ(ReadBytes(dir_ / "KELM2DW.INI"), "[KELM]\r\nMLPATH=M:\r\nDefaultRegion=UNITED_STATES\r\n");
-  EXPECT_EQ(Context().movingLoadLibPath, "M:\\ml_lib32.fil");
+  EXPECT_EQ(run_.movingLoadLibPath, "M:\\ml_lib32.fil");
 }
 
 TEST_F(SettingsFile, AFailedWriteLeavesTheFileAsItWas) {
   const std::string content = "[KELM]\r\nSHAPE=C:\\Data\r\nSPECTRA=\r\n";
   struct Fault {
     const char* operation;
-    long n;
+    std::string file;
   };
-  // The first CreateFileA and CloseHandle are the read's; the second ones
-  // are the temporary file's.
-  for (const Fault f : {Fault{"CreateFileA", 2}, Fault{"WriteFile", 1}, Fault{"FlushFileBuffers", 1},
-                        Fault{"CloseHandle", 2}, Fault{"MoveFileExA", 1}}) {
-    SCOPED_TRACE(std::string(f.operation) + " #" + std::to_string(f.n));
+  // The new content is written to a temporary file, then renamed over the
+  // settings file.
+  const std::string temp = TempFileFor("kelm2dw.ini");
+  for (const Fault& f : {Fault{"CreateFileA", temp}, Fault{"WriteFile", temp}, Fault{"FlushFileBuffers", temp},
+                         Fault{"CloseHandle", temp}, Fault{"MoveFileExA", "kelm2dw.ini"}}) {
+    SCOPED_TRACE(std::string(f.operation) + " on " + f.file);
     WriteBytes(Path(), content);
     {
       FaultFileOps ops;
-      ops.FailOperation(f.operation, f.n);
+      ops.FailOn(f.operation, f.file);
       Read();
       EXPECT_EQ(ops.faults(), 1);
     }
     EXPECT_EQ(ReadBytes(Path()), content);
     EXPECT_EQ(ListFolder(dir_.path()), "kelm2dw.ini");
     // The run goes on with what was read.
-    EXPECT_EQ(Context().shapeDbDir, "C:\\Data\\");
-    EXPECT_EQ(Context().spectraLibPath, "rspect32.fil");
+    EXPECT_EQ(run_.shapeDbDir, "C:\\Data\\");
+    EXPECT_EQ(run_.spectraLibPath, "rspect32.fil");
   }
 }
 
@@ -380,11 +366,11 @@ TEST_F(SettingsFile, AFolderOfThatNameIsLeftAloneAndStopsTheRun) {
 }
 
 TEST_F(SettingsFile, ASettingsPathTooLongIsNotTouched) {
-  Context().programDir = dir_.path() + std::string(990, 'a') + "\\";
+  run_.programDir = dir_.path() + std::string(990, 'a') + "\\";
   FaultFileOps ops;
   Read();
   EXPECT_EQ(ops.calls(), 0);
-  ExpectContextFields(NoFolderFields(Context().programDir));
+  ExpectContextFields(NoFolderFields(run_.programDir));
 }
 
 }  // namespace

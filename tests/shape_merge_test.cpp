@@ -13,7 +13,6 @@
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
@@ -96,11 +95,21 @@ const ShapeRows kOldMerged = {{"W10X12", 1, 0}, {"W12X14", 2, 0}, {"W14X22", 3, 
 const ShapeRows kOldMergedWithoutReference = {{"W10X12", 1, 0}, {"W12X14", 2, 0}, {"W14X22", 3, 2.0},
                                               {"W16X26", 4, 0}, {"OLD1", 21, 2.05}, {"MYBEAM", 13, 2.05}};
 
+// Merges the staged `fileName` of the folder `f` into the user's copy.
+void MergeStaged(const SampleProgramFolder& f, const std::string& fileName) {
+  MergeShapeDatabase(f.run(), f.run().programDir + "temp_databases\\" + fileName, fileName);
+}
+
+// Lays out a staged and a user's "gen_db32.fil" in `f` and merges them.
+void LayAndMerge(const SampleProgramFolder& f, const std::string& staged, const std::string& user) {
+  WriteBytes(f.Staged("gen_db32.fil"), staged);
+  WriteBytes(f.Db("gen_db32.fil"), user);
+  MergeStaged(f, "gen_db32.fil");
+}
+
 class ShapeMerge : public ::testing::Test {
  protected:
-  void Merge(const std::string& fileName) {
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\" + fileName, fileName);
-  }
+  void Merge(const std::string& fileName) { MergeStaged(f_, fileName); }
   std::string StagingListing() const { return ListFolder(f_.Program("temp_databases")); }
   std::string DbListing() const { return ListFolder(f_.Db("")); }
 
@@ -164,7 +173,7 @@ TEST_F(ShapeMerge, EveryRowOfTheDecisionTable) {
     if (c.user) WriteBytes(f.Db(c.fileName), *c.user);
     if (c.reference) WriteBytes(f.Staged(refName), *c.reference);
 
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\" + c.fileName, c.fileName);
+    MergeStaged(f, c.fileName);
 
     EXPECT_EQ(ListFolder(f.Db("")), c.dbListing);
     EXPECT_EQ(ListFolder(f.Staged("")), c.stagingListing);
@@ -218,9 +227,7 @@ TEST_F(ShapeMerge, CountsAndTrailingBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SampleProgramFolder f;
-    WriteBytes(f.Staged("gen_db32.fil"), c.staged);
-    WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    LayAndMerge(f, c.staged, c.user);
     EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")), c.merged);
     EXPECT_EQ(ReadBytes(f.Db("gen_db32.BAK")), c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "");
@@ -243,9 +250,7 @@ TEST_F(ShapeMerge, MalformedInputChangesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SampleProgramFolder f;
-    WriteBytes(f.Staged("gen_db32.fil"), c.staged);
-    WriteBytes(f.Db("gen_db32.fil"), c.user);
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    LayAndMerge(f, c.staged, c.user);
     EXPECT_EQ(ListFolder(f.Db("")), "gen_db32.fil");
     EXPECT_TRUE(ReadBytes(f.Db("gen_db32.fil")) == c.user);
     EXPECT_EQ(ListFolder(f.Staged("")), "gen_db32.fil");  // left for the clean-up, no temporary file
@@ -275,7 +280,7 @@ TEST_F(ShapeMerge, ReadOnlyFilesAreMergedAndASecondRunChangesNothing) {
 
 TEST_F(ShapeMerge, ShapeDbDirEmptyOrTooLong) {
   // Empty: the user's copy is in the program folder.
-  Context().shapeDbDir.clear();
+  f_.run().shapeDbDir.clear();
   WriteBytes(f_.Staged("gen_db32.fil"), ShapeFile(kShipped));
   WriteBytes(f_.Program("gen_db32.fil"), ShapeFile(kUser));
   Merge("gen_db32.fil");
@@ -284,7 +289,7 @@ TEST_F(ShapeMerge, ShapeDbDirEmptyOrTooLong) {
 
   // A user's copy whose path is longer than 999 characters is not touched.
   WriteBytes(f_.Staged("gen_db32.fil"), ShapeFile(kShipped));
-  Context().shapeDbDir = f_.dir() / (std::string(990, 'd') + "\\");
+  f_.run().shapeDbDir = f_.dir() / (std::string(990, 'd') + "\\");
   Merge("gen_db32.fil");
   EXPECT_EQ(StagingListing(), "gen_db32.fil");
 }
@@ -312,19 +317,21 @@ TEST_F(ShapeMerge, ShippedDatabasesLargerThanTenThousandRecordsMerge) {
 
 TEST_F(ShapeMerge, NoBackupNoReplacement) {
   const std::string shipped = ShapeFile(kShipped), user = ShapeFile(kUser);
-  // The backup's copy writes and renames first; the merged file's commit
-  // comes second.
-  const std::pair<const char*, long> faultsAt[] = {{"WriteFile", 1}, {"MoveFileExA", 1}, {"WriteFile", 2},
-                                                   {"MoveFileExA", 2}};
-  for (const auto& [operation, n] : faultsAt) {
-    SCOPED_TRACE(std::string(operation) + " #" + std::to_string(n));
+  // The backup's copy and the merged file are each written to a temporary
+  // file and renamed into place.
+  const std::pair<const char*, std::string> faultsOn[] = {{"WriteFile", TempFileFor("db/gen_db32.BAK")},
+                                                          {"MoveFileExA", "db/gen_db32.BAK"},
+                                                          {"WriteFile", TempFileFor("db/gen_db32.fil")},
+                                                          {"MoveFileExA", "db/gen_db32.fil"}};
+  for (const auto& [operation, file] : faultsOn) {
+    SCOPED_TRACE(std::string(operation) + " on " + file);
     SampleProgramFolder f;
     WriteBytes(f.Staged("gen_db32.fil"), shipped);
     WriteBytes(f.Db("gen_db32.fil"), user);
     {
       FaultFileOps faults;
-      faults.FailOperation(operation, n);
-      MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+      faults.FailOn(operation, file);
+      MergeStaged(f, "gen_db32.fil");
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Db("gen_db32.fil")) == user);
@@ -339,7 +346,7 @@ TEST_F(ShapeMerge, SpecialCaseWithoutItsBackupKeepsTheReference) {
   WriteBytes(f_.Db("aiscdb32.fil"), ShapeFile(kOldUser));
   {
     FaultFileOps faults;
-    faults.FailOperation("MoveFileExA", 1);  // the backup's copy
+    faults.FailOn("MoveFileExA", "aiscdb32_Backup.fil");
     Merge("aiscdb32.fil");
   }
   EXPECT_EQ(ReadBytes(f_.Db("aiscdb32.fil")), ShapeFile(kOldUser));
@@ -358,7 +365,7 @@ TEST_F(ShapeMerge, AFailureAnywhereNeverCorruptsTheUsersCopy) {
     WriteBytes(f.Staged("gen_db32.fil"), shipped);
     WriteBytes(f.Db("gen_db32.fil"), user);
     FaultFileOps counter;
-    MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    MergeStaged(f, "gen_db32.fil");
     calls = counter.calls();
   }
   ASSERT_GT(calls, 10);
@@ -370,7 +377,7 @@ TEST_F(ShapeMerge, AFailureAnywhereNeverCorruptsTheUsersCopy) {
     {
       FaultFileOps faults;
       faults.FailAt(n);
-      MergeShapeDatabase(Context(), Context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+      MergeStaged(f, "gen_db32.fil");
     }
     const std::string after = ReadBytes(f.Db("gen_db32.fil"));
     EXPECT_TRUE(after == user || after == merged);

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "settings/install_context.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
 
 namespace {
 
@@ -42,21 +42,19 @@ TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
     SetReadOnly(planted + "~kelmtmp.other.fil.2", true);
     MakeDirectory(planted + "~kelmtmp.folder");  // not a file: stays
 
-    const InstallContext saved = Context();
-    Context() = InstallContext{};
-    Context().programDir = dir / "prog\\";
-    Context().shapeDbDir = dir / "db";  // a folder without its separator
-    Context().legacyShapeDbPath = dir / "legacy\\kelmdb32.fil";
-    Context().movingLoadLibPath = dir / "ml\\\\ml_lib32.fil";
-    Context().spectraLibPath = dir / "spectra\\rspect32.fil";
-    Context().woodDbDir = dir / "wood\\";
-    Context().redesignListDir = dir / "rlists";
-    Context().lcListDir = dir / "lclists\\";
+    InstallContext run;
+    run.programDir = dir / "prog\\";
+    run.shapeDbDir = dir / "db";  // a folder without its separator
+    run.legacyShapeDbPath = dir / "legacy\\kelmdb32.fil";
+    run.movingLoadLibPath = dir / "ml\\\\ml_lib32.fil";
+    run.spectraLibPath = dir / "spectra\\rspect32.fil";
+    run.woodDbDir = dir / "wood\\";
+    run.redesignListDir = dir / "rlists";
+    run.lcListDir = dir / "lclists\\";
     {
       CurrentFolder here(dir / "current");
-      RemoveStaleTempFiles(Context());
+      RemoveStaleTempFiles(run);
     }
-    Context() = saved;
 
     for (const Case& each : cases) {
       EXPECT_EQ(ListFolder(dir / each.folder), each.folder == c.folder ? "keep.fil ~kelmtmp.folder" : "keep.fil")

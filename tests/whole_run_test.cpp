@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
@@ -17,16 +18,14 @@ namespace {
 TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
-    TempDir dir;
-    MakeDirectory(dir / "Program Files/KELM 2D");
-    const std::string p = dir / "Program Files/KELM 2D/";
-    const SampleArguments args = LaySampleInstallation(p, scenario);
-    RunLikeTheInstaller(p, args);
-    ExpectSampleResult(p, scenario);
+    const SampleInstallation sample(scenario, "Program Files/KELM 2D/");
+    const std::string& p = sample.programDir();
+    sample.Run();
+    sample.ExpectResult();
 
     // Every run appends to its log; the rest stays as the first run left it.
     const auto after = WithoutRunLogs(FolderSnapshot(p));
-    RunLikeTheInstaller(p, args);
+    sample.Run();
     EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == after);
     EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
   }
@@ -35,18 +34,9 @@ TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
 // A path as the program used it, made relative to the program folder `p`
 // (the current folder of the run), with '/' and folded letters, as a
 // snapshot names files.
-std::string Relative(std::string path, std::string p) {
-  for (std::string* s : {&path, &p}) {
-    std::string out;
-    for (char c : *s) {
-      c = c == '\\' ? '/' : c;
-      if (c == '/' && !out.empty() && out.back() == '/') continue;
-      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    *s = out;
-  }
-  if (path.compare(0, p.size(), p) == 0) path = path.substr(p.size());
-  return path;
+std::string Relative(const std::string& path, const std::string& p) {
+  const std::string generic = GenericPath(path, true), folder = GenericPath(p, true);
+  return generic.compare(0, folder.size(), folder) == 0 ? generic.substr(folder.size()) : generic;
 }
 
 // Every file that the run changed (written, replaced, backed up, removed)
@@ -55,12 +45,10 @@ std::string Relative(std::string path, std::string p) {
 TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
-    TempDir dir;
-    const std::string p = dir / "KELM 2D/";
-    MakeDirectory(p);
-    const SampleArguments args = LaySampleInstallation(p, scenario);
+    const SampleInstallation sample(scenario);
+    const std::string& p = sample.programDir();
     const auto before = WithoutRunLogs(FolderSnapshot(p));
-    RunLikeTheInstaller(p, args);
+    sample.Run();
     const auto after = WithoutRunLogs(FolderSnapshot(p));
     const std::string log = ReadBytes(p + "kelmdbconv.log");
     ASSERT_EQ(RunLogProblems(log), "");
@@ -93,17 +81,15 @@ TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
 TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
   for (const PlannedFault& f : WholeReadFaults()) {
     SCOPED_TRACE(f.what);
-    TempDir dir;
-    const std::string p = dir / "KELM 2D/";
-    MakeDirectory(p);
-    const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+    const SampleInstallation sample(SampleScenario::kFirstInstall);
+    const std::string& p = sample.programDir();
     SetReadOnly(p + "kelm2dw.ini", true);
     const auto before = FolderStates(p);
     {
       FaultFileOps faults;
       faults.fastDisk = true;
       faults.FailOperation(f.operation, 1, f.mode, f.error);
-      RunLikeTheInstaller(p, args);
+      sample.Run();
       EXPECT_GE(faults.faults(), 1);
     }
     EXPECT_EQ(StateDifferences(before, WithoutRunLogs(FolderStates(p))), "");
@@ -119,20 +105,18 @@ TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
       EXPECT_EQ(block[2].Field("result"), "stopped");
     }
 
-    RunLikeTheInstaller(p, args);
-    ExpectSampleResult(p, SampleScenario::kFirstInstall);
+    sample.Run();
+    sample.ExpectResult();
   }
 }
 
 TEST(WholeRun, WithoutASettingsFileTheDefaultFoldersAreUsed) {
-  TempDir dir;
-  const std::string p = dir / "KELM 2D/";
-  MakeDirectory(p);
-  const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
   RemoveTree(p + "kelm2dw.ini");
   const std::string wood = ReadBytes(p + "temp_databases/wood32.fil");
   ASSERT_NE(wood, "");
-  RunLikeTheInstaller(p, args);
+  sample.Run();
   EXPECT_FALSE(PathExists(p + "kelm2dw.ini"));
   EXPECT_TRUE(ReadBytes(p + "wood32.fil") == wood);
   EXPECT_FALSE(PathExists(p + "temp_databases"));

@@ -131,9 +131,7 @@ class WholeRunFaults : public ::testing::Test {
   // folder alike in every run.
   std::string Lay(SampleScenario scenario, SampleArguments* args = nullptr) {
     const std::string p = dir_ / "KELM 2D/";
-    RemoveTree(p);
-    MakeDirectory(p);
-    const SampleArguments a = LaySampleInstallation(p, scenario);
+    const SampleArguments a = LayFreshSampleInstallation(p, scenario);
     if (args) *args = a;
     return p;
   }

@@ -1,7 +1,11 @@
 #include "tests/support/fault_file_ops.h"
 
 #include <string>
+#include <string_view>
 #include <type_traits>
+
+#include "platform/temp_names.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -13,6 +17,36 @@ R FailedValue() {
   else return R{};
 }
 
+// The paths a call acts on: those it is given, or the one its handle (its
+// first argument) was opened for.
+template <typename T>
+void AddPath(const FaultFileOps& f, std::size_t index, T arg, std::vector<std::string>* paths) {
+  if constexpr (std::is_same_v<T, const char*>) {
+    if (arg) paths->push_back(arg);
+  } else if constexpr (std::is_same_v<T, plat::HANDLE>) {
+    if (index == 0) paths->push_back(f.PathOf(arg));
+  }
+}
+
+template <typename... A>
+std::vector<std::string> PathsOf(const FaultFileOps& f, A... args) {
+  std::vector<std::string> paths;
+  std::size_t index = 0;
+  (AddPath(f, index++, args, &paths), ...);
+  return paths;
+}
+
+template <typename First, typename... Rest>
+First FirstOf(First first, Rest...) {
+  return first;
+}
+
+// A closed handle's path is forgotten: the system may give its value again.
+template <typename T>
+void Forget(FaultFileOps& f, T first) {
+  if constexpr (std::is_same_v<T, plat::HANDLE>) f.Closed(first);
+}
+
 template <auto Member, typename F>
 struct Forward;
 
@@ -22,13 +56,23 @@ template <auto Member, typename R, typename... A>
 struct Forward<Member, R (*)(A...)> {
   static R Call(A... args) {
     FaultFileOps& f = *g_active;
-    if (f.Trip(Name())) {
-      const std::string name = Name();
-      if (name == "CloseHandle" || name == "FindClose") (f.base().*Member)(args...);
+    const std::string_view name = Name();
+    const bool closes = name == "CloseHandle" || name == "FindClose";
+    if (f.Trip(Name(), PathsOf(f, args...))) {
+      if (closes) {
+        (f.base().*Member)(args...);
+        Forget(f, FirstOf(args...));
+      }
       f.base().SetLastError(f.error());
       return FailedValue<R>();
     }
-    return (f.base().*Member)(args...);
+    const R result = (f.base().*Member)(args...);
+    if constexpr (std::is_same_v<R, plat::HANDLE>) {
+      if (result != plat::INVALID_HANDLE_VALUE) f.Opened(result, FirstOf(args...));
+    } else if (closes) {
+      Forget(f, FirstOf(args...));
+    }
+    return result;
   }
   static const char* Name();
 };
@@ -82,7 +126,7 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.FlushFileBuffers = [](plat::HANDLE file) -> plat::BOOL {
     // On a "fast disk" a flush is counted and may fail, but writes nothing.
     if (g_active->fastDisk) {
-      if (g_active->Trip("FlushFileBuffers")) {
+      if (g_active->Trip("FlushFileBuffers", {g_active->PathOf(file)})) {
         g_active->base().SetLastError(g_active->error());
         return FailedValue<plat::BOOL>();
       }
@@ -107,6 +151,7 @@ FaultFileOps::~FaultFileOps() {
 void FaultFileOps::FailAt(long n, Mode mode, plat::DWORD error) {
   failAt_ = n;
   operation_.clear();
+  file_.clear();
   mode_ = mode;
   error_ = error;
   opCalls_ = 0;
@@ -117,13 +162,49 @@ void FaultFileOps::FailOperation(const std::string& name, long n, Mode mode, pla
   operation_ = name;
 }
 
-bool FaultFileOps::Trip(const char* operation) {
+void FaultFileOps::FailOn(const std::string& operation, const std::string& file, Mode mode, plat::DWORD error,
+                          long n) {
+  FailAt(n, mode, error);
+  operation_ = operation;
+  file_ = file;
+}
+
+std::string FaultFileOps::PathOf(plat::HANDLE handle) const {
+  const auto it = handles_.find(handle);
+  return it == handles_.end() ? std::string() : it->second;
+}
+
+bool FaultFileOps::ActsOnFile(const std::vector<std::string>& paths) const {
+  for (const std::string& path : paths) {
+    if (PathEndsWith(path, file_, true)) return true;
+    // A temporary file "~kelmtmp.<name>.<tail>" is named without its tail.
+    const std::string generic = GenericPath(path);
+    const std::size_t nameStart = generic.rfind('/') + 1;  // 0 when there is no '/'
+    const std::size_t tail = generic.rfind('.');
+    if (plat::IsTempName(std::string_view(generic).substr(nameStart)) && tail != std::string::npos &&
+        tail > nameStart + plat::kTempPrefix.size() && PathEndsWith(generic.substr(0, tail), file_, true))
+      return true;
+  }
+  return false;
+}
+
+std::string TempFileFor(const std::string& file) {
+  const std::string generic = GenericPath(file);
+  const std::size_t nameStart = generic.rfind('/') + 1;  // 0 when there is no '/'
+  return generic.substr(0, nameStart) + std::string(plat::kTempPrefix) + generic.substr(nameStart);
+}
+
+bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& paths) {
   ++calls_;
   trace_.push_back(operation);
   if (crashed_) return true;
   if (failAt_ == 0) return false;
   long count = calls_;
-  if (!operation_.empty()) {
+  if (!file_.empty()) {
+    if (!operation_.empty() && operation_ != operation) return false;
+    if (!ActsOnFile(paths)) return false;
+    count = ++opCalls_;
+  } else if (!operation_.empty()) {
     if (operation_ != operation) return false;
     count = ++opCalls_;
   }

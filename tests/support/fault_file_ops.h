@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,15 @@ class FaultFileOps {
   // counting those calls alone.
   void FailOperation(const std::string& name, long n, Mode mode = Mode::kOnce,
                      plat::DWORD error = plat::ERROR_WRITE_FAULT);
+  // Fails the `n`th call of `operation` (any operation when "") that acts on
+  // the file `file`, counting those calls alone, so that a case names the
+  // file it aims at rather than the place of its call in the run. A call
+  // acts on a file when a path it is given ends in the whole names of `file`
+  // (PathEndsWith, any letter case); a handle's calls act on the file it was
+  // opened for. A temporary file is named without its unique tail, as
+  // TempFileFor gives it.
+  void FailOn(const std::string& operation, const std::string& file, Mode mode = Mode::kOnce,
+              plat::DWORD error = plat::ERROR_WRITE_FAULT, long n = 1);
 
   // Called at the crash point in kCrash mode; it is expected not to return
   // (a forked child calls _exit). If it returns, every later call fails.
@@ -45,12 +55,18 @@ class FaultFileOps {
   // The names of the operations called, in order.
   const std::vector<std::string>& trace() const { return trace_; }
 
-  // Used by the forwarding functions.
-  bool Trip(const char* operation);
+  // Used by the forwarding functions: `paths` are the paths the call was
+  // given, or the one its handle was opened for.
+  bool Trip(const char* operation, const std::vector<std::string>& paths = {});
+  void Opened(plat::HANDLE handle, const std::string& path) { handles_[handle] = path; }
+  void Closed(plat::HANDLE handle) { handles_.erase(handle); }
+  std::string PathOf(plat::HANDLE handle) const;
   const plat::FileOps& base() const { return base_; }
   plat::DWORD error() const { return error_; }
 
  private:
+  bool ActsOnFile(const std::vector<std::string>& paths) const;
+
   const plat::FileOps& base_;
   plat::FileOps table_;
   long calls_ = 0;
@@ -58,12 +74,18 @@ class FaultFileOps {
   long faults_ = 0;
   long failAt_ = 0;
   std::string operation_;
+  std::string file_;
+  std::map<plat::HANDLE, std::string> handles_;
   Mode mode_ = Mode::kOnce;
   plat::DWORD error_ = plat::ERROR_WRITE_FAULT;
   bool crashed_ = false;
   long sleptMs_ = 0;
   std::vector<std::string> trace_;
 };
+
+// The temporary file that is built beside `file` ("db/gen_db32.fil") and
+// renamed over it, as FailOn names it: "db/~kelmtmp.gen_db32.fil".
+std::string TempFileFor(const std::string& file);
 
 // One failure to plant: the first call of `operation` fails with `error`,
 // once or from then on.

@@ -4,20 +4,15 @@
 #include <filesystem>
 #include <vector>
 
+#include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
 std::string FolderContents(const std::string& folder) {
-  std::string native = folder;
-#ifdef _WIN32
-  std::replace(native.begin(), native.end(), '/', '\\');
-#else
-  std::replace(native.begin(), native.end(), '\\', '/');
-#endif
   std::vector<std::string> entries;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(fs::path(native), ec)) {
+  for (const auto& e : fs::directory_iterator(fs::path(NativePath(folder)), ec)) {
     if (!e.is_regular_file()) continue;
     entries.push_back(e.path().filename().string() + "=" + ReadBytes(e.path().string()));
   }

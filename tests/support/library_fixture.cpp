@@ -70,13 +70,13 @@ void ExpectComplete(const ByteReader& in, std::int32_t count, std::size_t decode
   EXPECT_EQ(count, static_cast<std::int32_t>(decoded)) << "record count";
 }
 
+}  // namespace
+
 std::string Printable(const std::string& name) {
   std::string out;
   for (char c : name) out += c == '\0' ? std::string("\\0") : std::string(1, c);
   return out;
 }
-
-}  // namespace
 
 std::string Int32Bytes(std::int32_t value) {
   const auto u = static_cast<std::uint32_t>(value);
@@ -207,22 +207,20 @@ std::vector<Spectrum> DecodeSpectraLibrary(const std::string& bytes) {
 
 // ---- folders ----
 
-LibraryFolders::LibraryFolders() : saved_(Context()) {
+LibraryFolders::LibraryFolders() {
   MakeDirectory(staging());
   MakeDirectory(userDir());
-  Context().programDir = dir_ / "prog\\";
-  Context().movingLoadLibPath = dir_ / "user\\ml_lib32.fil";
-  Context().spectraLibPath = dir_ / "user\\rspect32.fil";
+  run_.programDir = dir_ / "prog\\";
+  run_.movingLoadLibPath = dir_ / "user\\ml_lib32.fil";
+  run_.spectraLibPath = dir_ / "user\\rspect32.fil";
 }
 
-LibraryFolders::~LibraryFolders() { Context() = saved_; }
-
 LibraryPaths LibraryFolders::movingLoad() const {
-  return {staging() + "ml_lib32.fil", Context().movingLoadLibPath, userDir() + "ml_lib32.BAK"};
+  return {staging() + "ml_lib32.fil", run_.movingLoadLibPath, userDir() + "ml_lib32.BAK"};
 }
 
 LibraryPaths LibraryFolders::spectra() const {
-  return {staging() + "rspect32.fil", Context().spectraLibPath, userDir() + "rspect32.BAK"};
+  return {staging() + "rspect32.fil", run_.spectraLibPath, userDir() + "rspect32.BAK"};
 }
 
 std::optional<std::string> FileBytes(const std::string& path) {
@@ -258,7 +256,7 @@ void ExpectMergeSafeUnderFaults(int (*merge)(const InstallContext&), const Libra
       {
         FaultFileOps ops;
         ops.FailAt(n, mode);
-        result = merge(Context());
+        result = merge(folders.run());
         faults = ops.faults();
       }
 

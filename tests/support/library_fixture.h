@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
+#include "settings/install_context.h"
+
+// A name field as a message shows it: a NUL as "\0".
+std::string Printable(const std::string& name);
 
 std::string Int32Bytes(std::int32_t value);
 std::string Float64Bytes(double value);
@@ -75,11 +78,10 @@ struct LibraryPaths {
 std::optional<std::string> FileBytes(const std::string& path);
 
 // A program folder with its empty "temp_databases\" and a user folder, in a
-// scratch folder; the context points at them while this lives.
+// scratch folder, and the run that points at them.
 class LibraryFolders {
  public:
   LibraryFolders();
-  ~LibraryFolders();
 
   const std::string& root() const { return dir_.path(); }
   std::string staging() const { return dir_ / "prog/temp_databases/"; }
@@ -88,10 +90,13 @@ class LibraryFolders {
   LibraryPaths spectra() const;
   // Names of temporary files left anywhere below the scratch folder.
   std::string TempFilesLeft() const;
+  // The run handed to the merges; a case may change its fields.
+  InstallContext& run() { return run_; }
+  const InstallContext& run() const { return run_; }
 
  private:
   TempDir dir_;
-  InstallContext saved_;
+  InstallContext run_;
 };
 
 // Runs `merge` once for each file-layer call it makes, on fresh copies of

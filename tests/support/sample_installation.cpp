@@ -152,6 +152,23 @@ SampleArguments LaySampleInstallation(const std::string& p, SampleScenario scena
   return first ? SampleArguments{0, 0} : SampleArguments{3, 1};
 }
 
+SampleArguments LayFreshSampleInstallation(const std::string& programDir, SampleScenario scenario) {
+  RemoveTree(programDir);
+  MakeDirectory(programDir);
+  return LaySampleInstallation(programDir, scenario);
+}
+
+SampleInstallation::SampleInstallation(SampleScenario scenario, const std::string& folder)
+    : scenario_(scenario), programDir_(dir_ / folder) {
+  LayAgain();
+}
+
+void SampleInstallation::LayAgain() { args_ = LayFreshSampleInstallation(programDir_, scenario_); }
+
+void SampleInstallation::Run() const { RunLikeTheInstaller(programDir_, args_); }
+
+void SampleInstallation::ExpectResult() const { ExpectSampleResult(programDir_, scenario_); }
+
 void RunLikeTheInstaller(const std::string& programDir, SampleArguments args) {
   CurrentFolder here(programDir);
   RunUtility({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)}, programDir, RunWithoutFrame);

@@ -98,16 +98,12 @@ ShapeRows ReadShapeRows(const std::string& path) {
   return contents.rows;
 }
 
-SampleProgramFolder::SampleProgramFolder() : saved_(Context()) {
+SampleProgramFolder::SampleProgramFolder() {
   MakeDirectory(dir_ / "prog/temp_databases");
   MakeDirectory(dir_ / "db");
   MakeDirectory(dir_ / "wood");
-  InstallContext& context = Context();
-  context = InstallContext();
-  context.programDir = dir_ / "prog\\";
-  context.shapeDbDir = dir_ / "db\\";
-  context.legacyShapeDbPath = dir_ / "prog\\kelmdb32.fil";
-  context.woodDbDir = dir_ / "wood\\";
+  run_.programDir = dir_ / "prog\\";
+  run_.shapeDbDir = dir_ / "db\\";
+  run_.legacyShapeDbPath = dir_ / "prog\\kelmdb32.fil";
+  run_.woodDbDir = dir_ / "wood\\";
 }
-
-SampleProgramFolder::~SampleProgramFolder() { Context() = saved_; }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_run.h"
+#include "settings/install_context.h"
 
 // One record. Values 0 to 22 follow a pattern drawn from the integer value;
 // the decoder checks the pattern, so a record whose other values were
@@ -45,12 +45,11 @@ ShapeContents DecodeShapeFile(const std::string& bytes);
 ShapeRows ReadShapeRows(const std::string& path);
 
 // A program folder "prog" with its staging folder "temp_databases", a
-// database folder "db" and a wood database folder "wood", installed in the process-wide context for the life of the
-// object (the previous context is restored afterwards).
+// database folder "db" and a wood database folder "wood" in a scratch
+// folder, and the run that points at them, for the steps under test.
 class SampleProgramFolder {
  public:
   SampleProgramFolder();
-  ~SampleProgramFolder();
   SampleProgramFolder(const SampleProgramFolder&) = delete;
   SampleProgramFolder& operator=(const SampleProgramFolder&) = delete;
 
@@ -59,8 +58,11 @@ class SampleProgramFolder {
   std::string Db(const std::string& name) const { return dir_ / ("db/" + name); }
   std::string Wood(const std::string& name) const { return dir_ / ("wood/" + name); }
   const TempDir& dir() const { return dir_; }
+  // The run handed to the steps; a case may change its fields.
+  InstallContext& run() { return run_; }
+  const InstallContext& run() const { return run_; }
 
  private:
   TempDir dir_;
-  InstallContext saved_;
+  InstallContext run_;
 };

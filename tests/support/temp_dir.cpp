@@ -15,18 +15,12 @@
 #include <windows.h>
 #endif
 
+#include "tests/support/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-fs::path P(const std::string& s) {
-  std::string t = s;
-#ifdef _WIN32
-  std::replace(t.begin(), t.end(), '/', '\\');
-#else
-  std::replace(t.begin(), t.end(), '\\', '/');
-#endif
-  return fs::path(t);
-}
+fs::path P(const std::string& s) { return fs::path(NativePath(s)); }
 }  // namespace
 
 TempDir::TempDir() {

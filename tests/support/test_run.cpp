@@ -1,10 +1,5 @@
 #include "tests/support/test_run.h"
 
-InstallContext& Context() {
-  static InstallContext run;
-  return run;
-}
-
 int MergeResult(const Outcomes& outcomes) {
   for (const FileOutcome& o : outcomes) {
     if (o.event == Event::kInstalled || o.event == Event::kMerged || o.event == Event::kKept) return 1;

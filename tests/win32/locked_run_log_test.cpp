@@ -11,21 +11,19 @@
 namespace {
 
 TEST(LockedRunLog, ALogHeldByAnotherProgramChangesNothingElse) {
-  TempDir dir;
-  const std::string p = dir / "KELM 2D/";
-  MakeDirectory(p);
-  const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
   WriteBytes(p + kRunLogName, "an earlier run\r\n");
   plat::HANDLE held =
       plat::CreateFileA((p + kRunLogName).c_str(), plat::GENERIC_READ | plat::GENERIC_WRITE, plat::OPEN_EXISTING);
   ASSERT_NE(held, plat::INVALID_HANDLE_VALUE);
-  RunLikeTheInstaller(p, args);
+  sample.Run();
   plat::CloseHandle(held);
-  ExpectSampleResult(p, SampleScenario::kFirstInstall);
+  sample.ExpectResult();
   EXPECT_EQ(ReadBytes(p + kRunLogName), "an earlier run\r\n");
 
   // Released, it takes the next run's block.
-  RunLikeTheInstaller(p, args);
+  sample.Run();
   EXPECT_EQ(RunLogProblems(ReadBytes(p + kRunLogName)), "");
 }
 

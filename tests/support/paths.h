@@ -1,0 +1,17 @@
+// Paths as the tests compare and open them: the product spells them with
+// either separator, sometimes doubled, in any letter case.
+#pragma once
+
+#include <string>
+
+// `path` with the platform's own separator, for the standard library.
+std::string NativePath(std::string path);
+
+// `path` with '/' for every separator and a run of separators taken as one;
+// with `foldCase`, letters A to Z lowered as well.
+std::string GenericPath(const std::string& path, bool foldCase = false);
+
+// Whether `path` ends in the whole names of `tail` ("db/gen_db32.fil" ends
+// in "gen_db32.fil" and in "db\gen_db32.fil", not in "db32.fil"), either
+// separator matching either; an empty tail ends every path.
+bool PathEndsWith(const std::string& path, const std::string& tail, bool foldCase = false);
