@@ -1,5 +1,7 @@
 #include "tests/support/file_ops_doubles.h"
 
+#include <cstring>
+
 #include "platform/wildcard.h"
 
 namespace {
@@ -44,6 +46,54 @@ BOOL MapCreateDirectory(const char* p, void* s) { return Base().CreateDirectoryA
 BOOL MapRemoveDirectory(const char* p) { return Base().RemoveDirectoryA(Map(p).c_str()); }
 HANDLE MapCreateFile(const char* p, DWORD a, DWORD c) { return Base().CreateFileA(Map(p).c_str(), a, c); }
 
+// Resolved where the drive lies, then named on the drive again.
+DWORD MapGetFullPathName(const char* p, DWORD size, char* buffer, char** filePart) {
+  const std::string mapped = Map(p);
+  if (mapped == p) return Base().GetFullPathNameA(p, size, buffer, filePart);
+  std::string full(mapped.size() + MAX_PATH, '\0');
+  const DWORD n = Base().GetFullPathNameA(mapped.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+  if (n == 0 || n >= full.size()) return n;
+  full.resize(n);
+  if (full.compare(0, g_folder.size(), g_folder) == 0) full = g_drive + full.substr(g_folder.size());
+  if (full.size() + 1 > size) return static_cast<DWORD>(full.size() + 1);
+  std::memcpy(buffer, full.c_str(), full.size() + 1);
+  if (filePart) {
+    const std::size_t name = full.find_last_of("\\/") + 1;
+    *filePart = name < full.size() ? buffer + name : nullptr;
+  }
+  return static_cast<DWORD>(full.size());
+}
+
+// ---- a fixed current folder ----
+
+std::string g_current;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+DWORD CopyOut(const std::string& text, DWORD size, char* buffer) {
+  if (text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+DWORD FixedGetFullPathName(const char* p, DWORD size, char* buffer, char** filePart) {
+  const std::string path = p;
+  if (path.empty()) {
+    Base().SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const bool absolute = path.size() > 2 && path[1] == ':' && IsSeparator(path[2]);
+  const std::string joined = absolute ? path : g_current + "\\" + path;
+  std::string full;
+  for (char c : joined)
+    if (!IsSeparator(c) || full.empty() || !IsSeparator(full.back())) full += c;
+  const DWORD n = CopyOut(full, size, buffer);
+  if (filePart && n == full.size()) *filePart = IsSeparator(full.back()) ? nullptr : buffer + full.find_last_of("\\/") + 1;
+  return n;
+}
+
+DWORD FixedGetCurrentDirectory(DWORD size, char* buffer) { return CopyOut(g_current, size, buffer); }
+
 }  // namespace
 
 LooseSearchOps::LooseSearchOps() : table_(Base()) {
@@ -66,7 +116,17 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.CreateDirectoryA = MapCreateDirectory;
   table_.RemoveDirectoryA = MapRemoveDirectory;
   table_.CreateFileA = MapCreateFile;
+  table_.GetFullPathNameA = MapGetFullPathName;
   plat::InstallFileOps(&table_);
 }
 
 DriveMapOps::~DriveMapOps() { plat::InstallFileOps(nullptr); }
+
+FixedFolderOps::FixedFolderOps(const std::string& folder) : table_(Base()) {
+  g_current = folder;
+  table_.GetFullPathNameA = FixedGetFullPathName;
+  table_.GetCurrentDirectoryA = FixedGetCurrentDirectory;
+  plat::InstallFileOps(&table_);
+}
+
+FixedFolderOps::~FixedFolderOps() { plat::InstallFileOps(nullptr); }
