@@ -105,11 +105,12 @@ bool IsAbsolute(const std::string& path) {
 // by its absolute path, so that each can be found from the log alone.
 TEST(WholeRun, StartedFromAnotherFolderTheLogSaysWhereEachFileWent) {
   TempDir dir;
-  const std::string p = dir / "KELM 2D/";
+  const char separator = dir.path().back();  // as the system spells a full path
+  const std::string p = dir / "KELM 2D" + separator;
   MakeDirectory(p);
   const std::string caller = dir / "caller";
   MakeDirectory(caller);
-  const std::string callerFolder = dir / "caller/";
+  const std::string callerFolder = caller + separator;
   const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
   {
     CurrentFolder here(caller);
