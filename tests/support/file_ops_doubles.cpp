@@ -46,6 +46,14 @@ BOOL MapCreateDirectory(const char* p, void* s) { return Base().CreateDirectoryA
 BOOL MapRemoveDirectory(const char* p) { return Base().RemoveDirectoryA(Map(p).c_str()); }
 HANDLE MapCreateFile(const char* p, DWORD a, DWORD c) { return Base().CreateFileA(Map(p).c_str(), a, c); }
 
+// Text handed back as the Win32 calls do: its length when it fits with its
+// null, else the size it needs.
+DWORD CopyOut(const std::string& text, DWORD size, char* buffer) {
+  if (text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
 // Resolved where the drive lies, then named on the drive again.
 DWORD MapGetFullPathName(const char* p, DWORD size, char* buffer, char** filePart) {
   const std::string mapped = Map(p);
@@ -55,13 +63,12 @@ DWORD MapGetFullPathName(const char* p, DWORD size, char* buffer, char** filePar
   if (n == 0 || n >= full.size()) return n;
   full.resize(n);
   if (full.compare(0, g_folder.size(), g_folder) == 0) full = g_drive + full.substr(g_folder.size());
-  if (full.size() + 1 > size) return static_cast<DWORD>(full.size() + 1);
-  std::memcpy(buffer, full.c_str(), full.size() + 1);
-  if (filePart) {
+  const DWORD written = CopyOut(full, size, buffer);
+  if (filePart && written == full.size()) {
     const std::size_t name = full.find_last_of("\\/") + 1;
     *filePart = name < full.size() ? buffer + name : nullptr;
   }
-  return static_cast<DWORD>(full.size());
+  return written;
 }
 
 // ---- a fixed current folder ----
@@ -69,12 +76,6 @@ DWORD MapGetFullPathName(const char* p, DWORD size, char* buffer, char** filePar
 std::string g_current;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
-DWORD CopyOut(const std::string& text, DWORD size, char* buffer) {
-  if (text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
-  return static_cast<DWORD>(text.size());
-}
 
 DWORD FixedGetFullPathName(const char* p, DWORD size, char* buffer, char** filePart) {
   const std::string path = p;
