@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <utility>
 
+#include "databases/shape_merge.h"
 #include "fileservices/append_file.h"
 #include "fileservices/file_error.h"
+#include "fileservices/full_path.h"
 #include "fileservices/path_rules.h"
 #include "settings/region_table.h"
 
@@ -125,8 +127,8 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   Line line(when, EventWord(o.event));
   line.Field("step", step);
   // A line about a staged file alone names it as the shipped file.
-  if (!o.path.empty()) line.Field("path", o.path);
-  if (!o.other.empty()) line.Field(OtherKey(o.event), o.other);
+  if (!o.path.empty()) line.Field("path", FullPath(o.path));
+  if (!o.other.empty()) line.Field(OtherKey(o.event), FullPath(o.other));
   if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
   const bool malformed = o.reason == Reason::kMalformed || o.reason == Reason::kShippedMalformed;
   if (!o.detail.empty()) line.Field(malformed ? "check" : "detail", o.detail);
@@ -139,12 +141,15 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   return line.text();
 }
 
+// The folder a file at `path` would be in, as the system resolves it.
+std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
+
 void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   const SettingsReport& s = b.settings;
   using File = SettingsReport::File;
   if (s.file == File::kUnreadable) {
     lines->push_back(Line(b.started, "stopped")
-                         .Field("path", s.path)
+                         .Field("path", FullPath(s.path))
                          .Field("reason", "unreadable")
                          .Error(s.error)
                          .Field("note", "the settings file cannot be read; nothing was done")
@@ -161,7 +166,7 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
     case File::kPathTooLong: state = "path_too_long"; break;
   }
   Line line(b.started, "settings");
-  line.Field("path", s.path).Field("file", state);
+  line.Field("path", FullPath(s.path)).Field("file", state);
   if (s.file == File::kNotWritten) line.Error(s.error);
   lines->push_back(line.text());
   if (s.file == File::kRewritten) {
@@ -176,14 +181,21 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   }
   if (!b.run) return;
   const InstallContext& r = *b.run;
-  const std::pair<const char*, const std::string*> used[] = {
-      {"shape_databases", &r.shapeDbDir},       {"legacy_database", &r.legacyShapeDbPath},
-      {"moving_load_library", &r.movingLoadLibPath}, {"spectra_library", &r.spectraLibPath},
-      {"wood_databases", &r.woodDbDir},         {"redesign_lists", &r.redesignListDir},
-      {"load_combination_lists", &r.lcListDir},
+  // Each folder as the steps resolve it. The shape databases that are
+  // merged go to the setting, else the program folder; those installed
+  // whole take the setting as it is, so an empty one is the current folder.
+  const std::pair<const char*, std::string> used[] = {
+      {"shape_databases", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
+      {"shape_databases_whole", FolderOf(r.shapeDbDir + "aisidb32.fil")},
+      {"legacy_database", FullPath(r.legacyShapeDbPath)},
+      {"moving_load_library", FullPath(r.movingLoadLibPath)},
+      {"spectra_library", FullPath(r.spectraLibPath)},
+      {"wood_databases", FolderOf(r.woodDbDir + "wood32.fil")},
+      {"redesign_lists", FolderOf(r.redesignListDir + "\\list.asc")},
+      {"load_combination_lists", FolderOf(r.lcListDir + "\\list.xml")},
   };
   for (const auto& [what, path] : used)
-    lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", *path).text());
+    lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", path).text());
 }
 
 // A region index outside the table: the run writes no DefaultRegion and
@@ -238,6 +250,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
                       .Field("region_name", RegionName(b.regionIndex))
                       .Field("reset", b.resetRegionDefaults != 0 ? "yes" : "no")
                       .Field("program_dir", b.programDir)
+                      .Field("cwd", CurrentFolderPath())
                       .text());
   SettingsLines(b, &lines);
   RegionLine(b, &lines);

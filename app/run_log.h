@@ -40,7 +40,9 @@ struct RunLogBlock {
   RunRecord record;
 };
 
-// The block's lines, without their line ends.
+// The block's lines, without their line ends. Every file's path is written
+// absolute, as the system resolves it when the lines are made (in the run's
+// process, so against the run's current folder, which the first line gives).
 std::vector<std::string> RunLogLines(const RunLogBlock& block);
 
 // A value as a field writes it.

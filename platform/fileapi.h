@@ -157,6 +157,18 @@ struct FileOps {
   // fixed point (wrapping after 49 days).
   void (*GetLocalTime)(SYSTEMTIME* time);
   DWORD (*GetTickCount)();
+
+  // Paths, which touch no file either. Both give the length of the text
+  // they wrote (without its null) when it fits in `bufferLength`, else the
+  // size it needs (with its null) and write nothing; 0 on failure.
+  // GetFullPathNameA makes a path absolute against the current folder
+  // ("D:name" against drive D's on Windows; on POSIX it is a relative name
+  // like any other), takes a run of separators as one, drops "." and
+  // resolves ".." without looking at the disk; *filePart (when asked)
+  // points at the last component in `buffer`, or is null when the path ends
+  // in a separator. The POSIX layer keeps each separator as it is written.
+  DWORD (*GetFullPathNameA)(const char* path, DWORD bufferLength, char* buffer, char** filePart);
+  DWORD (*GetCurrentDirectoryA)(DWORD bufferLength, char* buffer);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -213,5 +225,11 @@ inline void SetLastError(DWORD error) { CurrentFileOps().SetLastError(error); }
 inline void Sleep(DWORD milliseconds) { CurrentFileOps().Sleep(milliseconds); }
 inline void GetLocalTime(SYSTEMTIME* time) { CurrentFileOps().GetLocalTime(time); }
 inline DWORD GetTickCount() { return CurrentFileOps().GetTickCount(); }
+inline DWORD GetFullPathNameA(const char* path, DWORD bufferLength, char* buffer, char** filePart) {
+  return CurrentFileOps().GetFullPathNameA(path, bufferLength, buffer, filePart);
+}
+inline DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
+  return CurrentFileOps().GetCurrentDirectoryA(bufferLength, buffer);
+}
 
 }  // namespace plat

@@ -149,6 +149,84 @@ TEST_F(FileLayer, SeparatorsMayRepeatAndMix) {
   EXPECT_EQ(ReadBytes(At("sub/moved.txt")), "x");
 }
 
+// Full paths compare with either separator: Windows writes '\' throughout,
+// our layer keeps each separator as it was written.
+std::string Separated(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+std::string FullPathOf(const std::string& path) {
+  char buffer[1024];
+  const DWORD n = GetFullPathNameA(path.c_str(), sizeof buffer, buffer, nullptr);
+  EXPECT_GT(n, 0u) << path;
+  EXPECT_LT(n, sizeof buffer) << path;
+  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+std::string CurrentFolderOf() {
+  char buffer[1024];
+  const DWORD n = GetCurrentDirectoryA(sizeof buffer, buffer);
+  EXPECT_GT(n, 0u);
+  EXPECT_LT(n, sizeof buffer);
+  return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+}
+
+// A relative path resolves against the current folder, without looking at
+// the disk; an absolute one stays; "." and ".." are resolved, and a run of
+// separators is one.
+TEST_F(FileLayer, FullPathsResolveAgainstTheCurrentFolder) {
+  MakeDirectory(At("sub"));
+  const std::string folder = dir_.path();  // ends in a separator
+  CurrentFolder here(At("sub"));
+  EXPECT_EQ(Separated(CurrentFolderOf()), Separated(At("sub")));
+  struct Case {
+    const char* path;
+    std::string full;
+  };
+  const Case cases[] = {
+      {"a.fil", At("sub\\a.fil")},
+      {"missing\\a.fil", At("sub\\missing\\a.fil")},
+      {"lists\\LC\\", At("sub\\lists\\LC\\")},
+      {"libs\\\\ml_lib32.fil", At("sub\\libs\\ml_lib32.fil")},
+      {".\\a.fil", At("sub\\a.fil")},
+      {"..\\a.fil", At("a.fil")},
+      {"x\\..\\..\\sub\\.\\a.fil", At("sub\\a.fil")},
+      {"..", folder.substr(0, folder.size() - 1)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Separated(FullPathOf(c.path)), Separated(c.full)) << c.path;
+  for (const std::string& absolute : {At("a.fil"), At("sub\\a.fil"), At("sub\\")})
+    EXPECT_EQ(Separated(FullPathOf(absolute)), Separated(absolute));
+}
+
+// The buffer: the length written when the path fits with its null, else the
+// size it needs and nothing written; the file part is the last name.
+TEST_F(FileLayer, FullPathAndCurrentFolderTellTheSizeTheyNeed) {
+  CurrentFolder here(dir_.path());
+  const std::string full = FullPathOf("name.fil");
+  ASSERT_FALSE(full.empty());
+  const DWORD size = static_cast<DWORD>(full.size());
+  std::vector<char> buffer(full.size() + 1, '#');
+  EXPECT_EQ(GetFullPathNameA("name.fil", size, buffer.data(), nullptr), size + 1);
+  EXPECT_EQ(buffer[0], '#');
+  char* filePart = nullptr;
+  ASSERT_EQ(GetFullPathNameA("name.fil", size + 1, buffer.data(), &filePart), size);
+  EXPECT_EQ(std::string(buffer.data()), full);
+  ASSERT_NE(filePart, nullptr);
+  EXPECT_EQ(std::string(filePart), "name.fil");
+  filePart = buffer.data();
+  ASSERT_GT(GetFullPathNameA("sub\\", size + 1, buffer.data(), &filePart), 0u);
+  EXPECT_EQ(filePart, nullptr);
+
+  const std::string current = CurrentFolderOf();
+  ASSERT_FALSE(current.empty());
+  const DWORD length = static_cast<DWORD>(current.size());
+  EXPECT_EQ(GetCurrentDirectoryA(length, buffer.data()), length + 1);
+  std::vector<char> exact(current.size() + 1);
+  EXPECT_EQ(GetCurrentDirectoryA(length + 1, exact.data()), length);
+  EXPECT_EQ(std::string(exact.data()), current);
+}
+
 TEST_F(FileLayer, NamesResolveWithoutRegardToCase) {
   MakeDirectory(At("Data"));
   WriteBytes(At("Data/Gen_DB32.fil"), "old");

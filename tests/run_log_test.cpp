@@ -10,7 +10,9 @@
 #include "app/run_log.h"
 #include "platform/case_fold.h"
 #include "platform/fileapi.h"
+#include "fileservices/full_path.h"
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/file_ops_doubles.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
@@ -57,7 +59,14 @@ std::vector<std::string> LinesFrom(std::size_t first, const std::vector<std::str
   return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
 }
 
-TEST(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
+// Lines made as on a machine whose current folder is "C:\Work": a relative
+// path is written joined to it, on both builds.
+class RunLogFormat : public ::testing::Test {
+ protected:
+  FixedFolderOps paths_{"C:\\Work"};
+};
+
+TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   struct Case {
     const char* what;
     FileOutcome outcome;
@@ -99,9 +108,9 @@ TEST(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
       {"backed up", backedUp, "backed_up step=S path=D:\\Shapes\\gen_db32.fil to=D:\\Shapes\\gen_db32.BAK"},
       {"removed", Outcome(Event::kRemoved, "C:\\KELM 2D\\temp_databases\\wood32.fil"),
        "removed step=S path=\"C:\\\\KELM 2D\\\\temp_databases\\\\wood32.fil\""},
-      {"created", Outcome(Event::kCreated, "lists\\LC\\"), "created step=S path=lists\\LC\\"},
+      {"created", Outcome(Event::kCreated, "lists\\LC\\"), "created step=S path=C:\\Work\\lists\\LC\\"},
       {"skipped malformed", malformed,
-       "skipped step=S path=libs\\\\ml_lib32.fil reason=malformed check=\"record count beyond the file\""},
+       "skipped step=S path=C:\\Work\\libs\\ml_lib32.fil reason=malformed check=\"record count beyond the file\""},
       {"skipped locked", Outcome(Event::kSkipped, "D:\\Shapes\\gen_db32.fil", Reason::kLocked),
        "skipped step=S path=D:\\Shapes\\gen_db32.fil reason=locked"},
       {"skipped unreadable", Outcome(Event::kSkipped, "D:\\Shapes\\gen_db32.fil", Reason::kUnreadable),
@@ -109,7 +118,7 @@ TEST(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
       {"skipped path too long", Outcome(Event::kSkipped, "D:\\Long\\x.fil", Reason::kPathTooLong),
        "skipped step=S path=D:\\Long\\x.fil reason=path_too_long"},
       {"skipped copy failed", copyFailed,
-       "skipped step=S path=lists\\LC\\combos.xml reason=copy_failed error=112 error_text=\"disk full\""},
+       "skipped step=S path=C:\\Work\\lists\\LC\\combos.xml reason=copy_failed error=112 error_text=\"disk full\""},
       {"skipped without backup", noBackup,
        "skipped step=S path=D:\\Shapes\\aiscdb32.fil reason=no_backup error=5 error_text=\"access denied\""},
       {"an error the layer does not give", oddError,
@@ -124,11 +133,11 @@ TEST(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
     EXPECT_EQ(lines[lines.size() - 2], std::string(kEnd) + " " + c.line);
     LogLine parsed;
     EXPECT_TRUE(ParseLogLine(lines[lines.size() - 2], &parsed));
-    EXPECT_EQ(parsed.Field("path"), c.outcome.path);
+    EXPECT_EQ(parsed.Field("path"), FullPath(c.outcome.path));
   }
 }
 
-TEST(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutcomes) {
+TEST_F(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutcomes) {
   RunLogBlock b = SmallBlock();
   b.settings.file = SettingsReport::File::kRewritten;
   b.settings.filled = {{"RESPATH", "C:\\KELM 2D\\"}, {"DESIGNLISTPATH", "C:\\KELM 2D\\kelm__redesign_lists\\"}};
@@ -141,21 +150,23 @@ TEST(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutcome
   b.record.steps.push_back({"InstallRegionDefaults", {Outcome(Event::kInstalled, "b_2d.def")}});
   const std::string s = std::string(kStart) + " ", e = std::string(kEnd) + " ";
   const std::vector<std::string> expected = {
-      s + "start version=1.0 args=\"3 1\" region=3 region_name=EUROPE reset=yes program_dir=\"C:\\\\KELM 2D\\\\\"",
+      s + "start version=1.0 args=\"3 1\" region=3 region_name=EUROPE reset=yes program_dir=\"C:\\\\KELM 2D\\\\\" "
+          "cwd=C:\\Work",
       s + "settings path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" file=rewritten",
       s + "filled key=RESPATH value=\"C:\\\\KELM 2D\\\\\"",
       s + "filled key=DESIGNLISTPATH value=\"C:\\\\KELM 2D\\\\kelm__redesign_lists\\\\\"",
       s + "region key=DefaultRegion value=EUROPE how=appended",
       s + "uses what=shape_databases path=D:\\Shapes\\",
+      s + "uses what=shape_databases_whole path=D:\\Shapes\\",
       s + "uses what=legacy_database path=D:\\Shapes\\kelmdb32.fil",
-      s + "uses what=moving_load_library path=libs\\\\ml_lib32.fil",
-      s + "uses what=spectra_library path=rspect32.fil",
+      s + "uses what=moving_load_library path=C:\\Work\\libs\\ml_lib32.fil",
+      s + "uses what=spectra_library path=C:\\Work\\rspect32.fil",
       s + "uses what=wood_databases path=\"C:\\\\KELM 2D\\\\\"",
       s + "uses what=redesign_lists path=\"C:\\\\KELM 2D\\\\kelm__redesign_lists\\\\\"",
-      s + "uses what=load_combination_lists path=lists\\LC\\",
-      e + "replaced step=InstallDatabases path=a.fil",
-      e + "backed_up step=InstallDatabases path=a.fil to=a.BAK",
-      e + "installed step=InstallRegionDefaults path=b_2d.def",
+      s + "uses what=load_combination_lists path=C:\\Work\\lists\\LC\\",
+      e + "replaced step=InstallDatabases path=C:\\Work\\a.fil",
+      e + "backed_up step=InstallDatabases path=C:\\Work\\a.fil to=C:\\Work\\a.BAK",
+      e + "installed step=InstallRegionDefaults path=C:\\Work\\b_2d.def",
       e + "end result=done took_ms=2330 events=3 installed=1 replaced=1 merged=0 kept=0 backed_up=1 removed=0 "
           "created=0 made_normal=0 waits=0 left=0 skipped=0",
   };
@@ -166,7 +177,37 @@ TEST(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutcome
   EXPECT_EQ(RunLogProblems(bytes), "");
 }
 
-TEST(RunLogFormat, TheSettingsFileReadSaysWhatBecameOfTheFile) {
+// The merged shape databases go to the setting, else the program folder;
+// those installed whole take the setting as it is, so that an empty one
+// sends them to the current folder. The block names both folders.
+TEST_F(RunLogFormat, TheUsesLinesNameTheFoldersTheShapeDatabasesGoTo) {
+  struct Case {
+    const char* what;
+    const char* setting;
+    const char* merged;
+    const char* whole;
+  };
+  const Case cases[] = {
+      {"a folder", "D:\\Shapes\\", "D:\\Shapes\\", "D:\\Shapes\\"},
+      {"none", "", "C:\\KELM 2D\\", "C:\\Work\\"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RunLogBlock b = SmallBlock();
+    b.run->shapeDbDir = c.setting;
+    std::vector<std::string> folders;
+    for (const std::string& text : RunLogLines(b)) {
+      LogLine line;
+      ASSERT_TRUE(ParseLogLine(text, &line));
+      const std::string what = line.Field("what");
+      if (what == "shape_databases" || what == "shape_databases_whole") folders.push_back(what + " " + line.Field("path"));
+    }
+    EXPECT_EQ(folders, (std::vector<std::string>{std::string("shape_databases ") + c.merged,
+                                                 std::string("shape_databases_whole ") + c.whole}));
+  }
+}
+
+TEST_F(RunLogFormat, TheSettingsFileReadSaysWhatBecameOfTheFile) {
   struct Case {
     const char* what;
     SettingsReport::File file;
@@ -194,7 +235,7 @@ TEST(RunLogFormat, TheSettingsFileReadSaysWhatBecameOfTheFile) {
   }
 }
 
-TEST(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone) {
+TEST_F(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone) {
   RunLogBlock b = SmallBlock();
   b.run.reset();
   b.args = {"kelmdbconv", "12"};
@@ -204,7 +245,8 @@ TEST(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone
   b.settings.error = ErrorFromCode(plat::ERROR_SHARING_VIOLATION);
   const std::string s = std::string(kStart) + " ";
   const std::vector<std::string> expected = {
-      s + "start version=1.0 args=12 region=12 region_name=\"\" reset=no program_dir=\"C:\\\\KELM 2D\\\\\"",
+      s + "start version=1.0 args=12 region=12 region_name=\"\" reset=no program_dir=\"C:\\\\KELM 2D\\\\\" "
+          "cwd=C:\\Work",
       s + "stopped path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" reason=unreadable error=32 error_text=\"sharing violation\" "
           "note=\"the settings file cannot be read; nothing was done\"",
       std::string(kEnd) + " end result=stopped took_ms=2330 events=0 installed=0 replaced=0 merged=0 kept=0 "
@@ -213,7 +255,7 @@ TEST(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone
   EXPECT_EQ(RunLogLines(b), expected);
 }
 
-TEST(RunLogFormat, AMergeNamesTwentyCarriedRecordsThenCountsTheRest) {
+TEST_F(RunLogFormat, AMergeNamesTwentyCarriedRecordsThenCountsTheRest) {
   FileOutcome merged = Outcome(Event::kMerged, "gen_db32.fil");
   std::string twenty;
   // As a merge gives it: the first twenty names, and the count of all.
@@ -236,7 +278,7 @@ TEST(RunLogFormat, AMergeNamesTwentyCarriedRecordsThenCountsTheRest) {
   EXPECT_EQ(line.Field("carried_names"), twenty);
 }
 
-TEST(RunLogFormat, ValuesFollowTheLogfmtQuoting) {
+TEST_F(RunLogFormat, ValuesFollowTheLogfmtQuoting) {
   struct Case {
     std::string value;
     std::string written;

@@ -3,10 +3,13 @@
 // steps, with the program folder as the current folder.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "app/entry.h"
+#include "fileservices/path_rules.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
@@ -72,6 +75,68 @@ TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
       EXPECT_TRUE(named.count(Relative(path, ""))) << "no line names " << path;
     }
   }
+}
+
+bool IsAbsolute(const std::string& path) {
+#ifdef _WIN32
+  return (path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\') ||
+         path.compare(0, 2, "\\\\") == 0;
+#else
+  return !path.empty() && path[0] == '/';
+#endif
+}
+
+// Started from another folder, a run with no shape database folder set
+// merges into the program folder's databases but installs the whole ones
+// into the current folder, where the settings' relative folders lie too.
+// The block gives that folder, both shape database folders, and every file
+// by its absolute path, so that each can be found from the log alone.
+TEST(WholeRun, StartedFromAnotherFolderTheLogSaysWhereEachFileWent) {
+  TempDir dir;
+  const char separator = dir.path().back();  // as the system spells a full path
+  const std::string p = dir / "KELM 2D" + separator;
+  MakeDirectory(p);
+  const std::string caller = dir / "caller";
+  MakeDirectory(caller);
+  const std::string callerFolder = caller + separator;
+  const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+  {
+    CurrentFolder here(caller);
+    EXPECT_EQ(RunUtility({"kelmdbconv", std::to_string(args.region), std::to_string(args.reset)}, p, RunWithoutFrame),
+              0);
+  }
+  // The whole databases went to the caller's folder, the merges stayed.
+  EXPECT_TRUE(PathExists(callerFolder + "aisidb32.fil"));
+  EXPECT_TRUE(PathExists(callerFolder + "DietrichDB32.fil"));
+  EXPECT_FALSE(PathExists(callerFolder + "gen_db32.fil"));
+  EXPECT_TRUE(PathExists(p + "gen_db32.BAK"));
+
+  const std::string log = ReadBytes(p + "kelmdbconv.log");
+  ASSERT_EQ(RunLogProblems(log), "");
+  const std::vector<LogLine> block = LastRunLogBlock(log);
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block.front().Field("cwd"), caller);
+  std::string merged, whole;
+  int named = 0;
+  for (const LogLine& line : block) {
+    if (line.event == "uses" && line.Field("what") == "shape_databases") merged = line.Field("path");
+    if (line.event == "uses" && line.Field("what") == "shape_databases_whole") whole = line.Field("path");
+    for (const char* key : {"path", "from", "to", "shipped"}) {
+      if (!line.Has(key) || (line.event == "merged" && std::string(key) == "shipped")) continue;  // a count
+      EXPECT_TRUE(IsAbsolute(line.Field(key))) << line.event << ' ' << key << '=' << line.Field(key);
+      ++named;
+    }
+    // What the shape database step wrote is where its uses lines say.
+    const bool wrote = line.event == "installed" || line.event == "replaced" || line.event == "merged";
+    if (wrote && line.Field("step") == "InstallDatabases") {
+      EXPECT_TRUE(PathExists(line.Field("path"))) << line.Field("path");
+      const std::string folder = FolderPart(line.Field("path"));
+      EXPECT_TRUE(folder == merged || folder == whole) << line.Field("path");
+    }
+  }
+  EXPECT_GT(named, 10);
+  EXPECT_EQ(merged, p);
+  EXPECT_EQ(whole, callerFolder);
 }
 
 // A settings file that is there but cannot be read would send the update to

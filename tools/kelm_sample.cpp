@@ -171,7 +171,8 @@ std::string AsFolder(std::string dir) {
 }
 
 // The last block of the log, as both builds must write it: times and the
-// program folder (as the block's first line spells it) replaced by marks.
+// program folder (as the block's first line spells it, also as the current
+// folder) replaced by marks.
 int Log(const std::string& dir) {
   const std::string bytes = ReadBytes(AsFolder(dir) + kRunLogName);
   const std::string problems = RunLogProblems(bytes);
@@ -186,6 +187,8 @@ int Log(const std::string& dir) {
     for (auto [key, value] : line.fields) {
       if (key == "took_ms") value = "<MS>";
       ReplaceAll(&value, programDir, "<PROGRAM>\\");
+      // The current folder, spelt without the final separator.
+      if (key == "cwd" && !programDir.empty()) ReplaceAll(&value, programDir.substr(0, programDir.size() - 1), "<PROGRAM>");
       std::cout << ' ' << key << '=' << LogValue(value);
     }
     std::cout << '\n';

@@ -401,6 +401,87 @@ DWORD PosixGetTickCount() {
   return static_cast<DWORD>(ms);
 }
 
+// The Win32 way of handing back text: its length when it fits with its
+// null, else the size it needs.
+DWORD CopyOut(const std::string& text, DWORD bufferLength, char* buffer) {
+  if (text.size() + 1 > bufferLength) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+bool WorkingFolder(std::string* folder) {
+  std::vector<char> buffer(256);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return false;
+    buffer.resize(buffer.size() * 2);
+  }
+  *folder = buffer.data();
+  return true;
+}
+
+bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+
+// An absolute path with each run of separators taken as its first, "."
+// dropped and ".." taking the component before it (never the root).
+std::string Normalised(const std::string& path) {
+  std::string out(1, path[0]);
+  std::vector<std::size_t> starts;  // where each kept component's separator is
+  std::size_t i = 0;
+  while (i < path.size()) {
+    const char separator = path[i];
+    while (i < path.size() && IsSeparator(path[i])) ++i;
+    std::size_t end = i;
+    while (end < path.size() && !IsSeparator(path[end])) ++end;
+    const std::string part = path.substr(i, end - i);
+    i = end;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!starts.empty()) {
+        out.resize(starts.back());
+        starts.pop_back();
+      }
+      continue;
+    }
+    starts.push_back(out.size());
+    if (out.size() > 1) out += separator;  // the root's separator is out[0]
+    out += part;
+  }
+  if (IsSeparator(path.back()) && !IsSeparator(out.back())) out += path.back();
+  return out;
+}
+
+DWORD PosixGetFullPathNameA(const char* path, DWORD bufferLength, char* buffer, char** filePart) {
+  if (path == nullptr || *path == '\0') {
+    Fail(ERROR_INVALID_NAME);
+    return 0;
+  }
+  std::string full = path;
+  if (!IsSeparator(full[0])) {
+    std::string folder;
+    if (!WorkingFolder(&folder)) {
+      Fail(FromErrno(errno));
+      return 0;
+    }
+    full = folder + "/" + full;
+  }
+  full = Normalised(full);
+  const DWORD n = CopyOut(full, bufferLength, buffer);
+  if (filePart != nullptr && n == full.size()) {
+    const std::size_t name = full.find_last_of("/\\") + 1;
+    *filePart = name < full.size() ? buffer + name : nullptr;
+  }
+  return n;
+}
+
+DWORD PosixGetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
+  std::string folder;
+  if (!WorkingFolder(&folder)) {
+    Fail(FromErrno(errno));
+    return 0;
+  }
+  return CopyOut(folder, bufferLength, buffer);
+}
+
 const FileOps kPosixFileOps = {
     PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
@@ -408,6 +489,7 @@ const FileOps kPosixFileOps = {
     PosixWriteFile,        PosixFlushFileBuffers, PosixCloseHandle,  PosixSetFileTime,
     PosixSetFilePointerEx, PosixGetLastError, PosixSetLastError, PosixSleep,
     PosixGetLocalTime,     PosixGetTickCount,
+    PosixGetFullPathNameA, PosixGetCurrentDirectoryA,
 };
 
 }  // namespace

@@ -118,6 +118,11 @@ void WinGetLocalTime(SYSTEMTIME* time) {
 }
 DWORD WinGetTickCount() { return ::GetTickCount(); }
 
+DWORD WinGetFullPathNameA(const char* path, DWORD bufferLength, char* buffer, char** filePart) {
+  return ::GetFullPathNameA(path, bufferLength, buffer, filePart);
+}
+DWORD WinGetCurrentDirectoryA(DWORD bufferLength, char* buffer) { return ::GetCurrentDirectoryA(bufferLength, buffer); }
+
 const FileOps kWin32FileOps = {
     WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
@@ -125,6 +130,7 @@ const FileOps kWin32FileOps = {
     WinWriteFile,        WinFlushFileBuffers, WinCloseHandle,     WinSetFileTime,
     WinSetFilePointerEx, WinGetLastError,     WinSetLastError,    WinSleep,
     WinGetLocalTime,     WinGetTickCount,
+    WinGetFullPathNameA, WinGetCurrentDirectoryA,
 };
 
 }  // namespace

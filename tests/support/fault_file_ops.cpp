@@ -105,8 +105,9 @@ KELM_FORWARD(SetFilePointerEx)
 }  // namespace
 
 FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
-  // Every call not wrapped below (the last error, the clock) forwards to the
-  // base as it is, uncounted: none of them is a file operation.
+  // Every call not wrapped below (the last error, the clock, the current
+  // folder and full paths) forwards to the base as it is, uncounted: none
+  // of them is a file operation.
   table_ = base;
   table_.MoveFileExA = [](const char* from, const char* to, plat::DWORD flags) -> plat::BOOL {
     if (g_active->fastDisk) flags &= ~plat::MOVEFILE_WRITE_THROUGH;

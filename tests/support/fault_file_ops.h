@@ -22,7 +22,8 @@ class FaultFileOps {
   FaultFileOps& operator=(const FaultFileOps&) = delete;
 
   // Makes call number `n` (counted from 1, over every operation but the
-  // last-error, sleep and clock calls) fail with `error`. n = 0 disarms.
+  // last-error, sleep, clock and path-resolving calls) fail with `error`.
+  // n = 0 disarms.
   void FailAt(long n, Mode mode = Mode::kOnce, plat::DWORD error = plat::ERROR_WRITE_FAULT);
   // Fails only the calls of the operation `name` (e.g. "MoveFileExA"),
   // counting those calls alone.

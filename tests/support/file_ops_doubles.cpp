@@ -1,6 +1,7 @@
 #include "tests/support/file_ops_doubles.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/wildcard.h"
@@ -87,6 +88,55 @@ BOOL ReversedFindClose(HANDLE handle) {
   return TRUE;
 }
 
+// Text handed back as the Win32 calls do: its length when it fits with its
+// null, else the size it needs.
+DWORD CopyOut(const std::string& text, DWORD size, char* buffer) {
+  if (text.size() + 1 > size) return static_cast<DWORD>(text.size() + 1);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<DWORD>(text.size());
+}
+
+// Resolved where the drive lies, then named on the drive again.
+DWORD MapGetFullPathName(const char* p, DWORD size, char* buffer, char** filePart) {
+  const std::string mapped = Map(p);
+  if (mapped == p) return Base().GetFullPathNameA(p, size, buffer, filePart);
+  std::string full(mapped.size() + MAX_PATH, '\0');
+  const DWORD n = Base().GetFullPathNameA(mapped.c_str(), static_cast<DWORD>(full.size()), &full[0], nullptr);
+  if (n == 0 || n >= full.size()) return n;
+  full.resize(n);
+  if (full.compare(0, g_folder.size(), g_folder) == 0) full = g_drive + full.substr(g_folder.size());
+  const DWORD written = CopyOut(full, size, buffer);
+  if (filePart && written == full.size()) {
+    const std::size_t name = full.find_last_of("\\/") + 1;
+    *filePart = name < full.size() ? buffer + name : nullptr;
+  }
+  return written;
+}
+
+// ---- a fixed current folder ----
+
+std::string g_current;
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+DWORD FixedGetFullPathName(const char* p, DWORD size, char* buffer, char** filePart) {
+  const std::string path = p;
+  if (path.empty()) {
+    Base().SetLastError(ERROR_INVALID_NAME);
+    return 0;
+  }
+  const bool absolute = path.size() > 2 && path[1] == ':' && IsSeparator(path[2]);
+  const std::string joined = absolute ? path : g_current + "\\" + path;
+  std::string full;
+  for (char c : joined)
+    if (!IsSeparator(c) || full.empty() || !IsSeparator(full.back())) full += c;
+  const DWORD n = CopyOut(full, size, buffer);
+  if (filePart && n == full.size()) *filePart = IsSeparator(full.back()) ? nullptr : buffer + full.find_last_of("\\/") + 1;
+  return n;
+}
+
+DWORD FixedGetCurrentDirectory(DWORD size, char* buffer) { return CopyOut(g_current, size, buffer); }
+
 }  // namespace
 
 LooseSearchOps::LooseSearchOps() : table_(Base()) {
@@ -108,6 +158,7 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.CreateDirectoryA = MapCreateDirectory;
   table_.RemoveDirectoryA = MapRemoveDirectory;
   table_.CreateFileA = MapCreateFile;
+  table_.GetFullPathNameA = MapGetFullPathName;
   plat::InstallFileOps(&table_);
 }
 
@@ -121,3 +172,12 @@ ReversedSearchOps::ReversedSearchOps() : table_(Base()) {
 }
 
 ReversedSearchOps::~ReversedSearchOps() { plat::InstallFileOps(nullptr); }
+
+FixedFolderOps::FixedFolderOps(const std::string& folder) : table_(Base()) {
+  g_current = folder;
+  table_.GetFullPathNameA = FixedGetFullPathName;
+  table_.GetCurrentDirectoryA = FixedGetCurrentDirectory;
+  plat::InstallFileOps(&table_);
+}
+
+FixedFolderOps::~FixedFolderOps() { plat::InstallFileOps(nullptr); }

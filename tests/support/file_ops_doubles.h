@@ -22,6 +22,7 @@ class LooseSearchOps {
 
 // A drive of its own: every path that starts with `drive` ("D:") goes to
 // `folder` instead, so that "D:\x" is `folder` "\x" and "D:" is `folder`.
+// A full path on the drive is given back on the drive.
 class DriveMapOps {
  public:
   DriveMapOps(const std::string& drive, const std::string& folder);
@@ -42,6 +43,23 @@ class ReversedSearchOps {
   ~ReversedSearchOps();
   ReversedSearchOps(const ReversedSearchOps&) = delete;
   ReversedSearchOps& operator=(const ReversedSearchOps&) = delete;
+
+ private:
+  plat::FileOps table_;
+};
+
+// Paths resolved as on a Windows machine whose current folder is `folder`
+// (a drive, a colon and a backslash, then names, without a trailing
+// backslash): GetCurrentDirectoryA gives `folder`; GetFullPathNameA keeps a
+// path that starts with a drive and a separator, joins any other to `folder`
+// with a backslash, and takes a run of separators as its first. Enough for
+// lines whose paths a test spells out in full.
+class FixedFolderOps {
+ public:
+  explicit FixedFolderOps(const std::string& folder);
+  ~FixedFolderOps();
+  FixedFolderOps(const FixedFolderOps&) = delete;
+  FixedFolderOps& operator=(const FixedFolderOps&) = delete;
 
  private:
   plat::FileOps table_;
