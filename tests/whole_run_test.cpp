@@ -39,36 +39,54 @@ TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
 // snapshot names files.
 std::string Relative(const std::string& path, const std::string& p) {
   const std::string generic = GenericPath(path, true), folder = GenericPath(p, true);
-  return generic.compare(0, folder.size(), folder) == 0 ? generic.substr(folder.size()) : generic;
+  std::string relative = generic.compare(0, folder.size(), folder) == 0 ? generic.substr(folder.size()) : generic;
+  if (relative.size() > 1 && relative.back() == '/') relative.pop_back();  // a folder
+  return relative;
 }
 
-// Every file that the run changed (written, replaced, backed up, removed)
-// and every staged file that it left alone has a line in the run's block;
-// the totals match the lines (the log check).
+// Every file that the run changed (written, replaced, backed up, removed,
+// made normal) and every staged file that it left alone has a line in the
+// run's block; the totals match the lines (the log check).
 TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
     const SampleInstallation sample(scenario);
     const std::string& p = sample.programDir();
-    const auto before = WithoutRunLogs(FolderSnapshot(p));
+    // A user's database that is read-only: the run makes it normal.
+    SetReadOnly(p + "canada32.fil", true);
+    const auto before = WithoutRunLogs(FolderStates(p));
     sample.Run();
-    const auto after = WithoutRunLogs(FolderSnapshot(p));
+    const auto after = WithoutRunLogs(FolderStates(p));
     const std::string log = ReadBytes(p + "kelmdbconv.log");
     ASSERT_EQ(RunLogProblems(log), "");
 
-    std::set<std::string> named;
+    std::set<std::string> named, madeNormal;
     for (const LogLine& line : LastRunLogBlock(log)) {
       for (const char* key : {"path", "to", "from", "shipped"}) {
         if (line.Has(key)) named.insert(Relative(line.Field(key), p));
       }
+      if (line.event == "made_normal" || line.Field("was_read_only") == "yes")
+        madeNormal.insert(Relative(line.Field("path"), p));
     }
+    // Changed: written, replaced, removed, created, or its read-only flag
+    // cleared.
     std::set<std::string> changed;
-    for (const auto& [path, bytes] : before) {
+    for (const auto& [path, state] : before) {
       const auto now = after.find(path);
-      if (now == after.end() || now->second != bytes) changed.insert(path);
+      if (now == after.end() || now->second.bytes != state.bytes || now->second.readOnly != state.readOnly ||
+          now->second.folder != state.folder)
+        changed.insert(path);
     }
-    for (const auto& [path, bytes] : after) {
+    for (const auto& [path, state] : after) {
       if (!before.count(path)) changed.insert(path);
+    }
+    EXPECT_TRUE(changed.count("canada32.fil"));
+    // A read-only flag the run cleared is said.
+    for (const auto& [path, state] : before) {
+      const auto now = after.find(path);
+      if (state.readOnly && now != after.end() && !now->second.readOnly && !state.folder) {
+        EXPECT_TRUE(madeNormal.count(Relative(path, ""))) << "no line says " << path << " was made normal";
+      }
     }
     for (const std::string& path : changed) {
       if (path == "kelm2dw.ini") continue;  // the settings lines tell of it
