@@ -1,5 +1,6 @@
 #include "fileservices/guarded_install.h"
 
+#include <optional>
 #include <utility>
 
 #include "fileservices/compare.h"
@@ -91,6 +92,36 @@ class Transaction {
   }
 
   StagedFate Nothing() { return Finish(Fate::kNothingStaged, Reason::kNone); }
+
+  // The start of every install: what is staged. Nothing when there is no
+  // shipped file; waits when it cannot be read or a path is too long; else
+  // it is made normal and the install goes on.
+  std::optional<StagedFate> MeetStaged(FileFacts* staged) {
+    *staged = Inspect(paths_.staged);
+    // A folder in the staging folder is nothing to install: the clean-up
+    // names it.
+    if (staged->presence == Presence::kMissing || staged->presence == Presence::kFolder) return Nothing();
+    if (staged->presence == Presence::kUnreadable)
+      return Waits(UnreadableCause(staged->presence, staged->error), staged->error);
+    const std::string tooLong = PathTooLong();
+    if (!tooLong.empty()) return Waits(Reason::kPathTooLong, FileError{}, tooLong);
+    ClearReadOnly(paths_.staged);
+    return std::nullopt;
+  }
+
+  // The user's file: where there is none, the shipped file is installed as
+  // it is; a folder, or one that cannot be read, makes it wait, since nothing
+  // may take its place without a backup. Else the install goes on.
+  std::optional<StagedFate> MeetUser(FileFacts* user) {
+    *user = Inspect(paths_.target);
+    switch (user->presence) {
+      case Presence::kMissing: return InstallAsIs(false);
+      case Presence::kFolder: return Waits(Reason::kIsFolder);
+      case Presence::kUnreadable: return Waits(UnreadableCause(user->presence, user->error), user->error);
+      case Presence::kFile: break;
+    }
+    return std::nullopt;
+  }
 
   StagedFate Waits(Reason cause, const FileError& error = FileError{}, const std::string& detail = std::string()) {
     FileOutcome o;
@@ -277,26 +308,9 @@ class Transaction {
 StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallReport& report) {
   Transaction t(paths, report);
   t.MakeTargetNormal();
-  const FileFacts staged = Inspect(paths.staged);
-  // A folder in the staging folder is nothing to install: the clean-up
-  // names it.
-  if (staged.presence == Presence::kMissing || staged.presence == Presence::kFolder) return t.Nothing();
-  if (staged.presence == Presence::kUnreadable) return t.Waits(UnreadableCause(staged.presence, staged.error), staged.error);
-  ClearReadOnly(paths.staged);
-  const std::string tooLong = t.PathTooLong();
-  if (!tooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, tooLong);
-
-  const FileFacts user = Inspect(paths.target);
-  switch (user.presence) {
-    case Presence::kMissing:
-      return t.InstallAsIs(false);
-    case Presence::kFolder:
-    case Presence::kUnreadable:
-      // Nothing may take its place without a backup.
-      return t.Waits(UnreadableCause(user.presence, user.error), user.presence == Presence::kFolder ? FileError{} : user.error);
-    case Presence::kFile:
-      break;
-  }
+  FileFacts staged, user;
+  if (const auto decided = t.MeetStaged(&staged)) return *decided;
+  if (const auto decided = t.MeetUser(&user)) return *decided;
   switch (FilesIdentical(paths.target, paths.staged)) {
     case Comparison::kIdentical: return t.Keep(Reason::kIdentical);
     case Comparison::kUnreadable: return t.Waits(Reason::kUnreadable);
@@ -317,26 +331,11 @@ StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallRe
 
 StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst, InstallReport& report) {
   Transaction t(paths, report);
-  const FileFacts staged = Inspect(paths.staged);
-  if (staged.presence == Presence::kMissing || staged.presence == Presence::kFolder) return t.Nothing();
-  if (staged.presence == Presence::kUnreadable) return t.Waits(UnreadableCause(staged.presence, staged.error), staged.error);
-  const std::string tooLong = t.PathTooLong();
-  if (!tooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, tooLong);
-  ClearReadOnly(paths.staged);
+  FileFacts staged, user;
+  if (const auto decided = t.MeetStaged(&staged)) return *decided;
   if (makeTargetNormalFirst) t.MakeTargetNormal();
-
-  const FileFacts user = Inspect(paths.target);
-  switch (user.presence) {
-    case Presence::kMissing:
-      return t.InstallAsIs(false);
-    case Presence::kFolder:
-    case Presence::kUnreadable:
-      // Without the user's file's time there is no decision, and nothing may
-      // take its place without a backup.
-      return t.Waits(UnreadableCause(user.presence, user.error), user.presence == Presence::kFolder ? FileError{} : user.error);
-    case Presence::kFile:
-      break;
-  }
+  // Without the user's file's time there is no decision.
+  if (const auto decided = t.MeetUser(&user)) return *decided;
   if (staged.lastWrite <= user.lastWrite) return t.Keep(Reason::kNotNewer);
   // A comparison that cannot be made counts as contents that differ.
   if (FilesIdentical(paths.staged, paths.target) == Comparison::kIdentical) return t.Keep(Reason::kIdentical);
