@@ -212,35 +212,6 @@ void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
 
 }  // namespace
 
-std::string LogValue(const std::string& value) {
-  // A backslash alone calls for no quotes: a Windows path stays as it is.
-  bool quote = value.empty();
-  for (char c : value)
-    if (c == ' ' || c == '"' || c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) quote = true;
-  if (!quote) return value;
-  std::string out = "\"";
-  for (char c : value) {
-    const unsigned char u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\u%04x", u);
-      out += hex;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::vector<std::string> lines;
   lines.push_back(Line(b.started, "start")

@@ -15,6 +15,7 @@
 #include "app/run_record.h"
 #include "app/version.h"
 #include "fileservices/clock.h"
+#include "fileservices/log_value.h"
 #include "settings/install_context.h"
 #include "settings/program_settings.h"
 
@@ -44,9 +45,6 @@ struct RunLogBlock {
 // absolute, as the system resolves it when the lines are made (in the run's
 // process, so against the run's current folder, which the first line gives).
 std::vector<std::string> RunLogLines(const RunLogBlock& block);
-
-// A value as a field writes it.
-std::string LogValue(const std::string& value);
 
 // Appends the lines to the program folder's log, each ending in CR LF,
 // after renaming a log over the limit to the old log; a log that does not

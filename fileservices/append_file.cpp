@@ -6,10 +6,21 @@ AppendFile::~AppendFile() {
   if (handle_) plat::CloseHandle(handle_);
 }
 
+void AppendFile::Fail() {
+  const plat::DWORD code = plat::GetLastError();
+  error_ = code ? ErrorFromCode(code) : UnexplainedError();
+  if (handle_) plat::CloseHandle(handle_);
+  handle_ = nullptr;
+}
+
 bool AppendFile::Open(const std::string& path) {
   if (handle_) return false;
+  error_ = FileError{};
   plat::HANDLE h = plat::CreateFileA(path.c_str(), plat::GENERIC_READ | plat::GENERIC_WRITE, plat::OPEN_ALWAYS);
-  if (h == plat::INVALID_HANDLE_VALUE) return false;
+  if (h == plat::INVALID_HANDLE_VALUE) {
+    Fail();
+    return false;
+  }
   handle_ = h;
   // The last byte tells whether a stopped run left a line unfinished.
   std::int64_t size = 0;
@@ -23,10 +34,7 @@ bool AppendFile::Open(const std::string& path) {
     // A read leaves the position at the end; set it there all the same.
     ok = ok && plat::SetFilePointerEx(h, 0, nullptr, plat::FILE_END);
   }
-  if (!ok) {
-    plat::CloseHandle(handle_);
-    handle_ = nullptr;
-  }
+  if (!ok) Fail();
   return ok;
 }
 
@@ -36,15 +44,23 @@ bool AppendFile::Write(const std::string& bytes) {
   if (plat::WriteFile(handle_, bytes.data(), static_cast<plat::DWORD>(bytes.size()), &written) &&
       written == bytes.size())
     return true;
-  plat::CloseHandle(handle_);
-  handle_ = nullptr;
+  Fail();
+  return false;
+}
+
+bool AppendFile::Flush() {
+  if (!handle_) return false;
+  if (plat::FlushFileBuffers(handle_)) return true;
+  Fail();
   return false;
 }
 
 bool AppendFile::Close() {
   if (!handle_) return false;
   const bool flushed = plat::FlushFileBuffers(handle_) != plat::FALSE;
+  if (!flushed) error_ = ErrorFromCode(plat::GetLastError());
   const bool closed = plat::CloseHandle(handle_) != plat::FALSE;
+  if (flushed && !closed) error_ = ErrorFromCode(plat::GetLastError());
   handle_ = nullptr;
   return flushed && closed;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "fileservices/file_error.h"
+
 class AppendFile {
  public:
   AppendFile() = default;
@@ -21,12 +23,22 @@ class AppendFile {
   bool endsInLineFeed() const { return endsInLineFeed_; }
   // Writes all the bytes at the end; false (and the file closed) on failure.
   bool Write(const std::string& bytes);
+  // Flushes what was written to the disk; false (and the file closed) on
+  // failure.
+  bool Flush();
   // Flushes to the disk and closes; false when either fails.
   bool Close();
+  bool IsOpen() const { return handle_ != nullptr; }
+  // Why the last open, write, flush or close failed.
+  const FileError& error() const { return error_; }
 
  private:
+  // Keeps the error of the call that just failed and closes the file.
+  void Fail();
+
   void* handle_ = nullptr;
   bool endsInLineFeed_ = true;
+  FileError error_;
 };
 
 // Renames `path` to `oldPath` (replacing it) when `path` holds more than

@@ -8,10 +8,11 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 # The 32-bit Windows build runs under 32-bit Wine (wine32:i386); the 64-bit
 # build, which the tests use where 32-bit programs do not run, under 64-bit
-# Wine (wine64).
+# Wine (wine64). libxxhash-dev gives the header of the content hashes,
+# which every build compiles in.
 for p in cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev \
          libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 \
-         xvfb xauth file python3; do
+         xvfb xauth file python3 libxxhash-dev; do
   have "$p" || need+=("$p")
 done
 have wine32:i386 || need+=(wine32:i386)

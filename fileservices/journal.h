@@ -1,0 +1,105 @@
+// The journal of a run: one line for each change to a file, written and
+// flushed to the disk before the change, and a short line that marks it done
+// after (not flushed: a change that is on disk without its mark is found by
+// its post-run hash).
+//
+// Lines are logfmt fields (see log_value.h), each line ending in CR LF:
+//   entry n=3 action=replaced path="C:\\KELM 2D\\a.fil" before=present
+//     size=120 time=132... readonly=no hash=<32 hex> copy=000003
+//     after=<32 hex> crc=<16 hex>
+//   entry n=4 action=installed path=... before=absent copy="" after=<32 hex> crc=...
+//   done n=3 crc=...
+// (one line each). `crc` is the XXH3-64 of the line's bytes before " crc=".
+// A run stopped while writing a line leaves its last line torn: a last line
+// that has no line end or fails its check reads as not written. Any other
+// line that fails is a damaged journal.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fileservices/append_file.h"
+#include "fileservices/content_hash.h"
+#include "fileservices/file_error.h"
+#include "fileservices/file_time.h"
+
+enum class JournalAction {
+  kReplaced,
+  kMerged,
+  kInstalled,
+  kRemoved,
+  kMadeNormal,
+  kSettingsRewritten,
+  kBackupWritten,
+  kFolderCreated,
+};
+
+// The action's word in the journal ("made_normal").
+const char* JournalActionWord(JournalAction action);
+bool ParseJournalAction(const std::string& word, JournalAction* action);
+
+// A file as it was before the run changed it.
+struct PreRunState {
+  bool present = false;  // false: there was no file; the rest is unused
+  std::uint64_t size = 0;
+  FileTimeStamp lastWriteTime = 0;
+  bool readOnly = false;
+  ContentHash hash;
+
+  bool operator==(const PreRunState& other) const;
+};
+
+struct JournalEntry {
+  std::uint64_t number = 0;  // from 1, rising through the journal
+  JournalAction action = JournalAction::kReplaced;
+  std::string path;
+  PreRunState before;
+  std::string copyName;              // the pre-run copy in the run folder; "" when none
+  std::optional<ContentHash> after;  // the file's hash after the change; none when it is gone
+  bool done = false;                 // a done line follows (read only, never written here)
+};
+
+// The lines as the writer puts them, with their CR LF.
+std::string JournalEntryLine(const JournalEntry& entry);
+std::string JournalDoneLine(std::uint64_t number);
+
+// Appends to a run's journal.
+class JournalWriter {
+ public:
+  // Opens the journal, creating it when missing. False when it cannot be
+  // opened, or when it ends in a torn line (nothing may follow one).
+  bool Open(const std::string& path);
+  // Writes the entry's line and flushes the file to the disk; the change may
+  // start only when this returns true.
+  bool Write(const JournalEntry& entry);
+  // Writes the done line of entry `number`, without a flush.
+  bool MarkDone(std::uint64_t number);
+  // Flushes and closes.
+  bool Close();
+  // Why the last call failed.
+  const FileError& error() const { return error_; }
+
+ private:
+  bool Append(const std::string& line, bool flush);
+
+  AppendFile file_;
+  FileError error_;
+};
+
+// Reads a journal's bytes into its entries, each with its done flag. A torn
+// last line is left out. False, with `problem` saying which line and why,
+// when a line before it fails its check or does not read, an entry number
+// does not rise, or a done line names no entry before it.
+bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem);
+
+enum class JournalRead {
+  kRead,     // `entries` holds what the journal says
+  kMissing,  // there is no journal
+  kFailed,   // it could not be read (`error` says why)
+  kDamaged,  // a line before the last is damaged (`problem` says which)
+};
+
+JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entries, FileError* error,
+                        std::string* problem);

@@ -1,0 +1,276 @@
+// The journal's lines, read back as written; a run stopped while writing the
+// last line leaves it unread; a damaged line before it stops the reading.
+// And the run folders' names, numbers and retention.
+#include "fileservices/journal.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fileservices/run_folder.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+const JournalAction kAllActions[] = {
+    JournalAction::kReplaced,      JournalAction::kMerged,       JournalAction::kInstalled,
+    JournalAction::kRemoved,       JournalAction::kMadeNormal,   JournalAction::kSettingsRewritten,
+    JournalAction::kBackupWritten, JournalAction::kFolderCreated,
+};
+
+PreRunState Present(std::uint64_t size, FileTimeStamp time, bool readOnly, const std::string& content) {
+  PreRunState s;
+  s.present = true;
+  s.size = size;
+  s.lastWriteTime = time;
+  s.readOnly = readOnly;
+  s.hash = HashBytes(content);
+  return s;
+}
+
+JournalEntry Entry(std::uint64_t number, JournalAction action, const std::string& path, const PreRunState& before,
+                   const std::string& copy, std::optional<ContentHash> after) {
+  JournalEntry e;
+  e.number = number;
+  e.action = action;
+  e.path = path;
+  e.before = before;
+  e.copyName = copy;
+  e.after = after;
+  return e;
+}
+
+void ExpectSameEntry(const JournalEntry& read, const JournalEntry& written) {
+  EXPECT_EQ(read.number, written.number);
+  EXPECT_EQ(JournalActionWord(read.action), std::string(JournalActionWord(written.action)));
+  EXPECT_EQ(read.path, written.path);
+  EXPECT_TRUE(read.before == written.before);
+  EXPECT_EQ(read.copyName, written.copyName);
+  EXPECT_EQ(read.after.has_value(), written.after.has_value());
+  if (read.after && written.after) {
+    EXPECT_EQ(*read.after, *written.after);
+  }
+  EXPECT_EQ(read.done, written.done);
+}
+
+std::vector<JournalEntry> Parsed(const std::string& bytes) {
+  std::vector<JournalEntry> entries;
+  std::string problem;
+  EXPECT_TRUE(ParseJournal(bytes, &entries, &problem)) << problem;
+  return entries;
+}
+
+TEST(Journal, EveryActionAndStateReadsBackAsWritten) {
+  const PreRunState absent;
+  const PreRunState states[] = {
+      absent,
+      Present(0, 0, false, ""),
+      Present(123456789012ull, 0xFFFFFFFFFFFFFFFFull, true, "old bytes"),
+      Present(7, 133500000000000000ull, false, "x"),
+  };
+  const std::string paths[] = {
+      "C:\\KELM\\DB\\aisidb32.fil",
+      "C:\\Program Files\\KELM 2D\\db\\",  // blanks and a trailing backslash
+      "C:\\a \"quoted\" name\\b=c.fil",
+      "/home/user/kelm/tab\there",
+      "x",
+  };
+  std::uint64_t number = 0;
+  std::vector<JournalEntry> written;
+  std::string bytes;
+  for (JournalAction action : kAllActions) {
+    for (const PreRunState& before : states) {
+      ++number;
+      const bool gone = action == JournalAction::kRemoved;
+      JournalEntry e = Entry(number, action, paths[number % 5], before, before.present ? "00000" + std::to_string(number) : "",
+                             gone ? std::nullopt : std::optional<ContentHash>(HashBytes(std::to_string(number))));
+      const std::string line = JournalEntryLine(e);
+      EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+      written.push_back(e);
+      bytes += line;
+    }
+  }
+  const std::vector<JournalEntry> read = Parsed(bytes);
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(i);
+    ExpectSameEntry(read[i], written[i]);
+  }
+  for (JournalAction action : kAllActions) {
+    JournalAction back = JournalAction::kReplaced;
+    ASSERT_TRUE(ParseJournalAction(JournalActionWord(action), &back));
+    EXPECT_EQ(back, action);
+  }
+}
+
+TEST(Journal, LinesReadAsTheFormatSays) {
+  JournalEntry e = Entry(3, JournalAction::kMadeNormal, "C:\\KELM 2D\\a.fil", Present(12, 34, true, "abc"), "000003",
+                         HashBytes(std::string("abc")));
+  const std::string line = JournalEntryLine(e);
+  EXPECT_EQ(line.substr(0, line.find(" crc=")),
+            "entry n=3 action=made_normal path=\"C:\\\\KELM 2D\\\\a.fil\" before=present size=12 time=34 "
+            "readonly=yes hash=06b05ab6733a618578af5f94892f3950 copy=000003 after=06b05ab6733a618578af5f94892f3950");
+  const std::string absent = JournalEntryLine(
+      Entry(4, JournalAction::kFolderCreated, "C:\\KELM\\new", PreRunState(), "", std::nullopt));
+  EXPECT_EQ(absent.substr(0, absent.find(" crc=")),
+            "entry n=4 action=folder_created path=C:\\KELM\\new before=absent copy=\"\" after=absent");
+  const std::string done = JournalDoneLine(3);
+  EXPECT_EQ(done.substr(0, done.find(" crc=")), "done n=3");
+}
+
+TEST(Journal, ADoneLineMarksItsEntry) {
+  const JournalEntry first = Entry(1, JournalAction::kReplaced, "a", Present(1, 2, false, "a"), "000001", HashBytes("b"));
+  const JournalEntry second = Entry(2, JournalAction::kInstalled, "b", PreRunState(), "", HashBytes("c"));
+  const std::vector<JournalEntry> read =
+      Parsed(JournalEntryLine(first) + JournalDoneLine(1) + JournalEntryLine(second));
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_TRUE(read[0].done);
+  EXPECT_FALSE(read[1].done);
+}
+
+// A run stopped at any byte of the second entry leaves the first alone.
+TEST(Journal, ATornLastLineAtEveryCutReadsAsNotWritten) {
+  const JournalEntry first =
+      Entry(1, JournalAction::kReplaced, "C:\\KELM 2D\\a.fil", Present(10, 20, false, "a"), "000001", HashBytes("b"));
+  const JournalEntry second =
+      Entry(2, JournalAction::kRemoved, "C:\\KELM 2D\\b.fil", Present(30, 40, true, "c"), "000002", std::nullopt);
+  const std::string one = JournalEntryLine(first);
+  const std::string both = one + JournalEntryLine(second);
+  for (std::size_t cut = one.size(); cut < both.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    const std::vector<JournalEntry> read = Parsed(both.substr(0, cut));
+    ASSERT_EQ(read.size(), 1u);
+    ExpectSameEntry(read[0], first);
+  }
+  const std::vector<JournalEntry> whole = Parsed(both);
+  ASSERT_EQ(whole.size(), 2u);
+  ExpectSameEntry(whole[1], second);
+  // A cut inside the first line leaves nothing.
+  for (std::size_t cut = 0; cut < one.size(); ++cut) EXPECT_TRUE(Parsed(both.substr(0, cut)).empty()) << cut;
+  // A whole last line with a byte changed fails its check: not written.
+  std::string damaged = both;
+  damaged[one.size() + 20] ^= 1;
+  EXPECT_EQ(Parsed(damaged).size(), 1u);
+}
+
+TEST(Journal, ADamagedLineBeforeTheLastIsReported) {
+  const std::string first = JournalEntryLine(Entry(1, JournalAction::kMerged, "a", Present(1, 2, false, "a"), "000001", HashBytes("m")));
+  const std::string second = JournalEntryLine(Entry(2, JournalAction::kInstalled, "b", PreRunState(), "", HashBytes("n")));
+  std::string flipped = first;
+  flipped[10] ^= 1;
+  std::string noCr = first;
+  noCr.erase(noCr.size() - 2, 1);
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a byte changed", flipped + second},
+      {"a line cut short", first.substr(0, 30) + "\r\n" + second},
+      {"no CR", noCr + second},
+      {"an empty line", "\r\n" + second},
+      {"a number that does not rise", first + first},
+      {"a done line ahead of its entry", JournalDoneLine(1) + first},
+      {"a done line for no entry", first + JournalDoneLine(2) + second},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<JournalEntry> entries;
+    std::string problem;
+    EXPECT_FALSE(ParseJournal(c.bytes, &entries, &problem));
+    EXPECT_NE(problem, "");
+  }
+}
+
+TEST(Journal, TheWriterAppendsAndFlushesEachEntryButNotADoneMark) {
+  TempDir dir;
+  const std::string path = dir / "journal.txt";
+  const JournalEntry first = Entry(1, JournalAction::kReplaced, "a b", Present(5, 6, false, "x"), "000001", HashBytes("y"));
+  const JournalEntry second = Entry(2, JournalAction::kBackupWritten, "c", PreRunState(), "", HashBytes("z"));
+  FaultFileOps faults;
+  JournalWriter writer;
+  ASSERT_TRUE(writer.Open(path));
+  auto flushes = [&] {
+    long n = 0;
+    for (const std::string& op : faults.trace()) n += op == "FlushFileBuffers";
+    return n;
+  };
+  ASSERT_TRUE(writer.Write(first));
+  EXPECT_EQ(flushes(), 1);
+  ASSERT_TRUE(writer.MarkDone(1));
+  EXPECT_EQ(flushes(), 1);
+  ASSERT_TRUE(writer.Write(second));
+  EXPECT_EQ(flushes(), 2);
+  ASSERT_TRUE(writer.Close());
+  EXPECT_EQ(ReadBytes(path), JournalEntryLine(first) + JournalDoneLine(1) + JournalEntryLine(second));
+
+  std::vector<JournalEntry> entries;
+  FileError error;
+  std::string problem;
+  ASSERT_EQ(ReadJournal(path, &entries, &error, &problem), JournalRead::kRead);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].done);
+  EXPECT_FALSE(entries[1].done);
+  EXPECT_EQ(ReadJournal(dir / "none.txt", &entries, &error, &problem), JournalRead::kMissing);
+}
+
+TEST(Journal, TheWriterReportsAFailedWriteOrFlushAndRefusesATornJournal) {
+  TempDir dir;
+  const JournalEntry entry = Entry(1, JournalAction::kInstalled, "a", PreRunState(), "", HashBytes("y"));
+  for (const char* operation : {"WriteFile", "FlushFileBuffers"}) {
+    SCOPED_TRACE(operation);
+    const std::string path = dir / (std::string(operation) + ".txt");
+    JournalWriter writer;
+    ASSERT_TRUE(writer.Open(path));
+    FaultFileOps faults;
+    faults.FailOperation(operation, 1, FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+    EXPECT_FALSE(writer.Write(entry));
+    EXPECT_TRUE(writer.error().is(ErrorKind::kDiskFull));
+  }
+  WriteBytes(dir / "torn.txt", JournalEntryLine(entry).substr(0, 12));
+  JournalWriter writer;
+  EXPECT_FALSE(writer.Open(dir / "torn.txt"));
+}
+
+// ---- run folders ----
+
+TEST(RunFolder, NamesReadBackAndOnlyTheirOwnShapeReads) {
+  LocalTime t;
+  t.year = 2026, t.month = 12, t.day = 17, t.hour = 9, t.minute = 14, t.second = 2, t.millisecond = 999;
+  EXPECT_EQ(RunFolderName(42, t), "000042-20261217-091402");
+  EXPECT_EQ(RunFolderName(1234567, t), "1234567-20261217-091402");
+  for (std::uint32_t sequence : {1u, 42u, 999999u, 1234567u, 4294967295u}) {
+    RunFolderId id;
+    ASSERT_TRUE(ParseRunFolderName(RunFolderName(sequence, t), &id)) << sequence;
+    EXPECT_EQ(id.sequence, sequence);
+    EXPECT_EQ(RunFolderName(id.sequence, id.started), RunFolderName(sequence, t));
+  }
+  for (const char* bad : {"", "00042-20261217-091402", "0000042-20261217-091402", "000042-20261317-091402",
+                          "000042-20261217-241402", "000042-20261217-0914", "000042_20261217_091402",
+                          "000042-20261217-091402x", "4294967296-20261217-091402", "kelmdbconv.log"}) {
+    RunFolderId id;
+    EXPECT_FALSE(ParseRunFolderName(bad, &id)) << bad;
+  }
+}
+
+// The clock may go back between runs: the numbers alone order them.
+TEST(RunFolder, TheNumberOrdersTheRunsNotTheTime) {
+  const std::vector<std::string> names = {
+      "000003-20261217-091402", "000010-20200101-000000", "000007-20301231-235959", "notes.txt",
+      "000001-20261217-091400", "000009-20261217-091402", "000004-20261217-091402", "000008-20261217-091402",
+  };
+  EXPECT_EQ(NextSequence(names), 11u);
+  EXPECT_EQ(NextSequence({}), 1u);
+  EXPECT_EQ(NextSequence({"notes.txt"}), 1u);
+  EXPECT_EQ(FoldersToRetire(names),
+            (std::vector<std::string>{"000003-20261217-091402", "000001-20261217-091400"}));
+  EXPECT_EQ(FoldersToRetire(names, 2),
+            (std::vector<std::string>{"000008-20261217-091402", "000007-20301231-235959", "000004-20261217-091402",
+                                      "000003-20261217-091402", "000001-20261217-091400"}));
+  EXPECT_TRUE(FoldersToRetire({"000001-20261217-091400", "x"}).empty());
+}
+
+}  // namespace
