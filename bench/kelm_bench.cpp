@@ -133,7 +133,7 @@ void BM_MergeShapeDatabase(benchmark::State& state) {
   SetMergeBytes(state, shipped, user);
 }
 
-template <Outcomes (*Merge)(const InstallContext&), void (*WriteShipped)(const std::string&, std::int32_t),
+template <InstallReport (*Merge)(const InstallContext&), void (*WriteShipped)(const std::string&, std::int32_t),
           void (*WriteUser)(const std::string&, std::int32_t, std::int32_t)>
 void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
   const auto records = static_cast<std::int32_t>(state.range(0));
