@@ -33,7 +33,7 @@ struct LibraryTarget {
   LibraryLayout layout;
   const char* fileName;                     // e.g. "ml_lib32.fil"
   std::string InstallContext::*userPath;    // the context's path of the user's library
-  Outcomes (*merge)(const InstallContext& run);
+  InstallReport (*merge)(const InstallContext& run);
 };
 
 // Lays the files out in the scratch folder, runs the merge with the context
