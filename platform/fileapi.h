@@ -28,11 +28,13 @@ constexpr BOOL FALSE = 0;
 
 // Error codes, as GetLastError gives them (the Win32 values).
 constexpr DWORD ERROR_SUCCESS = 0;
+constexpr DWORD ERROR_INVALID_FUNCTION = 1;  // e.g. a file system that keeps no links
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_ACCESS_DENIED = 5;
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
+constexpr DWORD ERROR_NOT_SAME_DEVICE = 17;  // e.g. a link to another volume
 constexpr DWORD ERROR_WRITE_PROTECT = 19;
 constexpr DWORD ERROR_WRITE_FAULT = 29;
 constexpr DWORD ERROR_READ_FAULT = 30;
@@ -169,6 +171,25 @@ struct FileOps {
   // in a separator. The POSIX layer keeps each separator as it is written.
   DWORD (*GetFullPathNameA)(const char* path, DWORD bufferLength, char* buffer, char** filePart);
   DWORD (*GetCurrentDirectoryA)(DWORD bufferLength, char* buffer);
+
+  // Gives the existing file a second name `newName`: both then name the
+  // same bytes, and a file renamed over one of the names later leaves the
+  // other naming the old bytes. A read-only file may be linked. Fails with
+  // ERROR_FILE_NOT_FOUND when `existing` is missing, ERROR_ALREADY_EXISTS
+  // when `newName` is taken, ERROR_NOT_SAME_DEVICE when the two are on
+  // different volumes and ERROR_INVALID_FUNCTION when the file system keeps
+  // no links (FAT): the caller then copies instead.
+  BOOL (*CreateHardLinkA)(const char* newName, const char* existing);
+  // Makes the names in the folder `path` durable: a file created, renamed
+  // or linked there is found under its new name after a power cut.
+  BOOL (*FlushFolder)(const char* path);
+  // Opens the file `path` (created when missing, never truncated) for
+  // reading and writing so that nobody else can hold it at the same time:
+  // a second attempt, from this process or another, fails with
+  // ERROR_SHARING_VIOLATION until CloseHandle releases it. The operating
+  // system releases it when the holder dies, however it dies; that the file
+  // is there means nothing.
+  HANDLE (*LockFileExclusive)(const char* path);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -231,5 +252,10 @@ inline DWORD GetFullPathNameA(const char* path, DWORD bufferLength, char* buffer
 inline DWORD GetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
   return CurrentFileOps().GetCurrentDirectoryA(bufferLength, buffer);
 }
+inline BOOL CreateHardLinkA(const char* newName, const char* existing) {
+  return CurrentFileOps().CreateHardLinkA(newName, existing);
+}
+inline BOOL FlushFolder(const char* path) { return CurrentFileOps().FlushFolder(path); }
+inline HANDLE LockFileExclusive(const char* path) { return CurrentFileOps().LockFileExclusive(path); }
 
 }  // namespace plat

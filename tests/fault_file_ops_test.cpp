@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/fileapi.h"
 #include "tests/support/temp_dir.h"
@@ -75,6 +76,50 @@ TEST(FaultFileOps, ATemporaryFileIsNamedWithoutItsTail) {
   EXPECT_FALSE(plat::DeleteFileA((dir / "~kelmtmp.data.fil.7").c_str()));
   EXPECT_TRUE(plat::DeleteFileA((dir / "data.fil").c_str()));
   EXPECT_EQ(TempFileFor("db\\gen_db32.fil"), "db/~kelmtmp.gen_db32.fil");
+}
+
+// Linking, flushing a folder and locking are file operations like the
+// others: each can be failed, without reaching the disk, and a lock's
+// handle acts on the lock file.
+TEST(FaultFileOps, LinksFolderFlushesAndLocksCanBeFailed) {
+  using Mode = FaultFileOps::Mode;
+  TempDir dir;
+  WriteBytes(dir / "db.fil", "old");
+  const std::string link = dir / "db.lnk", lock = dir / "restore.lock";
+  FaultFileOps faults;
+
+  faults.FailOn("CreateHardLinkA", "db.fil", Mode::kOnce, plat::ERROR_NOT_SAME_DEVICE);
+  EXPECT_FALSE(plat::CreateHardLinkA(link.c_str(), (dir / "db.fil").c_str()));
+  EXPECT_EQ(plat::GetLastError(), plat::ERROR_NOT_SAME_DEVICE);
+  EXPECT_FALSE(PathExists(link));
+  EXPECT_TRUE(plat::CreateHardLinkA(link.c_str(), (dir / "db.fil").c_str()));
+  EXPECT_EQ(ReadBytes(link), "old");
+
+  faults.FailOperation("FlushFolder", 1, Mode::kOnce, plat::ERROR_WRITE_FAULT);
+  EXPECT_FALSE(plat::FlushFolder(dir.path().c_str()));
+  EXPECT_EQ(plat::GetLastError(), plat::ERROR_WRITE_FAULT);
+  EXPECT_TRUE(plat::FlushFolder(dir.path().c_str()));
+
+  faults.FailOn("LockFileExclusive", "restore.lock", Mode::kOnce, plat::ERROR_SHARING_VIOLATION);
+  EXPECT_EQ(plat::LockFileExclusive(lock.c_str()), plat::INVALID_HANDLE_VALUE);
+  EXPECT_EQ(plat::GetLastError(), plat::ERROR_SHARING_VIOLATION);
+  EXPECT_FALSE(PathExists(lock));
+  const plat::HANDLE held = plat::LockFileExclusive(lock.c_str());
+  ASSERT_NE(held, plat::INVALID_HANDLE_VALUE);
+  // A failed close still lets the lock go.
+  faults.FailOn("CloseHandle", "restore.lock");
+  EXPECT_FALSE(plat::CloseHandle(held));
+  faults.FailAt(0);
+  const plat::HANDLE again = plat::LockFileExclusive(lock.c_str());
+  ASSERT_NE(again, plat::INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(plat::CloseHandle(again));
+
+  EXPECT_EQ(faults.faults(), 4);
+  const std::vector<std::string> expected = {
+      "CreateHardLinkA",   "CreateHardLinkA",   "FlushFolder", "FlushFolder",
+      "LockFileExclusive", "LockFileExclusive", "CloseHandle", "LockFileExclusive", "CloseHandle",
+  };
+  EXPECT_EQ(faults.trace(), expected);
 }
 
 }  // namespace

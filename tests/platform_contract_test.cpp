@@ -409,6 +409,108 @@ TEST_F(FileLayer, ReadOnlyDestinationRefusesAMoveThatMayReplaceIt) {
   EXPECT_EQ(ListFolder(dir_.path()), "dst");
 }
 
+// A pre-run copy kept as a second name of the file: the name keeps the
+// bytes it was given when a new file is renamed over the original's name,
+// as the run replaces a file.
+TEST_F(FileLayer, ALinkSharesTheBytesAndKeepsThemWhenTheFileIsReplaced) {
+  MakeDirectory(At("db"));
+  WriteBytes(At("db/gen_db32.fil"), "old bytes");
+  ASSERT_TRUE(CreateHardLinkA(At("db\\gen_db32.lnk").c_str(), At("DB\\GEN_DB32.FIL").c_str()));
+  EXPECT_EQ(ReadBytes(At("db/gen_db32.lnk")), "old bytes");
+
+  // One file under two names: a write through one shows through the other.
+  HANDLE h = CreateFileA(At("db\\gen_db32.fil").c_str(), GENERIC_WRITE, OPEN_EXISTING);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  DWORD n = 0;
+  EXPECT_TRUE(WriteFile(h, "OLD", 3, &n));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_EQ(ReadBytes(At("db/gen_db32.lnk")), "OLD bytes");
+
+  WriteBytes(At("db/new.tmp"), "new bytes");
+  ASSERT_TRUE(MoveFileExA(At("db\\new.tmp").c_str(), At("db\\gen_db32.fil").c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+  EXPECT_TRUE(FlushFolder(At("db").c_str()));
+  EXPECT_EQ(ReadBytes(At("db/gen_db32.fil")), "new bytes");
+  EXPECT_EQ(ReadBytes(At("db/gen_db32.lnk")), "OLD bytes");
+  EXPECT_EQ(ListFolder(At("db")), "gen_db32.fil gen_db32.lnk");
+
+  // Either name goes on its own.
+  EXPECT_TRUE(DeleteFileA(At("db\\gen_db32.fil").c_str()));
+  EXPECT_EQ(ReadBytes(At("db/gen_db32.lnk")), "OLD bytes");
+}
+
+// A link is refused without touching either name.
+TEST_F(FileLayer, ALinkIsRefusedOverATakenNameAndFromAMissingFile) {
+  MakeDirectory(At("db"));
+  WriteBytes(At("db/a.fil"), "a");
+  WriteBytes(At("db/taken.lnk"), "taken");
+  const struct {
+    const char* newName;
+    const char* existing;
+    DWORD error;
+  } cases[] = {
+      {"db\\taken.lnk", "db\\a.fil", ERROR_ALREADY_EXISTS},
+      {"db\\TAKEN.LNK", "db\\a.fil", ERROR_ALREADY_EXISTS},
+      {"db\\new.lnk", "db\\missing.fil", ERROR_FILE_NOT_FOUND},
+      {"db\\new.lnk", "nodir\\a.fil", ERROR_PATH_NOT_FOUND},
+      {"nodir\\new.lnk", "db\\a.fil", ERROR_PATH_NOT_FOUND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.newName) + " to " + c.existing);
+    SetLastError(0);
+    EXPECT_FALSE(CreateHardLinkA(At(c.newName).c_str(), At(c.existing).c_str()));
+    EXPECT_EQ(GetLastError(), c.error);
+    EXPECT_EQ(ListFolder(dir_.path()), "db");
+    EXPECT_EQ(ListFolder(At("db")), "a.fil taken.lnk");
+    EXPECT_EQ(ReadBytes(At("db/taken.lnk")), "taken");
+  }
+}
+
+// A backup may be read-only; its link is too, as it is the same file.
+TEST_F(FileLayer, ALinkToAReadOnlyFileIsAllowed) {
+  WriteBytes(At("a.fil"), "kept");
+  SetReadOnly(At("a.fil"), true);
+  EXPECT_TRUE(CreateHardLinkA(At("a.lnk").c_str(), At("a.fil").c_str()));
+  EXPECT_EQ(ReadBytes(At("a.lnk")), "kept");
+  EXPECT_TRUE(IsReadOnly(At("a.lnk")));
+  SetReadOnly(At("a.fil"), false);
+}
+
+TEST_F(FileLayer, AFolderCanBeFlushed) {
+  MakeDirectory(At("sub"));
+  WriteBytes(At("sub/f"), "x");
+  for (const std::string& folder : {At("sub"), At("SUB\\"), dir_.path()}) {
+    SetLastError(0);
+    EXPECT_TRUE(FlushFolder(folder.c_str())) << folder << " " << GetLastError();
+  }
+}
+
+// The lock that keeps two programs from working on the same files: one
+// holder at a time, whether the other tries from this process or another.
+TEST_F(FileLayer, AnExclusiveLockHasOneHolderUntilItIsClosed) {
+  WriteBytes(At("kelm.lock"), "left by an earlier holder");
+  HANDLE first = LockFileExclusive(At("KELM.LOCK").c_str());
+  ASSERT_NE(first, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  EXPECT_EQ(LockFileExclusive(At("kelm.lock").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  EXPECT_TRUE(CloseHandle(first));
+  EXPECT_EQ(ReadBytes(At("kelm.lock")), "left by an earlier holder");  // never truncated
+
+  HANDLE second = LockFileExclusive(At("kelm.lock").c_str());
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(second));
+
+  // A missing file is created; a missing folder is an error.
+  HANDLE created = LockFileExclusive(At("new.lock").c_str());
+  ASSERT_NE(created, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(CloseHandle(created));
+  EXPECT_EQ(ListFolder(dir_.path()), "kelm.lock new.lock");
+  SetLastError(0);
+  EXPECT_EQ(LockFileExclusive(At("nodir\\x.lock").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
 TEST(Wildcard, MatchesAsWindowsSearchesDo) {
   struct Case {
     const char* pattern;

@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -482,6 +483,71 @@ DWORD PosixGetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
   return CopyOut(folder, bufferLength, buffer);
 }
 
+BOOL PosixCreateHardLinkA(const char* newName, const char* existing) {
+  const posix::Resolved src = posix::Resolve(existing);
+  if (src.error != ERROR_SUCCESS) return Fail(src.error);
+  posix::Resolved dst;
+  if (!ResolveDestination(newName, &dst)) return FALSE;
+  // Taken in any letter case, as Windows sees names.
+  if (dst.error == ERROR_SUCCESS) return Fail(ERROR_ALREADY_EXISTS);
+  struct stat st;
+  if (stat(src.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
+  if (link(src.path.c_str(), dst.path.c_str()) != 0) {
+    switch (errno) {
+      case EXDEV: return Fail(ERROR_NOT_SAME_DEVICE);
+      // A file system without links (vfat gives EPERM) or one that will not
+      // link this file: the caller copies it.
+      case EPERM:
+      case EOPNOTSUPP: return Fail(ERROR_INVALID_FUNCTION);
+      default: return Fail(FromErrno(errno));
+    }
+  }
+  return TRUE;
+}
+
+BOOL PosixFlushFolder(const char* path) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : r.error);
+  const int fd = open(r.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return Fail(errno == ENOTDIR ? ERROR_DIRECTORY : FromErrno(errno));
+  // A file system that cannot flush a folder (EINVAL) keeps nothing more
+  // for it to write.
+  int error = 0;
+  if (fsync(fd) != 0 && errno != EINVAL) error = errno;
+  if (close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) return Fail(FromErrno(error));
+  return TRUE;
+}
+
+// flock() locks belong to the open file, so a second open in this process
+// is refused as another process's is, and the kernel drops the lock with the
+// last descriptor, however the process ends.
+HANDLE PosixLockFileExclusive(const char* path) {
+  posix::Resolved r;
+  if (!ResolveDestination(path, &r)) return INVALID_HANDLE_VALUE;
+  struct stat st;
+  if (stat(r.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
+    Fail(ERROR_ACCESS_DENIED);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    Fail(FromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  int rc;
+  while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (rc != 0) {
+    const DWORD error = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : FromErrno(errno);
+    close(fd);
+    Fail(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return new OpenFile{fd};
+}
+
 const FileOps kPosixFileOps = {
     PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
@@ -490,6 +556,7 @@ const FileOps kPosixFileOps = {
     PosixSetFilePointerEx, PosixGetLastError, PosixSetLastError, PosixSleep,
     PosixGetLocalTime,     PosixGetTickCount,
     PosixGetFullPathNameA, PosixGetCurrentDirectoryA,
+    PosixCreateHardLinkA,  PosixFlushFolder,  PosixLockFileExclusive,
 };
 
 }  // namespace

@@ -11,7 +11,8 @@
 
 static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 && ERROR_ACCESS_DENIED == 5 &&
                   ERROR_FILE_EXISTS == 80 && ERROR_ALREADY_EXISTS == 183 && ERROR_SHARING_VIOLATION == 32 &&
-                  ERROR_DISK_FULL == 112 && ERROR_LOCK_VIOLATION == 33,
+                  ERROR_DISK_FULL == 112 && ERROR_LOCK_VIOLATION == 33 && ERROR_INVALID_FUNCTION == 1 &&
+                  ERROR_NOT_SAME_DEVICE == 17,
               "error codes");
 static_assert(FILE_ATTRIBUTE_NORMAL == 0x80 && FILE_ATTRIBUTE_READONLY == 1, "attributes");
 static_assert(sizeof(::FILETIME) == sizeof(plat::FILETIME), "FILETIME layout");
@@ -123,6 +124,20 @@ DWORD WinGetFullPathNameA(const char* path, DWORD bufferLength, char* buffer, ch
 }
 DWORD WinGetCurrentDirectoryA(DWORD bufferLength, char* buffer) { return ::GetCurrentDirectoryA(bufferLength, buffer); }
 
+BOOL WinCreateHardLinkA(const char* newName, const char* existing) {
+  return ::CreateHardLinkA(newName, existing, nullptr);
+}
+
+// Nothing to do: NTFS journals its metadata, so a name it has made needs no
+// flush of its folder to survive a power cut.
+BOOL WinFlushFolder(const char*) { return TRUE; }
+
+// Sharing nothing: every other open of the file fails with
+// ERROR_SHARING_VIOLATION while this handle is open.
+HANDLE WinLockFileExclusive(const char* path) {
+  return ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 const FileOps kWin32FileOps = {
     WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
@@ -131,6 +146,7 @@ const FileOps kWin32FileOps = {
     WinSetFilePointerEx, WinGetLastError,     WinSetLastError,    WinSleep,
     WinGetLocalTime,     WinGetTickCount,
     WinGetFullPathNameA, WinGetCurrentDirectoryA,
+    WinCreateHardLinkA,  WinFlushFolder,      WinLockFileExclusive,
 };
 
 }  // namespace

@@ -98,6 +98,9 @@ KELM_FORWARD(FlushFileBuffers)
 KELM_FORWARD(CloseHandle)
 KELM_FORWARD(SetFileTime)
 KELM_FORWARD(SetFilePointerEx)
+KELM_FORWARD(CreateHardLinkA)
+KELM_FORWARD(FlushFolder)
+KELM_FORWARD(LockFileExclusive)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -138,6 +141,18 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.CloseHandle = KELM_WRAP(CloseHandle);
   table_.SetFileTime = KELM_WRAP(SetFileTime);
   table_.SetFilePointerEx = KELM_WRAP(SetFilePointerEx);
+  table_.CreateHardLinkA = KELM_WRAP(CreateHardLinkA);
+  table_.FlushFolder = [](const char* path) -> plat::BOOL {
+    if (g_active->fastDisk) {
+      if (g_active->Trip("FlushFolder", {path})) {
+        g_active->base().SetLastError(g_active->error());
+        return FailedValue<plat::BOOL>();
+      }
+      return plat::TRUE;
+    }
+    return Forward<&plat::FileOps::FlushFolder, decltype(plat::FileOps::FlushFolder)>::Call(path);
+  };
+  table_.LockFileExclusive = KELM_WRAP(LockFileExclusive);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   g_active = this;

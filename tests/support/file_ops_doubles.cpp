@@ -46,6 +46,9 @@ HANDLE MapFindFirst(const char* p, WIN32_FIND_DATAA* d) { return Base().FindFirs
 BOOL MapCreateDirectory(const char* p, void* s) { return Base().CreateDirectoryA(Map(p).c_str(), s); }
 BOOL MapRemoveDirectory(const char* p) { return Base().RemoveDirectoryA(Map(p).c_str()); }
 HANDLE MapCreateFile(const char* p, DWORD a, DWORD c) { return Base().CreateFileA(Map(p).c_str(), a, c); }
+BOOL MapCreateHardLink(const char* n, const char* e) { return Base().CreateHardLinkA(Map(n).c_str(), Map(e).c_str()); }
+BOOL MapFlushFolder(const char* p) { return Base().FlushFolder(Map(p).c_str()); }
+HANDLE MapLockFileExclusive(const char* p) { return Base().LockFileExclusive(Map(p).c_str()); }
 
 // ---- reversed searches ----
 
@@ -159,6 +162,9 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.RemoveDirectoryA = MapRemoveDirectory;
   table_.CreateFileA = MapCreateFile;
   table_.GetFullPathNameA = MapGetFullPathName;
+  table_.CreateHardLinkA = MapCreateHardLink;
+  table_.FlushFolder = MapFlushFolder;
+  table_.LockFileExclusive = MapLockFileExclusive;
   plat::InstallFileOps(&table_);
 }
 
