@@ -37,12 +37,7 @@ TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
 // A path as the program used it, made relative to the program folder `p`
 // (the current folder of the run), with '/' and folded letters, as a
 // snapshot names files.
-std::string Relative(const std::string& path, const std::string& p) {
-  const std::string generic = GenericPath(path, true), folder = GenericPath(p, true);
-  std::string relative = generic.compare(0, folder.size(), folder) == 0 ? generic.substr(folder.size()) : generic;
-  if (relative.size() > 1 && relative.back() == '/') relative.pop_back();  // a folder
-  return relative;
-}
+std::string Relative(const std::string& path, const std::string& p) { return RelativePath(path, p); }
 
 // Every file that the run changed (written, replaced, backed up, removed,
 // made normal) and every staged file that it left alone has a line in the

@@ -13,6 +13,7 @@
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/shape_fixture.h"
@@ -36,21 +37,9 @@ struct Row {
 // The line of the last block that names `relative` (below `p`) in `key`.
 const LogLine* LineNaming(const std::vector<LogLine>& block, const std::string& key, const std::string& p,
                           const std::string& relative) {
-  const auto norm = [](std::string s) {
-    std::string out;
-    for (char c : s) {
-      c = c == '\\' ? '/' : c;
-      if (c == '/' && !out.empty() && out.back() == '/') continue;
-      out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return out;
-  };
-  const std::string want = norm(relative);
+  const std::string want = RelativePath(relative, "");
   for (const LogLine& line : block) {
-    const std::string value = norm(line.Field(key));
-    const std::string base = norm(p);
-    const std::string rel = value.compare(0, base.size(), base) == 0 ? value.substr(base.size()) : value;
-    if (line.Has(key) && rel == want && line.event != "backed_up") return &line;
+    if (line.Has(key) && RelativePath(line.Field(key), p) == want && line.event != "backed_up") return &line;
   }
   return nullptr;
 }

@@ -28,6 +28,7 @@
 #include "platform/wildcard.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/shape_fixture.h"
@@ -98,19 +99,7 @@ struct Sample {
 
 // A path from the log or a snapshot, relative to the program folder `p`,
 // with '/' and folded letters.
-std::string Key(std::string path, std::string p) {
-  for (std::string* s : {&path, &p}) {
-    std::string out;
-    for (char c : *s) {
-      c = c == '\\' ? '/' : c;
-      if (c == '/' && !out.empty() && out.back() == '/') continue;
-      out += plat::FoldCase(c);
-    }
-    *s = out;
-  }
-  if (path.compare(0, p.size(), p) == 0) path = path.substr(p.size());
-  return path;
-}
+std::string Key(const std::string& path, const std::string& p) { return RelativePath(path, p); }
 
 // Where each shipped file went in the last block of a clean run's log.
 std::map<std::string, std::string> ShippedTo(const std::string& log, const std::string& p) {

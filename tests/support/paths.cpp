@@ -22,6 +22,13 @@ std::string GenericPath(const std::string& path, bool foldCase) {
   return out;
 }
 
+std::string RelativePath(const std::string& path, const std::string& folder) {
+  const std::string generic = GenericPath(path, true), base = GenericPath(folder, true);
+  std::string relative = generic.compare(0, base.size(), base) == 0 ? generic.substr(base.size()) : generic;
+  if (relative.size() > 1 && relative.back() == '/') relative.pop_back();
+  return relative;
+}
+
 bool PathEndsWith(const std::string& path, const std::string& tail, bool foldCase) {
   const std::string p = GenericPath(path, foldCase), t = GenericPath(tail, foldCase);
   if (t.empty()) return true;

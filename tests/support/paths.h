@@ -11,6 +11,10 @@ std::string NativePath(std::string path);
 // with `foldCase`, letters A to Z lowered as well.
 std::string GenericPath(const std::string& path, bool foldCase = false);
 
+// `path` as a key to compare by: generic, folded, relative to `folder` when
+// it lies below it, and without a folder's trailing '/'.
+std::string RelativePath(const std::string& path, const std::string& folder);
+
 // Whether `path` ends in the whole names of `tail` ("db/gen_db32.fil" ends
 // in "gen_db32.fil" and in "db\gen_db32.fil", not in "db32.fil"), either
 // separator matching either; an empty tail ends every path.
