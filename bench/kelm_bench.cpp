@@ -178,7 +178,7 @@ void BM_LegacyMigration(benchmark::State& state) {
   const std::string targetPath = at.user + "aiscdb32.fil";
   TimeEach(
       state, [&] { bench::CopyFile(target, targetPath); },
-      [&] { MigrateLegacyDatabase(at.run.legacyShapeDbPath, targetPath, BakPath(targetPath)); });
+      [&] { MigrateLegacyDatabase(at.run.legacyShapeDbPath, targetPath, targetPath, BakPath(targetPath)); });
   if (bench::FileSize(targetPath) == bench::FileSize(target)) state.SkipWithError("nothing was migrated");
   SetMergeBytes(state, target, legacy);
 }

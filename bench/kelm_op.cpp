@@ -102,7 +102,7 @@ int main(int argc, char** argv) {
     if (MergeResult(MergeSpectraLibrary(context)) != 1) return 1;
   } else if (op == "migrate" && a.size() == 3) {
     context.legacyShapeDbPath = a[1];
-    MigrateLegacyDatabase(context.legacyShapeDbPath, a[2], BakPath(a[2]));
+    MigrateLegacyDatabase(context.legacyShapeDbPath, a[2], a[2], BakPath(a[2]));
   } else if (op == "run" && a.size() == 2) {
     context.programDir = a[1];
     RunUtility({"kelm_op"}, context.programDir, RunWithoutFrame);

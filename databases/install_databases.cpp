@@ -40,15 +40,7 @@ InstallReport InstallAiscWithMigration(const InstallContext& run) {
   // the next run would find the user with it. It waits for a run that can
   // tell whether the user has the file, and that can migrate.
   const auto holdBack = [&](Reason cause, const FileError& error, const char* why) {
-    FileOutcome held;
-    held.event = Event::kWaits;
-    held.path = userAisc;
-    held.other = stagedAisc;
-    held.reason = cause;
-    held.detail = why;
-    held.error = error;
-    report.outcomes.push_back(std::move(held));
-    report.fates.push_back(StagedFate{stagedAisc, Fate::kWaits, cause});
+    HoldBack({stagedAisc, userAisc, BakPath(userAisc)}, cause, error, why, report);
   };
   FileError error;
   const Presence userHas = Probe(userAisc, &error);
@@ -63,10 +55,10 @@ InstallReport InstallAiscWithMigration(const InstallContext& run) {
     }
     return report;
   }
-  Migration migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, BakPath(userAisc));
+  Migration migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, userAisc, BakPath(userAisc));
   Append(report.outcomes, std::move(migration.outcomes));
   if (migration.result.fate == Fate::kWaits) {
-    holdBack(migration.result.cause, FileError{}, "the legacy migration could not be done");
+    holdBack(migration.result.cause, migration.error, "the legacy migration could not be done");
     return report;
   }
   InstallReport install = Merge(run, "aiscdb32.fil");
@@ -80,7 +72,6 @@ InstallReport InstallAiscWithMigration(const InstallContext& run) {
     if (install.outcomes[i].path == userAisc && (e == Event::kInstalled || e == Event::kReplaced)) after = i + 1;
   }
   if (installed && migration.result.fate == Fate::kMerged) {
-    migration.merged.path = userAisc;
     install.outcomes.insert(install.outcomes.begin() + static_cast<std::ptrdiff_t>(after), std::move(migration.merged));
   }
   report.Add(std::move(install));

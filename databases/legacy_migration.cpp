@@ -23,7 +23,8 @@ Migration Skipped(const std::string& path, Reason reason, const std::string& det
 
 }  // namespace
 
-Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& backup) {
+Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& userPath,
+                                const std::string& backup) {
   Migration none;
   if (legacy.empty()) return none;
   if (!PathFits(legacy)) return Skipped(legacy, Reason::kPathTooLong, legacy, FileError{});
@@ -54,8 +55,9 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
     // own trouble, which its install meets. One that a failed read stopped
     // is migrated by a later run.
     if (trouble.missing() || trouble.reason == Reason::kMalformed) return none;
-    Migration m = Skipped(targetPath, trouble.reason, trouble.detail, trouble.error);
-    m.result.fate = Fate::kWaits;
+    Migration m;
+    m.result = StagedFate{targetPath, Fate::kWaits, trouble.reason};
+    m.error = trouble.error;
     return m;
   }
 
@@ -68,7 +70,7 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   Migration m;
   Outcomes outcomes;
   m.result = RebuildWithBackup(
-      targetPath, backup, legacy,
+      targetPath, backup, legacy, userPath,
       [&](ReplacementFile& migrated, BuildReport& report) {
         return BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated, &report);
       },

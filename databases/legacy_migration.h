@@ -15,13 +15,15 @@ struct Migration {
   // which holds the target's install back until a run that can migrate.
   // `cause` says why.
   StagedFate result;
-  Outcomes outcomes;  // what it did on the way: backed up, skipped and why
+  FileError error;     // kWaits: the failed read, when no line below gives it
+  Outcomes outcomes;   // what it did on the way: backed up, skipped and why
   FileOutcome merged;  // when migrated: the merge, for the install to report
 };
 
-// Extends `targetPath` by the records of the legacy database at
+// Extends `targetPath` (the shipped file that is to become the user's file
+// `userPath`, which the lines name) by the records of the legacy database at
 // `legacyPath` that it lacks, after a backup of the target has been taken at
 // `backupPath`. The legacy database is only read; nothing changes unless the
 // migration is done.
 Migration MigrateLegacyDatabase(const std::string& legacyPath, const std::string& targetPath,
-                                const std::string& backupPath);
+                                const std::string& userPath, const std::string& backupPath);

@@ -68,9 +68,13 @@ class Transaction {
   Transaction(InstallPaths paths, InstallReport& report)
       : paths_(std::move(paths)), report_(report), first_(report.outcomes.size()) {}
 
-  // A rebuild of the user's file from `source` and its own content: there is
-  // no staged file, and what stops it is skipped rather than waiting.
-  void RebuildFrom(const std::string& source) { source_ = source; }
+  // A rebuild of the target from `source` and its own content, the target
+  // becoming the user's file `shownAs`: there is no staged file, its lines
+  // name `shownAs`, and what stops it is skipped rather than waiting.
+  void RebuildFrom(const std::string& source, const std::string& shownAs) {
+    source_ = source;
+    shownAs_ = shownAs;
+  }
 
   const InstallPaths& paths() const { return paths_; }
   void SetBackup(const std::string& backup) { paths_.backup = backup; }
@@ -126,8 +130,8 @@ class Transaction {
   StagedFate Waits(Reason cause, const FileError& error = FileError{}, const std::string& detail = std::string()) {
     FileOutcome o;
     o.event = source_.empty() ? Event::kWaits : Event::kSkipped;
-    o.path = paths_.target;
-    o.other = paths_.staged;
+    o.path = Named();
+    o.other = source_.empty() ? paths_.staged : paths_.target;
     o.reason = cause;
     o.detail = detail;
     o.error = error;
@@ -158,7 +162,8 @@ class Transaction {
       // back; one that a failed read stops is done by a later run.
       FileOutcome o;
       o.event = Event::kSkipped;
-      o.path = trouble.path;
+      o.path = trouble.path == paths_.target ? Named() : trouble.path;
+      if (trouble.path == paths_.target) o.other = paths_.target;
       o.reason = trouble.reason;
       o.detail = trouble.detail;
       o.error = trouble.error;
@@ -228,7 +233,7 @@ class Transaction {
     if (!built.Commit(options)) return Waits(CauseOf(built.error()), built.error());
     FileOutcome o;
     o.event = Event::kMerged;
-    o.path = paths_.target;
+    o.path = Named();
     o.other = source_.empty() ? paths_.staged : source_;
     o.counts = report.counts;
     o.carriedNames = std::move(report.carriedNames);
@@ -275,6 +280,16 @@ class Transaction {
   // The fate, and the word that the user's file was made normal: on the
   // first line about it, or on a line of its own.
   StagedFate Finish(Fate fate, Reason cause) {
+    TellMadeNormal();
+    StagedFate result{paths_.staged, fate, cause};
+    if (!paths_.staged.empty() && fate != Fate::kNothingStaged) report_.fates.push_back(result);
+    return result;
+  }
+
+ public:
+  // The word that the user's file was made normal: on the first line about
+  // it, or on a line of its own.
+  void TellMadeNormal() {
     if (targetWasReadOnly_) {
       bool told = false;
       for (std::size_t i = first_; i < report_.outcomes.size() && !told; ++i) {
@@ -288,11 +303,13 @@ class Transaction {
         o.wasReadOnly = true;
         Record(std::move(o));
       }
+      targetWasReadOnly_ = false;
     }
-    StagedFate result{paths_.staged, fate, cause};
-    if (!paths_.staged.empty() && fate != Fate::kNothingStaged) report_.fates.push_back(result);
-    return result;
   }
+
+ private:
+  // The user's file as the lines name it.
+  const std::string& Named() const { return shownAs_.empty() ? paths_.target : shownAs_; }
 
   void Record(FileOutcome outcome) { report_.outcomes.push_back(std::move(outcome)); }
 
@@ -301,6 +318,7 @@ class Transaction {
   std::size_t first_;  // the first of this install's outcomes
   bool targetWasReadOnly_ = false;
   std::string source_;
+  std::string shownAs_;
 };
 
 }  // namespace
@@ -339,14 +357,13 @@ StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst,
   if (staged.lastWrite <= user.lastWrite) return t.Keep(Reason::kNotNewer);
   // A comparison that cannot be made counts as contents that differ.
   if (FilesIdentical(paths.staged, paths.target) == Comparison::kIdentical) return t.Keep(Reason::kIdentical);
-  t.MakeTargetNormal();
+  if (!makeTargetNormalFirst) t.MakeTargetNormal();
   return t.InstallAsIs(true);
 }
 
 StagedFate InstallWhereNone(const std::string& shipped, const std::string& target, InstallReport& report) {
   // The shipped file is not staged: it stays, and is no fate of the run's.
-  InstallReport own;
-  Transaction t({"", target, ""}, own);
+  Transaction t({"", target, ""}, report);
   FileOutcome o;
   o.path = target;
   o.other = shipped;
@@ -371,17 +388,22 @@ StagedFate InstallWhereNone(const std::string& shipped, const std::string& targe
       fate = {shipped, Fate::kWaits, CauseOf(copied.error)};
     }
   }
-  own.outcomes.push_back(std::move(o));
-  t.Nothing();  // marks the line when the user's file was made normal
-  Append(report.outcomes, std::move(own.outcomes));
+  report.outcomes.push_back(std::move(o));
+  t.TellMadeNormal();
   return fate;
 }
 
+StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& detail,
+                    InstallReport& report) {
+  Transaction t(paths, report);
+  return t.Waits(cause, error, detail);
+}
+
 StagedFate RebuildWithBackup(const std::string& target, const std::string& backup, const std::string& source,
-                             const Builder& build, Outcomes& out) {
+                             const std::string& shownAs, const Builder& build, Outcomes& out) {
   InstallReport own;
   Transaction t({"", target, backup}, own);
-  t.RebuildFrom(source);
+  t.RebuildFrom(source, shownAs);
   const StagedFate fate = t.BuildAndCommit(build, true, {});
   Append(out, std::move(own.outcomes));
   return fate;

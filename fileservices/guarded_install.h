@@ -82,13 +82,19 @@ StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst,
 StagedFate InstallWhereNone(const std::string& shipped, const std::string& target, InstallReport& report);
 
 // The file `target` rebuilt from its own content and `source`'s, by `build`,
-// after its backup: the migration of a legacy database. The fate says how it
-// went: kMerged (a merged outcome naming `source` as where the records came
-// from); kGoes when a malformed file stopped it (skipped and why); kWaits
-// when an operation failed: a read, the backup, a write, the rename (skipped
-// and why). Its outcomes go to `out`.
+// after its backup: the migration of a legacy database into a shipped file
+// that is to become the user's file `shownAs`, which its lines name. The
+// fate says how it went: kMerged (a merged outcome naming `source` as where
+// the records came from); kGoes when a malformed file stopped it (skipped
+// and why); kWaits when an operation failed: a read, the backup, a write,
+// the rename (skipped and why). Its outcomes go to `out`.
 StagedFate RebuildWithBackup(const std::string& target, const std::string& backup, const std::string& source,
-                             const Builder& build, Outcomes& out);
+                             const std::string& shownAs, const Builder& build, Outcomes& out);
+
+// A shipped file held back by its caller for a cause the install itself
+// cannot see (the legacy migration it waits for): it waits, and says why.
+StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& detail,
+                    InstallReport& report);
 
 // True when a cause is an operation that failed, which a later run may not
 // meet, rather than a malformed file.

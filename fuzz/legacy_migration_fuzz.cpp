@@ -75,7 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ModelLegacyMigration(expected, FoldKey(target), backup, FoldKey(legacy));
   const FaultPlan plan = ReadFaultPlan(input.control[1], input.control[2]);
   const bool failed = RunWithFaultPlan(plan, [&] {
-    MigrateLegacyDatabase(context.legacyShapeDbPath, context.shapeDbDir + "\\aiscdb32.fil", context.shapeDbDir + "aiscdb32.BAK");
+    const std::string target = context.shapeDbDir + "\\aiscdb32.fil";
+    MigrateLegacyDatabase(context.legacyShapeDbPath, target, target, context.shapeDbDir + "aiscdb32.BAK");
   });
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");

@@ -200,6 +200,13 @@ TEST(RunRecord, EachKindOfOutcome) {
          return InstallWoodDatabases(f.run());
        },
        Event::kWaits, Reason::kFolderMissing, "nowhere/wood32.fil", "temp_databases/wood32.fil"},
+      {"merged: the legacy records, into the user's new aiscdb32.fil",
+       [&](SampleProgramFolder& f) {
+         WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile(kShippedRows));
+         WriteBytes(f.run().legacyShapeDbPath, ShapeFile(kUserRows));
+         return InstallDatabases(f.run());
+       },
+       Event::kMerged, Reason::kNone, "db/aiscdb32.fil", "kelmdb32.fil"},
       {"left: a sub-folder of the staging folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Staged("extra"));
