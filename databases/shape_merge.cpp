@@ -64,7 +64,10 @@ InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& s
     }
     ShapeDatabaseInfo users;
     if (!ScanShapeDatabase(user, nullptr, &users, &trouble)) return Stop(trouble);
-    if (users.version >= 1.0) {
+    // Only a copy whose version is known to be below 1.0 is an old one (a
+    // version that is no number is not).
+    const bool oldCopy = users.version < 1.0;
+    if (!oldCopy) {
       MergePlan merge;
       merge.build = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
       return merge;
