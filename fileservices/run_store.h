@@ -1,0 +1,54 @@
+// Where the runs are kept: the folder "kelmdbconv.runs" in the program
+// folder, with one run folder per run that changed a file (see
+// run_folder.h for their names) and the lock that lets only one program at a
+// time change the installation.
+//
+// A run folder holds
+//   journal   the run's journal (journal.h), one entry per change;
+//   000003    the pre-run copy of entry 3's file (when it needs one);
+//   restore   the journal of its restore, once one has begun.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fileservices/file_error.h"
+
+// The runs folder of a program folder (`programDir` ends in a separator),
+// with its separator.
+std::string RunsDir(const std::string& programDir);
+
+constexpr const char* kJournalName = "journal";
+constexpr const char* kRestoreJournalName = "restore";
+constexpr const char* kLockName = "lock";
+
+// The name of entry `number`'s pre-run copy in its run folder: six digits or
+// more.
+std::string PreRunCopyName(std::uint64_t number);
+
+// The run folders in `runsDir`, by sequence number, highest first; names that
+// are not run folders, and files, are passed over.
+std::vector<std::string> ListRunFolders(const std::string& runsDir);
+
+// The lock: the file "lock" in the runs folder, held open so that no one
+// else can open it. A process that dies releases it, however it dies; that
+// the file is there means nothing.
+class RunLock {
+ public:
+  RunLock() = default;
+  ~RunLock();
+  RunLock(const RunLock&) = delete;
+  RunLock& operator=(const RunLock&) = delete;
+
+  // Takes the lock in `runsDir`, making the folder when it is missing. One
+  // who holds it is waited for briefly (about two seconds). False when it
+  // cannot be taken; `error` (when not null) says why: locked when another
+  // holds it.
+  bool Acquire(const std::string& runsDir, FileError* error);
+  void Release();
+  bool held() const { return handle_ != nullptr; }
+
+ private:
+  void* handle_ = nullptr;
+};
