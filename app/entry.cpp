@@ -6,6 +6,8 @@
 #include "app/run_log.h"
 #include "app/run_sequence.h"
 #include "app/start_up.h"
+#include "fileservices/run_journal.h"
+#include "fileservices/run_store.h"
 
 int RunUtility(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame) {
   // Without its folder the program knows neither where to work nor where to
@@ -20,9 +22,30 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
   block.regionIndex = arguments.regionIndex;
   block.resetRegionDefaults = arguments.resetRegionDefaults;
 
-  block.run = StartUp(arguments, programDir, &block.settings);
-  // A run that may change nothing needs no frame either.
-  if (block.run) frame([&] { block.record = RunInstallSteps(*block.run); });
+  // One program at a time changes the installation: a run that finds
+  // another at work changes nothing. A runs folder that cannot be made
+  // leaves the run without a journal: every change then waits.
+  const std::string runsDir = RunsDir(programDir);
+  RunLock lock;
+  FileError lockError;
+  if (!lock.Acquire(runsDir, &lockError) && lockError.is(ErrorKind::kLocked)) {
+    block.lockedOut = true;
+    block.lockPath = runsDir + kLockName;
+  } else {
+    RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
+    {
+      ActiveJournalScope active(&journal);
+      block.run = StartUp(arguments, programDir, &block.settings);
+      // A run that may change nothing needs no frame either.
+      if (block.run) frame([&] { block.record = RunInstallSteps(*block.run); });
+    }
+    const bool complete = journal.Close();
+    block.runFolder = journal.folder();
+    block.journalEntries = journal.entries();
+    block.journalFailure = journal.failure();
+    // The old run folders go once the new one is complete.
+    if (complete && !block.runFolder.empty()) block.retiredRuns = RetireOldRuns(runsDir, kRunFoldersKept);
+  }
 
   // The whole block is written once the run is over: a run stopped on the
   // way leaves the log as it was, and the log's own writes come after every

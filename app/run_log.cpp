@@ -51,6 +51,7 @@ const char* ReasonWord(Reason reason) {
     case Reason::kPathTooLong: return "path_too_long";
     case Reason::kCopyFailed: return "copy_failed";
     case Reason::kNoBackup: return "no_backup";
+    case Reason::kNoJournal: return "no_journal";
     case Reason::kRemoveFailed: return "remove_failed";
   }
   return "reason";
@@ -198,6 +199,28 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
     lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", path).text());
 }
 
+// The runs folder: a lock held by another program, the run's folder, why
+// the journal stopped, the old run folders removed.
+void JournalLines(const RunLogBlock& b, std::vector<std::string>* lines) {
+  if (b.lockedOut) {
+    lines->push_back(Line(b.started, "stopped")
+                         .Field("path", FullPath(b.lockPath))
+                         .Field("reason", "locked")
+                         .Field("note", "another kelmdbconv or kelmdbrestore is at work here; nothing was done")
+                         .text());
+    return;
+  }
+  if (!b.runFolder.empty())
+    lines->push_back(Line(b.ended, "journal")
+                         .Field("path", FullPath(b.runFolder))
+                         .Field("entries", static_cast<std::int64_t>(b.journalEntries))
+                         .text());
+  if (!b.journalFailure.none())
+    lines->push_back(Line(b.ended, "journal").Field("reason", "no_journal").Error(b.journalFailure).text());
+  for (const std::string& retired : b.retiredRuns)
+    lines->push_back(Line(b.ended, "retired").Field("path", FullPath(retired)).text());
+}
+
 // A region index outside the table: the run writes no DefaultRegion and
 // copies no region default files, and says why.
 void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
@@ -242,6 +265,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
         if (w == word) ++n;
     }
   }
+  JournalLines(b, &lines);
   Line end(b.ended, "end");
   // Done only when no shipped file waits and no operation failed.
   if (!b.run) {

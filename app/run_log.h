@@ -39,6 +39,18 @@ struct RunLogBlock {
   // The run's folders; none when start-up stopped the run.
   std::optional<InstallContext> run;
   RunRecord record;
+  // The lock of the runs folder was held by another program: the run
+  // changed nothing.
+  bool lockedOut = false;
+  std::string lockPath;
+  // The run's journal: its folder ("" when the run changed nothing), how
+  // many changes it entered, and why it stopped taking them (none while it
+  // took every one).
+  std::string runFolder;
+  std::uint64_t journalEntries = 0;
+  FileError journalFailure;
+  // The older run folders removed at the end of the run.
+  std::vector<std::string> retiredRuns;
 };
 
 // The block's lines, without their line ends. Every file's path is written

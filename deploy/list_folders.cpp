@@ -2,6 +2,7 @@
 
 #include "fileservices/file_ops.h"
 #include "fileservices/folder_search.h"
+#include "fileservices/journaled_change.h"
 #include "fileservices/path_rules.h"
 #include "fileservices/replace.h"
 #include "platform/case_fold.h"
@@ -52,7 +53,7 @@ InstallReport InstallListFolder(const InstallContext& run, const std::string& st
 
   // Only the last level is created; a missing parent makes this fail and
   // each list then waits, its folder missing.
-  if (PathFits(target) && Probe(target) == Presence::kMissing && CreateFolder(target)) {
+  if (PathFits(target) && Probe(target) == Presence::kMissing && CreateFolderJournaled(target)) {
     FileOutcome created;
     created.event = Event::kCreated;
     created.path = target;

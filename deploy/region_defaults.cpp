@@ -3,6 +3,7 @@
 #include "fileservices/file_ops.h"
 #include "fileservices/folder_search.h"
 #include "fileservices/guarded_install.h"
+#include "fileservices/journaled_change.h"
 #include "fileservices/path_rules.h"
 #include "settings/install_context.h"
 #include "settings/region_table.h"
@@ -21,8 +22,8 @@ InstallReport DeleteInstalledDefaults(const std::string& programDir) {
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
     bool wasReadOnly = false;
-    ClearReadOnly(path, &wasReadOnly);
-    const FileStatus removed = RemoveFile(path);
+    MakeUsersFileNormal(path, &wasReadOnly);
+    const FileStatus removed = RemoveJournaled(path);
     if (removed.missing()) continue;
     FileOutcome o;
     o.path = path;
@@ -31,7 +32,7 @@ InstallReport DeleteInstalledDefaults(const std::string& programDir) {
       o.event = Event::kRemoved;
     } else {
       o.event = Event::kSkipped;
-      o.reason = Reason::kRemoveFailed;
+      o.reason = removed.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kRemoveFailed;
       o.error = removed.error;
     }
     report.outcomes.push_back(std::move(o));
@@ -64,13 +65,16 @@ InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode) {
       report.outcomes.push_back(std::move(o));
       continue;
     }
-    ClearReadOnly(shippedPath);
-    ClearReadOnly(installedPath, &o.wasReadOnly);
-    const FileStatus copied = CopySafely(shippedPath, installedPath, mode);
+    MakeUsersFileNormal(shippedPath);
+    MakeUsersFileNormal(installedPath, &o.wasReadOnly);
+    // A user's file whose removal failed is replaced.
+    const JournalAction action =
+        Probe(installedPath) == Presence::kMissing ? JournalAction::kInstalled : JournalAction::kReplaced;
+    const FileStatus copied = CopyJournaled(action, shippedPath, installedPath, mode);
     if (copied) {
       o.event = Event::kInstalled;
     } else {
-      o.reason = Reason::kCopyFailed;
+      o.reason = copied.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kCopyFailed;
       o.error = copied.error;
     }
     report.outcomes.push_back(std::move(o));

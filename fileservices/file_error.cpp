@@ -31,6 +31,10 @@ FileError ErrorFromCode(std::uint32_t code) {
 
 FileError NotAFileError() { return FileError{ErrorKind::kNotAFile, plat::ERROR_ACCESS_DENIED}; }
 
+FileError NoJournalError(const FileError& cause) {
+  return FileError{ErrorKind::kNoJournal, cause.none() ? plat::ERROR_WRITE_FAULT : cause.code};
+}
+
 FileError UnexplainedError() { return FileError{ErrorKind::kOther, plat::ERROR_WRITE_FAULT}; }
 
 const char* ErrorText(const FileError& error) {

@@ -15,6 +15,8 @@ enum class ErrorKind {
   kAccessDenied,   // refused: read-only, or no permission
   kDiskFull,       // no room left on the disk
   kPathTooLong,    // longer than the system takes
+  kNoJournal,      // the run's journal could not take the change (`code`
+                   // says why), so the change was not made
   kOther,          // any other failure
 };
 
@@ -39,6 +41,10 @@ FileError NotAFileError();
 
 // The error of a failed operation whose system code was lost: a write fault.
 FileError UnexplainedError();
+
+// The error of a change the run's journal could not take: `cause` is why
+// the journal or the pre-run copy could not be written.
+FileError NoJournalError(const FileError& cause);
 
 // A short text for an error, for the log: the system's wording, in lower
 // case, for the codes the file layer gives; "error" for any other.

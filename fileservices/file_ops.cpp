@@ -30,6 +30,7 @@ FileFacts Inspect(const std::string& path) {
   }
   facts.lastWrite = StampOf(data.ftLastWriteTime);
   facts.readOnly = (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
+  facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   if (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) {
     facts.presence = Presence::kFolder;
     facts.error = NotAFileError();
@@ -67,11 +68,19 @@ FileStatus ClearReadOnly(const std::string& path, bool* wasReadOnly) {
       path, [&] { return plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL) != 0; })};
 }
 
+bool IsReadOnlyFile(const std::string& path) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  return plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) &&
+         (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
+         (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
+}
+
 FileStatus CreateFolder(const std::string& path) { return StatusOf(plat::CreateDirectoryA(path.c_str(), nullptr)); }
 
 FileStatus RemoveEmptyFolder(const std::string& path) { return StatusOf(plat::RemoveDirectoryA(path.c_str())); }
 
-FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode) {
+FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode,
+                      const std::function<FileError(const std::string&)>& beforeRename) {
   plat::WIN32_FILE_ATTRIBUTE_DATA source;
   if (!plat::GetFileAttributesExA(from.c_str(), plat::GetFileExInfoStandard, &source)) return LastError();
   if (source.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) return Failed(NotAFileError());
@@ -105,5 +114,6 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
   options.replaceExisting = mode == CopyMode::kReplace;
   options.readOnly = (source.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
   options.lastWriteTime = StampOf(source.ftLastWriteTime);
+  options.beforeRename = beforeRename;
   return out.Commit(options) ? Done() : Failed(out.error());
 }

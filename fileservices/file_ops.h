@@ -11,6 +11,8 @@
 // Every operation retries transient locks (see retry.h).
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 #include "fileservices/file_error.h"
@@ -45,13 +47,16 @@ struct FileFacts {
   FileError error;               // as Probe gives it
   FileTimeStamp lastWrite = 0;   // a file or folder: its last-write time
   bool readOnly = false;         // a file or folder: its read-only flag
+  std::uint64_t size = 0;        // a file: its size in bytes
 };
 FileFacts Inspect(const std::string& path);
 
 enum class CopyMode { kReplace, kKeepExisting };
 
-// Copies `from` to `to`.
-FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode);
+// Copies `from` to `to`. `beforeRename`, when given, is called with the
+// complete copy just before it takes `to`'s name (see file_stream.h).
+FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode,
+                      const std::function<FileError(const std::string&)>& beforeRename = nullptr);
 
 // Deletes a file. A missing file gives missing(), which callers take as done.
 FileStatus RemoveFile(const std::string& path);
@@ -61,6 +66,10 @@ FileStatus RemoveFile(const std::string& path);
 // is no error to the callers. `wasReadOnly`, when not null, tells whether
 // the file was read-only before.
 FileStatus ClearReadOnly(const std::string& path, bool* wasReadOnly = nullptr);
+
+// A file (not a folder) whose read-only flag is set, by its attributes
+// alone: the file is not opened.
+bool IsReadOnlyFile(const std::string& path);
 
 // Creates one folder level; its parent must exist.
 FileStatus CreateFolder(const std::string& path);

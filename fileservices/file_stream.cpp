@@ -258,6 +258,10 @@ bool ReplacementFile::Commit(const CommitOptions& options) {
   if (options.readOnly && !plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY)) {
     return fail(LastError());
   }
+  if (options.beforeRename) {
+    const FileError refused = options.beforeRename(tempPath_);
+    if (!refused.none()) return fail(refused);
+  }
   const plat::DWORD flags =
       (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | plat::MOVEFILE_WRITE_THROUGH;
   const FileError moved =

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,12 @@ class InputFile {
   FileError error_;
 };
 
+// Called with the temporary file once the new content is complete in it,
+// flushed and closed, just before it is renamed over its destination: the
+// run's journal enters the change there. A returned error stops the commit,
+// the destination untouched.
+using BeforeRename = std::function<FileError(const std::string& tempPath)>;
+
 // A new file that replaces `target` (or takes its name, when there is none)
 // once Commit succeeds. Until then the target is untouched; a stream that is
 // destroyed without a successful Commit deletes its temporary file.
@@ -82,6 +89,7 @@ class ReplacementFile {
     bool replaceExisting = true;  // false: fail if the target exists
     bool readOnly = false;        // the new file is read-only
     std::optional<FileTimeStamp> lastWriteTime;  // else the time of writing
+    BeforeRename beforeRename;                   // none: nothing is called
   };
 
   // Writes out the buffer, flushes the file to disk, closes it and renames
@@ -94,6 +102,7 @@ class ReplacementFile {
   void Abandon();
 
   const std::string& tempPath() const { return tempPath_; }
+  const std::string& target() const { return target_; }
   // Why the file was stopped; none if nothing stopped it.
   const FileError& error() const { return error_; }
 

@@ -5,6 +5,7 @@
 
 #include "fileservices/compare.h"
 #include "fileservices/file_ops.h"
+#include "fileservices/journaled_change.h"
 #include "fileservices/path_rules.h"
 
 std::string BakPath(const std::string& path) {
@@ -28,6 +29,7 @@ bool IsFailedOperation(Reason cause) {
     case Reason::kNoBackup:
     case Reason::kFolderMissing:
     case Reason::kRemoveFailed:
+    case Reason::kNoJournal:
       return true;
     default:
       return false;
@@ -43,6 +45,7 @@ Reason CauseOf(const FileError& error) {
     case ErrorKind::kFolderMissing: return Reason::kFolderMissing;
     case ErrorKind::kPathTooLong: return Reason::kPathTooLong;
     case ErrorKind::kNotAFile: return Reason::kIsFolder;
+    case ErrorKind::kNoJournal: return Reason::kNoJournal;
     default: return Reason::kCopyFailed;
   }
 }
@@ -54,11 +57,13 @@ Reason UnreadableCause(Presence presence, const FileError& error) {
 }
 
 // The backup of a user's file: both made normal, then the copy. Gives the
-// error of the copy.
+// error of the copy, or the journal's when it refused a flag.
 FileStatus CopyToBackup(const std::string& target, const std::string& backup) {
-  ClearReadOnly(target);
-  ClearReadOnly(backup);
-  return CopySafely(target, backup, CopyMode::kReplace);
+  for (const std::string* path : {&target, &backup}) {
+    const FileStatus normal = MakeUsersFileNormal(*path);
+    if (normal.error.is(ErrorKind::kNoJournal)) return normal;
+  }
+  return CopyJournaled(JournalAction::kBackupWritten, target, backup, CopyMode::kReplace);
 }
 
 // One install: the paths, where its outcomes go, and what it learnt of the
@@ -79,11 +84,20 @@ class Transaction {
   const InstallPaths& paths() const { return paths_; }
   void SetBackup(const std::string& backup) { paths_.backup = backup; }
 
-  // Clears the user's file's read-only flag, remembering whether it was set.
+  // Clears the user's file's read-only flag, remembering whether it was set,
+  // and whether the journal refused it.
   void MakeTargetNormal() {
     bool wasReadOnly = false;
-    ClearReadOnly(paths_.target, &wasReadOnly);
+    const FileStatus normal = MakeUsersFileNormal(paths_.target, &wasReadOnly);
+    if (normal.error.is(ErrorKind::kNoJournal)) noJournal_ = normal.error;
     targetWasReadOnly_ = targetWasReadOnly_ || wasReadOnly;
+  }
+
+  // A flag the journal would not let the install clear makes it wait: the
+  // file could be neither backed up nor replaced.
+  std::optional<StagedFate> FlagRefused() {
+    if (noJournal_.none()) return std::nullopt;
+    return Waits(Reason::kNoJournal, noJournal_);
   }
 
   // The first path that is longer than the product handles; "" when all fit.
@@ -200,7 +214,8 @@ class Transaction {
     // Where the user had no file, one that turns up meanwhile is not
     // replaced: it has no backup.
     const FileStatus copied =
-        CopySafely(paths_.staged, paths_.target, replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
+        CopyJournaled(replacing ? JournalAction::kReplaced : JournalAction::kInstalled, paths_.staged,
+                      paths_.target, replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
     if (!copied) return Waits(CauseOf(copied.error), copied.error);
     FileOutcome o;
     o.event = replacing ? Event::kReplaced : Event::kInstalled;
@@ -230,7 +245,7 @@ class Transaction {
     }
     ReplacementFile::CommitOptions options;
     options.replaceExisting = replacing;  // else a file that turned up has no backup
-    if (!built.Commit(options)) return Waits(CauseOf(built.error()), built.error());
+    if (!CommitJournaled(built, options, JournalAction::kMerged)) return Waits(CauseOf(built.error()), built.error());
     FileOutcome o;
     o.event = Event::kMerged;
     o.path = Named();
@@ -256,7 +271,9 @@ class Transaction {
   }
 
   StagedFate BackupFailed(const FileStatus& copied) {
-    const Reason cause = copied.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kNoBackup;
+    const Reason cause = copied.error.is(ErrorKind::kLocked)      ? Reason::kLocked
+                         : copied.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal
+                                                                  : Reason::kNoBackup;
     return Waits(cause, copied.error, paths_.backup);
   }
 
@@ -317,6 +334,7 @@ class Transaction {
   InstallReport& report_;
   std::size_t first_;  // the first of this install's outcomes
   bool targetWasReadOnly_ = false;
+  FileError noJournal_;  // the journal refused to let the user's file be made normal
   std::string source_;
   std::string shownAs_;
 };
@@ -328,6 +346,7 @@ StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallRe
   t.MakeTargetNormal();
   FileFacts staged, user;
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
+  if (const auto decided = t.FlagRefused()) return *decided;
   if (const auto decided = t.MeetUser(&user)) return *decided;
   switch (FilesIdentical(paths.target, paths.staged)) {
     case Comparison::kIdentical: return t.Keep(Reason::kIdentical);
@@ -352,12 +371,14 @@ StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst,
   FileFacts staged, user;
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
   if (makeTargetNormalFirst) t.MakeTargetNormal();
+  if (const auto decided = t.FlagRefused()) return *decided;
   // Without the user's file's time there is no decision.
   if (const auto decided = t.MeetUser(&user)) return *decided;
   if (staged.lastWrite <= user.lastWrite) return t.Keep(Reason::kNotNewer);
   // A comparison that cannot be made counts as contents that differ.
   if (FilesIdentical(paths.staged, paths.target) == Comparison::kIdentical) return t.Keep(Reason::kIdentical);
   if (!makeTargetNormalFirst) t.MakeTargetNormal();
+  if (const auto decided = t.FlagRefused()) return *decided;
   return t.InstallAsIs(true);
 }
 
@@ -372,9 +393,9 @@ StagedFate InstallWhereNone(const std::string& shipped, const std::string& targe
     o.reason = Reason::kPathTooLong;
     fate = {shipped, Fate::kWaits, Reason::kPathTooLong};
   } else {
-    ClearReadOnly(shipped);
+    MakeUsersFileNormal(shipped);
     t.MakeTargetNormal();
-    const FileStatus copied = CopySafely(shipped, target, CopyMode::kKeepExisting);
+    const FileStatus copied = CopyJournaled(JournalAction::kInstalled, shipped, target, CopyMode::kKeepExisting);
     if (copied) {
       o.event = Event::kInstalled;
       fate.fate = Fate::kInstalled;
@@ -383,7 +404,7 @@ StagedFate InstallWhereNone(const std::string& shipped, const std::string& targe
       o.event = Event::kKept;
       o.reason = Reason::kUsersOwn;
     } else {
-      o.reason = Reason::kCopyFailed;
+      o.reason = copied.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kCopyFailed;
       o.error = copied.error;
       fate = {shipped, Fate::kWaits, CauseOf(copied.error)};
     }

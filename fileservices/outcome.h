@@ -44,6 +44,7 @@ enum class Reason {
   kPathTooLong,       // a path longer than the product handles
   kCopyFailed,        // a copy, write or rename failed (`error`)
   kNoBackup,          // the backup could not be taken (`error`)
+  kNoJournal,         // the run's journal could not take the change (`error`)
   kRemoveFailed,      // a file that was to go could not be deleted (`error`)
   kNotTaken,          // left: no step takes such a file (or folder)
 };

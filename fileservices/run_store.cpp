@@ -32,6 +32,40 @@ std::vector<std::string> ListRunFolders(const std::string& runsDir) {
   return FoldersToRetire(names, 0);
 }
 
+FileStatus RetireRunFolder(const std::string& runsDir, const std::string& name) {
+  const std::string folder = runsDir + name;
+  std::vector<std::string> last;
+  {
+    FolderSearch search(folder + "\\*", "*");
+    while (search.Next()) {
+      if (search.isFolder()) continue;
+      if (search.name() == kJournalName) {
+        last.push_back(search.name());
+        continue;
+      }
+      // A copy is never read-only (see run_journal.cpp) unless it is a
+      // second name of a user's file: that one stays, and so does the
+      // folder.
+      const FileStatus removed = RemoveFile(folder + "\\" + search.name());
+      if (!removed && !removed.missing()) return removed;
+    }
+  }
+  for (const std::string& journal : last) {
+    const FileStatus removed = RemoveFile(folder + "\\" + journal);
+    if (!removed && !removed.missing()) return removed;
+  }
+  return RemoveEmptyFolder(folder);
+}
+
+std::vector<std::string> RetireOldRuns(const std::string& runsDir, std::size_t keep) {
+  std::vector<std::string> names = ListRunFolders(runsDir);
+  std::vector<std::string> retired;
+  // Oldest first: a removal that stops leaves the newer ones.
+  for (std::size_t i = names.size(); i > keep; --i)
+    if (RetireRunFolder(runsDir, names[i - 1])) retired.push_back(runsDir + names[i - 1]);
+  return retired;
+}
+
 RunLock::~RunLock() { Release(); }
 
 bool RunLock::Acquire(const std::string& runsDir, FileError* error) {

@@ -9,11 +9,14 @@
 //   restore   the journal of its restore, once one has begun.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "fileservices/file_error.h"
+#include "fileservices/file_ops.h"
+#include "fileservices/run_folder.h"
 
 // The runs folder of a program folder (`programDir` ends in a separator),
 // with its separator.
@@ -30,6 +33,14 @@ std::string PreRunCopyName(std::uint64_t number);
 // The run folders in `runsDir`, by sequence number, highest first; names that
 // are not run folders, and files, are passed over.
 std::vector<std::string> ListRunFolders(const std::string& runsDir);
+
+// Removes the run folder `name`: the pre-run copies and the restore's
+// journal first, the run's journal last, then the folder. A file that cannot
+// be removed stops it, leaving the journal and what it still needs.
+FileStatus RetireRunFolder(const std::string& runsDir, const std::string& name);
+
+// Removes the run folders beyond the `keep` newest. Gives those removed.
+std::vector<std::string> RetireOldRuns(const std::string& runsDir, std::size_t keep = kRunFoldersKept);
 
 // The lock: the file "lock" in the runs folder, held open so that no one
 // else can open it. A process that dies releases it, however it dies; that

@@ -4,6 +4,7 @@
 
 #include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
+#include "fileservices/journaled_change.h"
 #include "fileservices/path_rules.h"
 #include "settings/settings_text.h"
 
@@ -14,7 +15,9 @@ namespace {
 // failed, none when written.
 FileError WriteSettingsFile(const std::string& path, const std::string& bytes) {
   ReplacementFile out;
-  if (out.Begin(path) && out.Write(bytes.data(), bytes.size()) && out.Commit()) return FileError{};
+  if (out.Begin(path) && out.Write(bytes.data(), bytes.size()) &&
+      CommitJournaled(out, ReplacementFile::CommitOptions(), JournalAction::kSettingsRewritten))
+    return FileError{};
   return out.error();
 }
 
@@ -43,7 +46,7 @@ std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir,
   }
   if (read == WholeFileRead::kMissing) return DeriveSettingsFields(StoredFolders{}, programDir);
 
-  ClearReadOnly(path);
+  MakeUsersFileNormal(path);
   SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
   r.file = SettingsReport::File::kUnchanged;
   if (outcome.bytes != bytes) {

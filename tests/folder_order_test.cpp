@@ -69,7 +69,7 @@ RunResult RunOver(const std::string &p, SampleScenario scenario) {
   AddMixedCaseFiles(p);
   RunLikeTheInstaller(p, args);
   RunResult r;
-  r.files = WithoutRunLogs(FolderStates(p));
+  r.files = WithoutRunRecords(FolderStates(p));
   for (auto &[path, state] : r.files) state.writeTime = 0;
   const std::string log = ReadBytes(p + "kelmdbconv.log");
   EXPECT_EQ(RunLogProblems(log), "");
@@ -78,7 +78,8 @@ RunResult RunOver(const std::string &p, SampleScenario scenario) {
   for (const LogLine &line : block) {
     std::string text = line.event;
     for (const auto &[key, value] : line.fields)
-      if (key != "took_ms") text += " " + key + "=" + value;
+      // The time a run took, and its run folder, named by the clock.
+      if (key != "took_ms" && !(line.event == "journal" && key == "path")) text += " " + key + "=" + value;
     r.log.push_back(text);
   }
   RemoveTree(p);

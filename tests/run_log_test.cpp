@@ -428,7 +428,7 @@ TEST(WholeRunLog, EachRunAppendsAWellFormedBlockThatTheStepsLeaveAlone) {
       std::string lower = path;
       for (char& c : lower) c = plat::FoldCase(c);
       if (lower.find("kelmdbconv") != std::string::npos) {
-        EXPECT_TRUE(IsRunLogPath(path)) << path;
+        EXPECT_TRUE(IsRunRecordPath(path)) << path;
       }
     }
 
@@ -459,7 +459,7 @@ TEST(WholeRunLog, ALogThatCannotBeWrittenChangesNothingElse) {
     SampleInstallation sample(scenario);
     const std::string& p = sample.programDir();
     sample.Run();
-    const auto clean = WithoutRunLogs(FolderSnapshot(p));
+    const auto clean = WithoutRunRecords(FolderSnapshot(p));
     for (const Fault& f : faults) {
       SCOPED_TRACE(f.what);
       sample.LayAgain();
@@ -471,7 +471,7 @@ TEST(WholeRunLog, ALogThatCannotBeWrittenChangesNothingElse) {
                            p, RunWithoutFrame),
                 0);
       EXPECT_GE(faults.faults(), 1);
-      EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == clean);
+      EXPECT_TRUE(WithoutRunRecords(FolderSnapshot(p)) == clean);
       EXPECT_EQ(RunLogProblems(RunLogOf(p), false), "");
     }
   }

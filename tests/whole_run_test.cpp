@@ -27,9 +27,9 @@ TEST(WholeRun, EachSampleEndsAsExpectedAndASecondRunChangesNothing) {
     sample.ExpectResult();
 
     // Every run appends to its log; the rest stays as the first run left it.
-    const auto after = WithoutRunLogs(FolderSnapshot(p));
+    const auto after = WithoutRunRecords(FolderSnapshot(p));
     sample.Run();
-    EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == after);
+    EXPECT_TRUE(WithoutRunRecords(FolderSnapshot(p)) == after);
     EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
   }
 }
@@ -49,9 +49,9 @@ TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
     const std::string& p = sample.programDir();
     // A user's database that is read-only: the run makes it normal.
     SetReadOnly(p + "canada32.fil", true);
-    const auto before = WithoutRunLogs(FolderStates(p));
+    const auto before = WithoutRunRecords(FolderStates(p));
     sample.Run();
-    const auto after = WithoutRunLogs(FolderStates(p));
+    const auto after = WithoutRunRecords(FolderStates(p));
     const std::string log = ReadBytes(p + "kelmdbconv.log");
     ASSERT_EQ(RunLogProblems(log), "");
 
@@ -170,7 +170,7 @@ TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
       sample.Run();
       EXPECT_GE(faults.faults(), 1);
     }
-    EXPECT_EQ(StateDifferences(before, WithoutRunLogs(FolderStates(p))), "");
+    EXPECT_EQ(StateDifferences(before, WithoutRunRecords(FolderStates(p))), "");
     // The log says why, when the fault let it be written at all.
     const std::string log = ReadBytes(p + "kelmdbconv.log");
     EXPECT_EQ(log.empty(), f.mode == FaultFileOps::Mode::kFromThenOn);

@@ -130,7 +130,7 @@ class WholeRunFaults : public ::testing::Test {
     const std::string p = Lay(scenario, &s.args);
     s.before = FolderSnapshot(p);
     RunLikeTheInstaller(p, s.args);
-    s.cleanResult = WithoutRunLogs(FolderSnapshot(p));
+    s.cleanResult = WithoutRunRecords(FolderSnapshot(p));
     s.shippedTo = ShippedTo(ReadBytes(p + "kelmdbconv.log"), p);
     return s;
   }
@@ -195,7 +195,7 @@ class WholeRunFaults : public ::testing::Test {
   void ExpectTheNextRunFinishesTheJob(const Sample& s, const std::string& p) {
     RunLikeTheInstaller(p, s.args);
     EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
-    const Snapshot after = WithoutRunLogs(FolderSnapshot(p));
+    const Snapshot after = WithoutRunRecords(FolderSnapshot(p));
     EXPECT_EQ(TempFilesBelow(after), "");
     const Snapshot expected = WithoutBackups(s.cleanResult), got = WithoutBackups(after);
     for (const auto& [path, bytes] : expected)
@@ -229,9 +229,9 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
         if (k <= settingsRead) {
           // The settings file could not be read: nothing changed at all, and
           // the next run does the whole job.
-          EXPECT_EQ(StateDifferences(laid, WithoutRunLogs(FolderStates(p))), "");
+          EXPECT_EQ(StateDifferences(laid, WithoutRunRecords(FolderStates(p))), "");
           RunLikeTheInstaller(p, s.args);
-          EXPECT_TRUE(WithoutRunLogs(FolderSnapshot(p)) == s.cleanResult);
+          EXPECT_TRUE(WithoutRunRecords(FolderSnapshot(p)) == s.cleanResult);
           EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
           ++runs;
           if (HasFailure()) return;

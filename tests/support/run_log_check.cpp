@@ -54,6 +54,12 @@ bool IsRunLogPath(const std::string& relativePath) {
   return p == "kelmdbconv.log" || p == "kelmdbconv.old.log";
 }
 
+bool IsRunRecordPath(const std::string& relativePath) {
+  const std::string p = Lower(relativePath);
+  const std::string runs = "kelmdbconv.runs";
+  return IsRunLogPath(p) || p == runs || p.compare(0, runs.size() + 1, runs + "/") == 0;
+}
+
 std::string LogLine::Field(const std::string& key) const {
   for (const auto& [k, v] : fields)
     if (k == key) return v;

@@ -12,10 +12,16 @@
 // folder a snapshot was taken of (a path relative to it, with '/').
 bool IsRunLogPath(const std::string& relativePath);
 
-// A snapshot or a FolderStates map without the log files.
+// True for the log files and for everything in the runs folder
+// ("kelmdbconv.runs/..."): what every run adds to, left out of every
+// comparison of installations.
+bool IsRunRecordPath(const std::string& relativePath);
+
+// A snapshot or a FolderStates map without the log files and the runs
+// folder.
 template <typename Map>
-Map WithoutRunLogs(Map files) {
-  for (auto it = files.begin(); it != files.end();) it = IsRunLogPath(it->first) ? files.erase(it) : std::next(it);
+Map WithoutRunRecords(Map files) {
+  for (auto it = files.begin(); it != files.end();) it = IsRunRecordPath(it->first) ? files.erase(it) : std::next(it);
   return files;
 }
 

@@ -1,0 +1,33 @@
+// The changes the run makes to the user's files and folders, each entered
+// in the active run journal (run_journal.h) before it is made and marked
+// done after it. A change the journal cannot take is not made: it fails
+// with the journal's error (kind kNoJournal), or with the user's file's own
+// when that file could not be read for its entry. With no journal active,
+// they are the plain file operations.
+//
+// The staging folders, the temporary files of a stopped run and the log are
+// not the user's: their changes go through file_ops.h directly.
+#pragma once
+
+#include <string>
+
+#include "fileservices/file_ops.h"
+#include "fileservices/file_stream.h"
+#include "fileservices/journal.h"
+
+// ClearReadOnly on a user's file: a read-only flag cleared is entered first.
+FileStatus MakeUsersFileNormal(const std::string& path, bool* wasReadOnly = nullptr);
+
+// CopySafely to the user's file `to`, entered as `action` once the copy is
+// complete beside it.
+FileStatus CopyJournaled(JournalAction action, const std::string& from, const std::string& to, CopyMode mode);
+
+// RemoveFile of a user's file.
+FileStatus RemoveJournaled(const std::string& path);
+
+// CreateFolder in the user's installation.
+FileStatus CreateFolderJournaled(const std::string& path);
+
+// Commits new content over a user's file, entered as `action` once it is
+// complete beside the file.
+bool CommitJournaled(ReplacementFile& file, ReplacementFile::CommitOptions options, JournalAction action);

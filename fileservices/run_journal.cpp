@@ -1,0 +1,160 @@
+#include "fileservices/run_journal.h"
+
+#include <utility>
+
+#include "fileservices/file_ops.h"
+#include "fileservices/full_path.h"
+#include "fileservices/run_folder.h"
+#include "fileservices/run_store.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+RunJournal* g_active = nullptr;
+
+// How many numbers are tried when the folder a number names is there
+// already (a folder made by hand, or a run whose journal was lost).
+constexpr std::uint32_t kNumbersTried = 16;
+
+std::string WithoutSeparator(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
+
+FileError FlushNames(const std::string& folder) {
+  if (plat::FlushFolder(WithoutSeparator(folder).c_str())) return FileError{};
+  return ErrorFromCode(plat::GetLastError());
+}
+
+// Does the change keep a copy of what was there? Not for a flag cleared
+// (the bytes stay) nor for a folder.
+bool NeedsCopy(JournalAction action) {
+  return action != JournalAction::kMadeNormal && action != JournalAction::kFolderCreated;
+}
+
+}  // namespace
+
+RunJournal::RunJournal(std::string runsDir, const LocalTime& started, const FileError& unusable)
+    : runsDir_(std::move(runsDir)), started_(started) {
+  if (!unusable.none()) failure_ = NoJournalError(unusable);
+}
+
+RunJournal::~RunJournal() { Close(); }
+
+std::string RunJournal::folder() const { return folderName_.empty() ? std::string() : runsDir_ + folderName_ + "\\"; }
+
+FileError RunJournal::Refuse(const FileError& cause) {
+  failure_ = cause.is(ErrorKind::kNoJournal) ? cause : NoJournalError(cause);
+  if (open_) writer_.Close();
+  open_ = false;
+  return failure_;
+}
+
+bool RunJournal::MakeFolder() {
+  const std::uint32_t first = NextSequence(ListRunFolders(runsDir_));
+  for (std::uint32_t n = first; n < first + kNumbersTried; ++n) {
+    const std::string name = RunFolderName(n, started_);
+    const FileStatus made = CreateFolder(runsDir_ + name);
+    if (made.alreadyThere()) continue;
+    if (!made) {
+      Refuse(made.error);
+      return false;
+    }
+    folderName_ = name;
+    break;
+  }
+  if (folderName_.empty()) {
+    Refuse(ErrorFromCode(plat::ERROR_ALREADY_EXISTS));
+    return false;
+  }
+  FileError flushed = FlushNames(runsDir_);
+  if (!flushed.none()) {
+    Refuse(flushed);
+    return false;
+  }
+  if (!writer_.Open(folder() + kJournalName)) {
+    Refuse(writer_.error());
+    return false;
+  }
+  open_ = true;
+  flushed = FlushNames(folder());
+  if (!flushed.none()) {
+    Refuse(flushed);
+    return false;
+  }
+  return true;
+}
+
+FileError RunJournal::Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
+                            std::uint64_t* number) {
+  *number = 0;
+  if (!failure_.none()) return failure_;
+
+  JournalEntry entry;
+  entry.action = action;
+  entry.path = FullPath(path);
+  entry.after = after;
+  // What is there now, read before anything is written: a file that cannot
+  // be read stops its change, not the journal.
+  FileFacts facts;
+  if (action != JournalAction::kFolderCreated) {
+    facts = Inspect(path);
+    switch (facts.presence) {
+      case Presence::kMissing: break;
+      case Presence::kFolder: return NotAFileError();
+      case Presence::kUnreadable: return facts.error;
+      case Presence::kFile: {
+        FileError read;
+        if (!HashFile(path, &entry.before.hash, &read)) return read;
+        entry.before.present = true;
+        entry.before.size = facts.size;
+        entry.before.lastWriteTime = facts.lastWrite;
+        entry.before.readOnly = facts.readOnly;
+        // A flag cleared leaves the bytes as they are.
+        if (action == JournalAction::kMadeNormal) entry.after = entry.before.hash;
+        break;
+      }
+    }
+  }
+
+  if (!open_ && !MakeFolder()) return failure_;
+  entry.number = next_;
+  if (entry.before.present && NeedsCopy(action)) {
+    entry.copyName = PreRunCopyName(entry.number);
+    const std::string copy = folder() + entry.copyName;
+    // A second name for the bytes costs nothing; every change renames new
+    // content over the file or deletes it, so the name keeps the old bytes.
+    // A read-only file is copied instead: its copy's flag must not be tied
+    // to the user's file. Where links are refused (another volume, FAT), a
+    // copy too.
+    const bool linked = !facts.readOnly && plat::CreateHardLinkA(copy.c_str(), path.c_str());
+    if (!linked) {
+      const FileStatus copied = CopySafely(path, copy, CopyMode::kKeepExisting);
+      if (!copied) return Refuse(copied.error);
+      // The flag is in the entry; a copy that is not read-only can go.
+      const FileStatus normal = ClearReadOnly(copy);
+      if (!normal) return Refuse(normal.error);
+    }
+    const FileError flushed = FlushNames(folder());
+    if (!flushed.none()) return Refuse(flushed);
+  }
+  if (!writer_.Write(entry)) return Refuse(writer_.error());
+  ++next_;
+  *number = entry.number;
+  return FileError{};
+}
+
+void RunJournal::MarkDone(std::uint64_t number) {
+  if (open_ && failure_.none() && !writer_.MarkDone(number)) Refuse(writer_.error());
+}
+
+bool RunJournal::Close() {
+  if (!open_) return failure_.none();
+  open_ = false;
+  if (writer_.Close()) return true;
+  failure_ = NoJournalError(writer_.error());
+  return false;
+}
+
+RunJournal* ActiveRunJournal() { return g_active; }
+
+ActiveJournalScope::ActiveJournalScope(RunJournal* journal) : previous_(g_active) { g_active = journal; }
+
+ActiveJournalScope::~ActiveJournalScope() { g_active = previous_; }

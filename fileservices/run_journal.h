@@ -1,0 +1,87 @@
+// The journal of one run of kelmdbconv: before the run changes a user's
+// file, the file's entry (what it was, its pre-run copy, what it will be)
+// is on the disk, so that the run can be put back whatever becomes of it.
+//
+// The run folder (run_store.h) is made with the first change: a run that
+// changes nothing leaves none. Once the folder, a pre-run copy or an entry
+// cannot be written, the change waits and so does every later one: a
+// journal with a hole in it could not put the run back.
+//
+// The steps do not hold the journal: the run makes it the active one
+// (ActiveJournalScope) and the changes enter themselves in it
+// (journaled_change.h). With none active, as when a test runs one step
+// alone, changes are made without one.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fileservices/clock.h"
+#include "fileservices/content_hash.h"
+#include "fileservices/file_error.h"
+#include "fileservices/journal.h"
+
+class RunJournal {
+ public:
+  // A journal for a run started at `started`, in the runs folder `runsDir`
+  // (with its separator). `unusable` not none: the runs folder could not be
+  // made, and every change is refused with it.
+  RunJournal(std::string runsDir, const LocalTime& started, const FileError& unusable = FileError{});
+  ~RunJournal();
+  RunJournal(const RunJournal&) = delete;
+  RunJournal& operator=(const RunJournal&) = delete;
+
+  // Enters a change to the file (or folder) `path` before it is made:
+  // records what is there now, makes the pre-run copy when the change alters
+  // or removes content, and writes the entry, all flushed to the disk.
+  // `after` is the hash the file will have, none when it will be gone (a
+  // flag cleared takes the file's own).
+  // Gives none, and the entry's number in `number`; or why not, the change
+  // then not to be made: the file could not be read (its own error), or the
+  // journal could not be written (kNoJournal).
+  FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
+                  std::uint64_t* number);
+  // Marks an entry done once its change is made (not flushed: a change on
+  // the disk without its mark is told by its hash).
+  void MarkDone(std::uint64_t number);
+
+  // Flushes and closes the journal. False when that fails.
+  bool Close();
+
+  // The run folder's name, "" when the run made none.
+  const std::string& folderName() const { return folderName_; }
+  // The run folder with its separator, "" when none.
+  std::string folder() const;
+  std::uint64_t entries() const { return next_ - 1; }
+  // Why the journal stopped taking changes; none while it takes them.
+  const FileError& failure() const { return failure_; }
+
+ private:
+  bool MakeFolder();
+  FileError Refuse(const FileError& cause);
+
+  std::string runsDir_;
+  LocalTime started_;
+  std::string folderName_;
+  JournalWriter writer_;
+  bool open_ = false;
+  std::uint64_t next_ = 1;
+  FileError failure_;
+};
+
+// The journal the changes of the running run enter themselves in; null when
+// none is kept.
+RunJournal* ActiveRunJournal();
+
+// Makes `journal` the active one for its lifetime.
+class ActiveJournalScope {
+ public:
+  explicit ActiveJournalScope(RunJournal* journal);
+  ~ActiveJournalScope();
+  ActiveJournalScope(const ActiveJournalScope&) = delete;
+  ActiveJournalScope& operator=(const ActiveJournalScope&) = delete;
+
+ private:
+  RunJournal* previous_;
+};
