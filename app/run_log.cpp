@@ -199,17 +199,18 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
     lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", path).text());
 }
 
-// The runs folder: a lock held by another program, the run's folder, why
-// the journal stopped, the old run folders removed.
+// The lock of the runs folder held by another program.
+std::string LockedOutLine(const RunLogBlock& b) {
+  return Line(b.started, "stopped")
+      .Field("path", FullPath(b.lockPath))
+      .Field("reason", "locked")
+      .Field("note", "another kelmdbconv or kelmdbrestore is at work here; nothing was done")
+      .text();
+}
+
+// The runs folder: the run's folder, why the journal stopped, the old run
+// folders removed.
 void JournalLines(const RunLogBlock& b, std::vector<std::string>* lines) {
-  if (b.lockedOut) {
-    lines->push_back(Line(b.started, "stopped")
-                         .Field("path", FullPath(b.lockPath))
-                         .Field("reason", "locked")
-                         .Field("note", "another kelmdbconv or kelmdbrestore is at work here; nothing was done")
-                         .text());
-    return;
-  }
   if (!b.runFolder.empty())
     lines->push_back(Line(b.ended, "journal")
                          .Field("path", FullPath(b.runFolder))
@@ -246,8 +247,12 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
                       .Field("program_dir", b.programDir)
                       .Field("cwd", CurrentFolderPath())
                       .text());
-  SettingsLines(b, &lines);
-  RegionLine(b, &lines);
+  if (b.lockedOut) {
+    lines.push_back(LockedOutLine(b));
+  } else {
+    SettingsLines(b, &lines);
+    RegionLine(b, &lines);
+  }
 
   std::vector<std::pair<std::string, std::int64_t>> totals;
   for (Event e : kEventsInTotals) totals.push_back({EventWord(e), 0});

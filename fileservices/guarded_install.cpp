@@ -56,13 +56,15 @@ Reason UnreadableCause(Presence presence, const FileError& error) {
   return error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable;
 }
 
-// The backup of a user's file: both made normal, then the copy. Gives the
-// error of the copy, or the journal's when it refused a flag.
-FileStatus CopyToBackup(const std::string& target, const std::string& backup) {
-  for (const std::string* path : {&target, &backup}) {
-    const FileStatus normal = MakeUsersFileNormal(*path);
-    if (normal.error.is(ErrorKind::kNoJournal)) return normal;
-  }
+// The backup of a file: both made normal, then the copy. Gives the error of
+// the copy, or the journal's when it refused a flag. The target is the
+// user's file, or a shipped one (`targetShipped`) whose changes are not the
+// journal's.
+FileStatus CopyToBackup(const std::string& target, const std::string& backup, bool targetShipped) {
+  const FileStatus normal = targetShipped ? ClearReadOnly(target) : MakeUsersFileNormal(target);
+  if (normal.error.is(ErrorKind::kNoJournal)) return normal;
+  const FileStatus backupNormal = MakeUsersFileNormal(backup);
+  if (backupNormal.error.is(ErrorKind::kNoJournal)) return backupNormal;
   return CopyJournaled(JournalAction::kBackupWritten, target, backup, CopyMode::kReplace);
 }
 
@@ -245,7 +247,11 @@ class Transaction {
     }
     ReplacementFile::CommitOptions options;
     options.replaceExisting = replacing;  // else a file that turned up has no backup
-    if (!CommitJournaled(built, options, JournalAction::kMerged)) return Waits(CauseOf(built.error()), built.error());
+    // A rebuilt shipped file is not yet the user's: the journal enters it
+    // when it is installed.
+    const bool committed =
+        source_.empty() ? CommitJournaled(built, options, JournalAction::kMerged) : built.Commit(options);
+    if (!committed) return Waits(CauseOf(built.error()), built.error());
     FileOutcome o;
     o.event = Event::kMerged;
     o.path = Named();
@@ -259,7 +265,7 @@ class Transaction {
 
  private:
   FileStatus TakeBackup() {
-    const FileStatus copied = CopyToBackup(paths_.target, paths_.backup);
+    const FileStatus copied = CopyToBackup(paths_.target, paths_.backup, !source_.empty());
     if (copied) {
       FileOutcome o;
       o.event = Event::kBackedUp;

@@ -135,16 +135,24 @@ class WholeRunFaults : public ::testing::Test {
     return s;
   }
 
-  // The operations of a whole run, and how many of them, from the first,
-  // read the settings file (up to its close).
-  long CountOperations(const Sample& s, long* settingsRead = nullptr) {
+  // The operations of a whole run, and which of them (numbered from 1)
+  // read the settings file, from its first to its close: those that come
+  // before take the runs folder's lock.
+  long CountOperations(const Sample& s, long* settingsFirst = nullptr, long* settingsRead = nullptr) {
     const std::string p = Lay(s.scenario);
     FaultFileOps counter;
     counter.fastDisk = true;
     RunLikeTheInstaller(p, s.args);
     if (settingsRead) {
-      const auto& t = counter.trace();
-      *settingsRead = static_cast<long>(std::find(t.begin(), t.end(), "CloseHandle") - t.begin()) + 1;
+      const auto& calls = counter.calls_made();
+      long first = 0;
+      while (first < static_cast<long>(calls.size()) &&
+             !(calls[first].paths.size() == 1 && PathEndsWith(calls[first].paths[0], "kelm2dw.ini", true)))
+        ++first;
+      long close = first;
+      while (close < static_cast<long>(calls.size()) && calls[close].operation != "CloseHandle") ++close;
+      *settingsFirst = first + 1;
+      *settingsRead = close + 1;
     }
     return counter.calls();
   }
@@ -212,8 +220,8 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
     const Sample s = Prepare(scenario);
-    long settingsRead = 0;
-    const long count = CountOperations(s, &settingsRead);
+    long settingsFirst = 0, settingsRead = 0;
+    const long count = CountOperations(s, &settingsFirst, &settingsRead);
     std::printf("[ faults   ] %s: %ld operations\n", ScenarioName(scenario), count);
     for (FaultFileOps::Mode mode : {FaultFileOps::Mode::kOnce, FaultFileOps::Mode::kFromThenOn}) {
       for (long k = 1; k <= count; ++k) {
@@ -226,7 +234,7 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
           faults.FailAt(k, mode, plat::ERROR_WRITE_FAULT);
           RunLikeTheInstaller(p, s.args);
         }
-        if (k <= settingsRead) {
+        if (k >= settingsFirst && k <= settingsRead) {
           // The settings file could not be read: nothing changed at all, and
           // the next run does the whole job.
           EXPECT_EQ(StateDifferences(laid, WithoutRunRecords(FolderStates(p))), "");

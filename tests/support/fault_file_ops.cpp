@@ -213,6 +213,7 @@ std::string TempFileFor(const std::string& file) {
 bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& paths) {
   ++calls_;
   trace_.push_back(operation);
+  record_.push_back({operation, paths});
   if (crashed_) return true;
   if (failAt_ == 0) return false;
   long count = calls_;

@@ -55,6 +55,12 @@ class FaultFileOps {
   void AddSleep(plat::DWORD ms) { sleptMs_ += static_cast<long>(ms); }
   // The names of the operations called, in order.
   const std::vector<std::string>& trace() const { return trace_; }
+  // The same calls with the paths each was given (or its handle's).
+  struct Call {
+    std::string operation;
+    std::vector<std::string> paths;
+  };
+  const std::vector<Call>& calls_made() const { return record_; }
 
   // Used by the forwarding functions: `paths` are the paths the call was
   // given, or the one its handle was opened for.
@@ -82,6 +88,7 @@ class FaultFileOps {
   bool crashed_ = false;
   long sleptMs_ = 0;
   std::vector<std::string> trace_;
+  std::vector<Call> record_;
 };
 
 // The temporary file that is built beside `file` ("db/gen_db32.fil") and

@@ -1,0 +1,335 @@
+// The run's journal over whole runs of the samples: every change to a user's
+// file has its entry and pre-run copy on the disk first, the entries say
+// what the run did, a journal that cannot be written stops the changes, one
+// program at a time, and the last five run folders kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "app/run_log.h"
+#include "fileservices/content_hash.h"
+#include "fileservices/full_path.h"
+#include "fileservices/journal.h"
+#include "fileservices/run_folder.h"
+#include "fileservices/run_store.h"
+#include "platform/temp_names.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/paths.h"
+#include "tests/support/run_log_check.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A path as the comparisons key it: absolute (against the run's current
+// folder, the program folder), generic, folded.
+std::string Key(const std::string& path) { return GenericPath(FullPath(path), true); }
+
+// The one run folder the run made, with its separator.
+std::string OnlyRunFolder(const std::string& programDir) {
+  const std::vector<std::string> runs = ListRunFolders(RunsDir(programDir));
+  EXPECT_EQ(runs.size(), 1u);
+  return runs.empty() ? std::string() : RunsDir(programDir) + runs.front() + "\\";
+}
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = bytes.find('\n', start)) != std::string::npos; start = lf + 1)
+    lines.push_back(bytes.substr(start, lf - start));
+  return lines;
+}
+
+std::vector<JournalEntry> EntriesOf(const std::string& runFolder) {
+  std::vector<JournalEntry> entries;
+  FileError error;
+  std::string problem;
+  EXPECT_EQ(ReadJournal(runFolder + kJournalName, &entries, &error, &problem), JournalRead::kRead) << problem;
+  return entries;
+}
+
+// Whether a path is the user's: not the runs folder, a staging folder, a
+// temporary file or the log.
+bool IsUsersPath(const std::string& programDir, const std::string& path) {
+  const std::string key = Key(path);
+  for (const char* notUsers : {"kelmdbconv.runs", "temp_databases", "temp_rlists", "temp_lclists"}) {
+    const std::string folder = Key(programDir + notUsers);
+    if (key == folder || key.compare(0, folder.size() + 1, folder + "/") == 0) return false;
+  }
+  const std::string name = key.substr(key.rfind('/') + 1);
+  return !plat::IsTempName(name) && name != "kelmdbconv.log" && name != "kelmdbconv.old.log";
+}
+
+// The call that changes the user's file or folder `key`: the rename over
+// it, its deletion, its creation; a flag cleared only where `flags`.
+bool Changes(const FaultFileOps::Call& call, const std::string& key, bool flags) {
+  if (call.operation == "MoveFileExA") return call.paths.size() > 1 && Key(call.paths[1]) == key;
+  if (call.operation == "DeleteFileA" || call.operation == "CreateDirectoryA")
+    return !call.paths.empty() && Key(call.paths[0]) == key;
+  if (flags && call.operation == "SetFileAttributesA") return !call.paths.empty() && Key(call.paths[0]) == key;
+  return false;
+}
+
+// How links behave: allowed, or refused as on another volume or on FAT.
+struct LinkCase {
+  const char* name;
+  plat::DWORD refusal;  // 0: links are made
+};
+const LinkCase kLinkCases[] = {
+    {"links", 0},
+    {"another-volume", plat::ERROR_NOT_SAME_DEVICE},
+    {"fat", plat::ERROR_INVALID_FUNCTION},
+};
+
+}  // namespace
+
+TEST(RunJournal, EachChangeComesAfterItsEntryAndPreRunCopyAreOnTheDisk) {
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    SCOPED_TRACE(ScenarioName(scenario));
+    const SampleInstallation sample(scenario);
+    const std::string& p = sample.programDir();
+    std::vector<FaultFileOps::Call> calls;
+    {
+      FaultFileOps ops;
+      sample.Run();
+      calls = ops.calls_made();
+    }
+    sample.ExpectResult();
+    CurrentFolder here(p);
+    const std::string run = OnlyRunFolder(p);
+    const std::vector<JournalEntry> entries = EntriesOf(run);
+    ASSERT_FALSE(entries.empty());
+    const std::string journal = Key(run + kJournalName);
+    const std::string runKey = Key(run.substr(0, run.size() - 1));
+
+    // The journal's lines in the order written: which line each entry is.
+    std::map<std::uint64_t, std::size_t> lineOf;
+    std::size_t lines = 0;
+    for (const std::string& line : SplitLines(ReadBytes(run + kJournalName))) {
+      if (line.rfind("entry n=", 0) == 0) lineOf[std::stoull(line.substr(8))] = lines;
+      ++lines;
+    }
+
+    // Walk the calls: the journal's writes and flushes, the run folder's
+    // flushes, the copies made in it, and the changes to user files.
+    std::size_t written = 0, flushed = 0;
+    long folderFlushedAt = -1;
+    std::map<std::string, long> copyMadeAt;
+    std::map<std::string, std::uint64_t> lastEntryFor;  // written before the call
+    std::set<std::uint64_t> checked;
+    for (long i = 0; i < static_cast<long>(calls.size()); ++i) {
+      const FaultFileOps::Call& call = calls[i];
+      const std::string first = call.paths.empty() ? std::string() : Key(call.paths[0]);
+      if (call.operation == "WriteFile" && first == journal) {
+        for (const auto& [n, line] : lineOf) {
+          if (line != written) continue;
+          const JournalEntry& e = entries[n - 1];
+          lastEntryFor[Key(e.path)] = n;
+          if (!e.copyName.empty()) {
+            const std::string copy = Key(run + e.copyName);
+            ASSERT_EQ(copyMadeAt.count(copy), 1u) << "entry " << n << ": its copy is made before it";
+            EXPECT_GT(folderFlushedAt, copyMadeAt[copy]) << "entry " << n << ": its copy's name is flushed first";
+          }
+        }
+        ++written;
+        continue;
+      }
+      if (call.operation == "FlushFileBuffers" && first == journal) flushed = written;
+      if (call.operation == "FlushFolder" && first == runKey) folderFlushedAt = i;
+      if (call.operation == "CreateHardLinkA" && !call.paths.empty()) copyMadeAt[first] = i;
+      if (call.operation == "MoveFileExA" && call.paths.size() > 1 && Key(call.paths[1]).rfind(runKey + "/", 0) == 0)
+        copyMadeAt[Key(call.paths[1])] = i;
+
+      for (const std::string& path : call.paths) {
+        const std::string key = Key(path);
+        const auto entered = lastEntryFor.find(key);
+        const bool flags = entered != lastEntryFor.end() &&
+                           entries[entered->second - 1].action == JournalAction::kMadeNormal;
+        if (!Changes(call, key, flags) || !IsUsersPath(p, path)) continue;
+        ASSERT_NE(entered, lastEntryFor.end()) << call.operation << " " << path << " without an entry before it";
+        EXPECT_GT(flushed, lineOf[entered->second]) << call.operation << " " << path << " before its entry's flush";
+        checked.insert(entered->second);
+        break;
+      }
+    }
+    EXPECT_EQ(written, lines) << "one write for each line of the journal";
+    for (const JournalEntry& e : entries)
+      EXPECT_TRUE(checked.count(e.number)) << "entry " << e.number << " " << JournalActionWord(e.action) << " "
+                                           << e.path << ": its change is not among the calls";
+  }
+}
+
+TEST(RunJournal, EntriesSayWhatTheRunChangedAndKeepThePreRunBytes) {
+  for (const LinkCase& links : kLinkCases) {
+    for (SampleScenario scenario : AllSampleScenarios()) {
+      SCOPED_TRACE(std::string(links.name) + " " + ScenarioName(scenario));
+      const SampleInstallation sample(scenario);
+      const std::string& p = sample.programDir();
+      const auto before = WithoutRunRecords(FolderStates(p));
+      {
+        FaultFileOps ops;
+        if (links.refusal) ops.FailOperation("CreateHardLinkA", 1, FaultFileOps::Mode::kFromThenOn, links.refusal);
+        sample.Run();
+      }
+      sample.ExpectResult();
+      const auto after = WithoutRunRecords(FolderStates(p));
+      CurrentFolder here(p);
+      const std::string run = OnlyRunFolder(p);
+      const std::vector<JournalEntry> entries = EntriesOf(run);
+
+      std::map<std::string, const JournalEntry*> last;  // the last entry for each path
+      for (const JournalEntry& e : entries) {
+        EXPECT_TRUE(e.done) << e.path;
+        last[Key(e.path)] = &e;
+        const bool copies = e.before.present && e.action != JournalAction::kMadeNormal;
+        EXPECT_EQ(!e.copyName.empty(), copies) << e.path;
+        if (!e.copyName.empty()) {
+          ContentHash copy;
+          ASSERT_TRUE(HashFile(run + e.copyName, &copy, nullptr)) << e.path;
+          EXPECT_EQ(copy, e.before.hash) << e.path << ": the pre-run copy holds the bytes before the change";
+        }
+      }
+      // Every user's file or folder the run changed has an entry, and its
+      // last entry's `after` is what is there now.
+      std::set<std::string> changed;
+      for (const auto& [path, state] : after) {
+        const auto was = before.find(path);
+        if (was == before.end() || was->second != state) changed.insert(path);
+      }
+      for (const auto& [path, state] : before)
+        if (!after.count(path)) changed.insert(path);
+      for (const std::string& path : changed) {
+        if (!IsUsersPath(p, p + path)) continue;
+        const auto e = last.find(Key(p + path));
+        ASSERT_NE(e, last.end()) << path << " changed without an entry";
+        const auto now = after.find(path);
+        if (now == after.end() || now->second.folder) {
+          EXPECT_FALSE(e->second->after) << path;
+        } else {
+          ASSERT_TRUE(e->second->after) << path;
+          EXPECT_EQ(*e->second->after, HashBytes(now->second.bytes)) << path;
+        }
+      }
+    }
+  }
+}
+
+TEST(RunJournal, AJournalThatCannotBeWrittenStopsTheChangesAndTheirFilesWait) {
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    SCOPED_TRACE(ScenarioName(scenario));
+    const SampleInstallation sample(scenario);
+    const std::string& p = sample.programDir();
+    // The runs folder's name is taken by a file: no run folder can be made.
+    WriteBytes(p + kRunFoldersName, "not a folder");
+    const auto before = WithoutRunRecords(FolderStates(p));
+    sample.Run();
+    // No user's file changed; a shipped file identical to the user's went.
+    const auto after = WithoutRunRecords(FolderStates(p));
+    for (const auto& [path, state] : before) {
+      if (!IsUsersPath(p, p + path)) continue;
+      const auto now = after.find(path);
+      EXPECT_TRUE(now != after.end() && now->second == state) << path;
+    }
+    for (const auto& [path, state] : after) EXPECT_TRUE(before.count(path)) << path;
+    const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + kRunLogName));
+    bool said = false, waits = false;
+    for (const LogLine& line : block) {
+      said = said || (line.event == "journal" && line.Field("reason") == "no_journal");
+      waits = waits || (line.event == "waits" && line.Field("reason") == "no_journal");
+      EXPECT_NE(line.event, "installed");
+      EXPECT_NE(line.event, "merged");
+    }
+    EXPECT_TRUE(said);
+    EXPECT_TRUE(waits);
+    EXPECT_EQ(block.back().Field("result"), "incomplete");
+
+    // Once the runs folder can be made, the next run does what was waiting.
+    RemoveTree(p + kRunFoldersName);
+    sample.Run();
+    sample.ExpectResult();
+  }
+}
+
+TEST(RunJournal, AJournalThatFailsPartWayLetsNoLaterChangeThrough) {
+  for (SampleScenario scenario : AllSampleScenarios()) {
+    for (long n : {1L, 2L, 5L}) {
+      SCOPED_TRACE(std::string(ScenarioName(scenario)) + " write " + std::to_string(n));
+      const SampleInstallation sample(scenario);
+      const std::string& p = sample.programDir();
+      const auto before = WithoutRunRecords(FolderStates(p));
+      {
+        FaultFileOps ops;
+        ops.FailOn("WriteFile", kJournalName, FaultFileOps::Mode::kFromThenOn, plat::ERROR_DISK_FULL, n);
+        sample.Run();
+      }
+      CurrentFolder here(p);
+      const std::vector<JournalEntry> entries = EntriesOf(OnlyRunFolder(p));
+      // Entries and done marks are written alike: the n-th write fails.
+      EXPECT_LT(entries.size(), static_cast<std::size_t>(n));
+      std::set<std::string> entered;
+      for (const JournalEntry& e : entries) entered.insert(Key(e.path));
+      const auto after = WithoutRunRecords(FolderStates(p));
+      for (const auto& [path, state] : after) {
+        const auto was = before.find(path);
+        if ((was == before.end() || was->second != state) && IsUsersPath(p, p + path)) {
+          EXPECT_EQ(entered.count(Key(p + path)), 1u) << path << " changed without an entry";
+        }
+      }
+    }
+  }
+}
+
+TEST(RunJournal, ARunThatFindsAnotherAtWorkChangesNothing) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  RunLock other;
+  ASSERT_TRUE(other.Acquire(RunsDir(p), nullptr));
+  const auto before = FolderStates(p);
+  {
+    FaultFileOps ops;  // its waits are counted, not slept
+    sample.Run();
+    EXPECT_GT(ops.sleptMs(), 0);
+  }
+  EXPECT_EQ(StateDifferences(WithoutRunRecords(before), WithoutRunRecords(FolderStates(p))), "");
+  const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + kRunLogName));
+  ASSERT_GE(block.size(), 3u);
+  EXPECT_EQ(block[1].event, "stopped");
+  EXPECT_EQ(block[1].Field("reason"), "locked");
+  EXPECT_EQ(block.back().Field("result"), "stopped");
+
+  other.Release();
+  sample.Run();
+  sample.ExpectResult();
+}
+
+TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone) {
+  // Reset mode replaces the region default files on every run.
+  const SampleInstallation sample(SampleScenario::kOldUserCopy);
+  const std::string& p = sample.programDir();
+  // Beside the run folders, things no search or removal may touch.
+  const std::string runs = RunsDir(p);
+  MakeDirectory(p + kRunFoldersName);
+  for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt"}) WriteBytes(runs + name, name);
+  MakeDirectory(runs + "000099-2026-not-a-run");
+  for (int i = 1; i <= 7; ++i) {
+    sample.Run();
+    const std::vector<std::string> folders = ListRunFolders(runs);
+    ASSERT_EQ(folders.size(), std::min(i, 5));
+    RunFolderId newest, oldest;
+    ASSERT_TRUE(ParseRunFolderName(folders.front(), &newest));
+    ASSERT_TRUE(ParseRunFolderName(folders.back(), &oldest));
+    EXPECT_EQ(newest.sequence, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(oldest.sequence, static_cast<std::uint32_t>(std::max(1, i - 4)));
+  }
+  for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt"}) EXPECT_EQ(ReadBytes(runs + name), name);
+  EXPECT_TRUE(PathExists(runs + "000099-2026-not-a-run"));
+
+  const SampleInstallation still(SampleScenario::kFirstInstall);
+  still.Run();
+  ASSERT_EQ(ListRunFolders(RunsDir(still.programDir())).size(), 1u);
+  still.Run();  // nothing left to do
+  EXPECT_EQ(ListRunFolders(RunsDir(still.programDir())).size(), 1u);
+}
