@@ -6,6 +6,8 @@
 #include "app/run_log.h"
 #include "app/run_sequence.h"
 #include "app/start_up.h"
+#include "fileservices/file_ops.h"
+#include "fileservices/run_folder.h"
 #include "fileservices/run_journal.h"
 #include "fileservices/run_store.h"
 
@@ -32,6 +34,12 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
     block.lockedOut = true;
     block.lockPath = runsDir + kLockName;
   } else {
+    // A marker left by the run before says it was stopped on the way.
+    if (lock.held() && Probe(runsDir + kRunningName) == Presence::kFile) {
+      block.interrupted = RunningMarker{};
+      ReadRunningMarker(runsDir, &*block.interrupted);
+    }
+    if (lock.held()) WriteRunningMarker(runsDir, {NextSequence(ListRunFolders(runsDir)), block.started});
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
     {
       ActiveJournalScope active(&journal);
@@ -53,6 +61,7 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
   block.ended = LocalTimeNow();
   block.elapsedMs = MillisecondCount() - startedMs;
   AppendRunLog(programDir, RunLogLines(block));
+  if (lock.held()) RemoveRunningMarker(runsDir);
   return 0;
 }
 

@@ -247,6 +247,13 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
                       .Field("program_dir", b.programDir)
                       .Field("cwd", CurrentFolderPath())
                       .text());
+  if (b.interrupted) {
+    Line line(b.started, "interrupted");
+    if (b.interrupted->sequence != 0)
+      line.Field("run", static_cast<std::int64_t>(b.interrupted->sequence))
+          .Field("started", Stamp(b.interrupted->started));
+    lines.push_back(line.Field("note", "the run before this one was stopped before it ended").text());
+  }
   if (b.lockedOut) {
     lines.push_back(LockedOutLine(b));
   } else {

@@ -16,6 +16,7 @@
 #include "app/version.h"
 #include "fileservices/clock.h"
 #include "fileservices/log_value.h"
+#include "fileservices/run_store.h"
 #include "settings/install_context.h"
 #include "settings/program_settings.h"
 
@@ -49,6 +50,9 @@ struct RunLogBlock {
   std::string runFolder;
   std::uint64_t journalEntries = 0;
   FileError journalFailure;
+  // The marker of the run before, found at the start: that run was stopped
+  // on the way (its fields are zero when the marker did not read).
+  std::optional<RunningMarker> interrupted;
   // The older run folders removed at the end of the run.
   std::vector<std::string> retiredRuns;
 };

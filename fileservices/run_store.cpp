@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "fileservices/file_ops.h"
+#include "fileservices/file_stream.h"
+#include "fileservices/log_value.h"
 #include "fileservices/folder_search.h"
 #include "fileservices/run_folder.h"
 #include "platform/fileapi.h"
@@ -65,6 +67,56 @@ std::vector<std::string> RetireOldRuns(const std::string& runsDir, std::size_t k
     if (RetireRunFolder(runsDir, names[i - 1])) retired.push_back(runsDir + names[i - 1]);
   return retired;
 }
+
+namespace {
+
+std::string MarkerTime(const LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
+                t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
+bool ParseMarkerTime(const std::string& text, LocalTime* t) {
+  LocalTime read;
+  char tail = 0;
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%c", &read.year, &read.month, &read.day, &read.hour,
+                  &read.minute, &read.second, &tail) != 6)
+    return false;
+  *t = read;
+  return true;
+}
+
+}  // namespace
+
+bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker) {
+  const std::string line = "sequence=" + std::to_string(marker.sequence) +
+                           " started=" + LogValue(MarkerTime(marker.started)) + "\r\n";
+  ReplacementFile out;
+  return out.Begin(runsDir + kRunningName) && out.Write(line.data(), line.size()) && out.Commit() &&
+         plat::FlushFolder(runsDir.substr(0, runsDir.size() - 1).c_str());
+}
+
+bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker) {
+  std::string bytes;
+  if (ReadWholeFile(runsDir + kRunningName, &bytes) != WholeFileRead::kRead) return false;
+  while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
+  LogFields fields;
+  if (!ParseLogFields(bytes, &fields) || fields.size() != 2 || fields[0].first != "sequence" ||
+      fields[1].first != "started")
+    return false;
+  RunningMarker read;
+  const std::string& number = fields[0].second;
+  if (number.empty() || number.size() > 10 || number.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long long sequence = std::stoull(number);
+  if (sequence > UINT32_MAX || !ParseMarkerTime(fields[1].second, &read.started)) return false;
+  read.sequence = static_cast<std::uint32_t>(sequence);
+  *marker = read;
+  return true;
+}
+
+void RemoveRunningMarker(const std::string& runsDir) { RemoveFile(runsDir + kRunningName); }
 
 RunLock::~RunLock() { Release(); }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fileservices/clock.h"
 #include "fileservices/file_error.h"
 #include "fileservices/file_ops.h"
 #include "fileservices/run_folder.h"
@@ -25,6 +26,7 @@ std::string RunsDir(const std::string& programDir);
 constexpr const char* kJournalName = "journal";
 constexpr const char* kRestoreJournalName = "restore";
 constexpr const char* kLockName = "lock";
+constexpr const char* kRunningName = "running";
 
 // The name of entry `number`'s pre-run copy in its run folder: six digits or
 // more.
@@ -41,6 +43,19 @@ FileStatus RetireRunFolder(const std::string& runsDir, const std::string& name);
 
 // Removes the run folders beyond the `keep` newest. Gives those removed.
 std::vector<std::string> RetireOldRuns(const std::string& runsDir, std::size_t keep = kRunFoldersKept);
+
+// The marker of a run at work: written before its first step, removed after
+// its log block. One found at the start of a run says the run before it was
+// stopped on the way.
+struct RunningMarker {
+  std::uint32_t sequence = 0;  // the number its run folder has, or would have
+  LocalTime started;           // to the second
+};
+// Writes the marker (complete, flushed). False when it cannot.
+bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker);
+// The marker found; false when there is none, or it does not read.
+bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker);
+void RemoveRunningMarker(const std::string& runsDir);
 
 // The lock: the file "lock" in the runs folder, held open so that no one
 // else can open it. A process that dies releases it, however it dies; that

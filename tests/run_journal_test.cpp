@@ -333,3 +333,27 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
   still.Run();  // nothing left to do
   EXPECT_EQ(ListRunFolders(RunsDir(still.programDir())).size(), 1u);
 }
+
+TEST(RunJournal, AMarkerLeftByAStoppedRunIsReportedByTheNext) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  const std::string runs = RunsDir(p);
+  MakeDirectory(p + kRunFoldersName);
+  RunningMarker stopped;
+  stopped.sequence = 41;
+  stopped.started = LocalTime{2026, 12, 16, 9, 14, 2, 0};
+  ASSERT_TRUE(WriteRunningMarker(runs, stopped));
+
+  sample.Run();
+  sample.ExpectResult();
+  EXPECT_FALSE(PathExists(runs + kRunningName)) << "the run's own marker goes after its log block";
+  const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + kRunLogName));
+  ASSERT_GE(block.size(), 2u);
+  EXPECT_EQ(block[1].event, "interrupted");
+  EXPECT_EQ(block[1].Field("run"), "41");
+  EXPECT_EQ(block[1].Field("started"), "2026-12-16 09:14:02");
+
+  // A run that ends leaves no marker for the next to report.
+  sample.Run();
+  for (const LogLine& line : LastRunLogBlock(ReadBytes(p + kRunLogName))) EXPECT_NE(line.event, "interrupted");
+}

@@ -166,22 +166,19 @@ TEST(WholeRun, ASettingsFileThatCannotBeReadLeavesEveryFileAsItWas) {
     {
       FaultFileOps faults;
       faults.fastDisk = true;
-      faults.FailOperation(f.operation, 1, f.mode, f.error);
+      faults.FailOn(f.operation, "kelm2dw.ini", f.mode, f.error);
       sample.Run();
       EXPECT_GE(faults.faults(), 1);
     }
     EXPECT_EQ(StateDifferences(before, WithoutRunRecords(FolderStates(p))), "");
-    // The log says why, when the fault let it be written at all.
+    // The log says why.
     const std::string log = ReadBytes(p + "kelmdbconv.log");
-    EXPECT_EQ(log.empty(), f.mode == FaultFileOps::Mode::kFromThenOn);
-    if (!log.empty()) {
-      EXPECT_EQ(RunLogProblems(log), "");
-      const std::vector<LogLine> block = LastRunLogBlock(log);
-      ASSERT_EQ(block.size(), 3u);
-      EXPECT_EQ(block[1].event, "stopped");
-      EXPECT_EQ(block[1].Field("error"), std::to_string(f.error));
-      EXPECT_EQ(block[2].Field("result"), "stopped");
-    }
+    EXPECT_EQ(RunLogProblems(log), "");
+    const std::vector<LogLine> block = LastRunLogBlock(log);
+    ASSERT_EQ(block.size(), 3u);
+    EXPECT_EQ(block[1].event, "stopped");
+    EXPECT_EQ(block[1].Field("error"), std::to_string(f.error));
+    EXPECT_EQ(block[2].Field("result"), "stopped");
 
     sample.Run();
     sample.ExpectResult();
