@@ -39,8 +39,10 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
       block.interrupted = RunningMarker{};
       ReadRunningMarker(runsDir, &*block.interrupted);
     }
-    if (lock.held()) WriteRunningMarker(runsDir, {NextSequence(ListRunFolders(runsDir)), block.started});
+    block.sequence = NextSequence(ListRunFolders(runsDir));
+    if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
+    journal.SetLogStart(RunLogLines(block).front());
     {
       ActiveJournalScope active(&journal);
       block.run = StartUp(arguments, programDir, &block.settings);
@@ -60,7 +62,9 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
   // step's.
   block.ended = LocalTimeNow();
   block.elapsedMs = MillisecondCount() - startedMs;
-  AppendRunLog(programDir, RunLogLines(block));
+  const std::vector<std::string> lines = RunLogLines(block);
+  if (!block.runFolder.empty()) WriteRunLogCopy(block.runFolder, lines);
+  AppendRunLog(programDir, lines);
   if (lock.held()) RemoveRunningMarker(runsDir);
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "databases/shape_merge.h"
 #include "fileservices/append_file.h"
+#include "fileservices/file_stream.h"
 #include "fileservices/file_error.h"
 #include "fileservices/full_path.h"
 #include "fileservices/path_rules.h"
@@ -240,6 +241,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::vector<std::string> lines;
   lines.push_back(Line(b.started, "start")
                       .Field("version", kProgramVersion)
+                      .Field("run", static_cast<std::int64_t>(b.sequence))
                       .Field("args", ArgumentsAsGiven(b.args))
                       .Field("region", b.regionIndex)
                       .Field("region_name", RegionName(b.regionIndex))
@@ -292,6 +294,13 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   for (const auto& [word, n] : totals) end.Field(word.c_str(), n);
   lines.push_back(end.text());
   return lines;
+}
+
+bool WriteRunLogCopy(const std::string& runFolder, const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  ReplacementFile copy;
+  return copy.Begin(runFolder + kRunLogCopyName) && copy.Write(bytes.data(), bytes.size()) && copy.Commit();
 }
 
 void AppendRunLog(const std::string& programDir, const std::vector<std::string>& lines) {

@@ -34,6 +34,8 @@ struct RunLogBlock {
   std::uint32_t elapsedMs = 0;
   std::vector<std::string> args;  // as given, element 0 the program
   std::string programDir;
+  // The run's number: its run folder's, or the one it would have had.
+  std::uint32_t sequence = 0;
   std::int32_t regionIndex = 0;   // as understood
   std::int32_t resetRegionDefaults = 0;
   SettingsReport settings;
@@ -67,3 +69,8 @@ std::vector<std::string> RunLogLines(const RunLogBlock& block);
 // end in a line feed (a run stopped while writing it) gets one first. Any
 // failure ends the append silently: the log never gets in the run's way.
 void AppendRunLog(const std::string& programDir, const std::vector<std::string>& lines);
+
+// Writes the block, whole, as the run folder's own copy of it (`runFolder`
+// with its separator), in place of the first line written there. False when
+// it cannot.
+bool WriteRunLogCopy(const std::string& runFolder, const std::vector<std::string>& lines);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "fileservices/file_ops.h"
+#include "fileservices/file_stream.h"
 #include "fileservices/full_path.h"
 #include "fileservices/run_folder.h"
 #include "fileservices/run_store.h"
@@ -68,6 +69,14 @@ bool RunJournal::MakeFolder() {
   if (!flushed.none()) {
     Refuse(flushed);
     return false;
+  }
+  if (!logStart_.empty()) {
+    const std::string line = logStart_ + "\r\n";
+    ReplacementFile log;
+    if (!log.Begin(folder() + kRunLogCopyName) || !log.Write(line.data(), line.size()) || !log.Commit()) {
+      Refuse(log.error());
+      return false;
+    }
   }
   if (!writer_.Open(folder() + kJournalName)) {
     Refuse(writer_.error());

@@ -32,6 +32,11 @@ class RunJournal {
   RunJournal(const RunJournal&) = delete;
   RunJournal& operator=(const RunJournal&) = delete;
 
+  // The first line of the run's log block, written to the run folder's
+  // "log" when the folder is made, so that a run stopped on the way still
+  // says what it was.
+  void SetLogStart(const std::string& line) { logStart_ = line; }
+
   // Enters a change to the file (or folder) `path` before it is made:
   // records what is there now, makes the pre-run copy when the change alters
   // or removes content, and writes the entry, all flushed to the disk.
@@ -64,6 +69,7 @@ class RunJournal {
   std::string runsDir_;
   LocalTime started_;
   std::string folderName_;
+  std::string logStart_;
   JournalWriter writer_;
   bool open_ = false;
   std::uint64_t next_ = 1;

@@ -6,6 +6,8 @@
 // A run folder holds
 //   journal   the run's journal (journal.h), one entry per change;
 //   000003    the pre-run copy of entry 3's file (when it needs one);
+//   log       the run's log block: its first line from the folder's making,
+//             the whole block once the run is over;
 //   restore   the journal of its restore, once one has begun.
 #pragma once
 
@@ -25,6 +27,7 @@ std::string RunsDir(const std::string& programDir);
 
 constexpr const char* kJournalName = "journal";
 constexpr const char* kRestoreJournalName = "restore";
+constexpr const char* kRunLogCopyName = "log";
 constexpr const char* kLockName = "lock";
 constexpr const char* kRunningName = "running";
 

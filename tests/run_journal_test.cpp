@@ -179,6 +179,11 @@ TEST(RunJournal, EntriesSayWhatTheRunChangedAndKeepThePreRunBytes) {
       CurrentFolder here(p);
       const std::string run = OnlyRunFolder(p);
       const std::vector<JournalEntry> entries = EntriesOf(run);
+      // The run folder keeps the run's log block, whole.
+      const std::string copy = ReadBytes(run + kRunLogCopyName), log = ReadBytes(p + kRunLogName);
+      ASSERT_FALSE(copy.empty());
+      EXPECT_EQ(log.substr(log.size() - std::min(log.size(), copy.size())), copy);
+      EXPECT_EQ(LastRunLogBlock(copy).size(), LastRunLogBlock(log).size());
 
       std::map<std::string, const JournalEntry*> last;  // the last entry for each path
       for (const JournalEntry& e : entries) {

@@ -26,6 +26,7 @@ constexpr const char* kEnd = "2026-03-04 05:06:09";
 // it, with the times fixed.
 RunLogBlock SmallBlock() {
   RunLogBlock b;
+  b.sequence = 42;
   b.started = LocalTime{2026, 3, 4, 5, 6, 7, 120};
   b.ended = LocalTime{2026, 3, 4, 5, 6, 9, 450};
   b.elapsedMs = 2330;
@@ -150,7 +151,7 @@ TEST_F(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutco
   b.record.steps.push_back({"InstallRegionDefaults", {Outcome(Event::kInstalled, "b_2d.def")}});
   const std::string s = std::string(kStart) + " ", e = std::string(kEnd) + " ";
   const std::vector<std::string> expected = {
-      s + "start version=1.0 args=\"3 1\" region=3 region_name=EUROPE reset=yes program_dir=\"C:\\\\KELM 2D\\\\\" "
+      s + "start version=1.0 run=42 args=\"3 1\" region=3 region_name=EUROPE reset=yes program_dir=\"C:\\\\KELM 2D\\\\\" "
           "cwd=C:\\Work",
       s + "settings path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" file=rewritten",
       s + "filled key=RESPATH value=\"C:\\\\KELM 2D\\\\\"",
@@ -245,7 +246,7 @@ TEST_F(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDo
   b.settings.error = ErrorFromCode(plat::ERROR_SHARING_VIOLATION);
   const std::string s = std::string(kStart) + " ";
   const std::vector<std::string> expected = {
-      s + "start version=1.0 args=12 region=12 region_name=\"\" reset=no program_dir=\"C:\\\\KELM 2D\\\\\" "
+      s + "start version=1.0 run=42 args=12 region=12 region_name=\"\" reset=no program_dir=\"C:\\\\KELM 2D\\\\\" "
           "cwd=C:\\Work",
       s + "stopped path=\"C:\\\\KELM 2D\\\\kelm2dw.ini\" reason=unreadable error=32 error_text=\"sharing violation\" "
           "note=\"the settings file cannot be read; nothing was done\"",
