@@ -1,6 +1,5 @@
 #include "fileservices/content_hash.h"
 
-#include <memory>
 
 #include "fileservices/aligned_buffer.h"
 #include "fileservices/file_stream.h"
@@ -14,10 +13,6 @@ namespace {
 constexpr std::size_t kHashBlock = 1 << 20;
 
 ContentHash FromXxh(const XXH128_hash_t& h) { return ContentHash{h.high64, h.low64}; }
-
-struct StateFree {
-  void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
-};
 
 int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -61,29 +56,44 @@ bool ParseHashText(const std::string& text, ContentHash* hash) {
 
 ContentHash HashBytes(const void* data, std::size_t size) { return FromXxh(XXH3_128bits(data, size)); }
 
+ContentHasher::ContentHasher() : state_(XXH3_createState()) {
+  if (state_ && XXH3_128bits_reset(static_cast<XXH3_state_t*>(state_)) != XXH_OK) {
+    XXH3_freeState(static_cast<XXH3_state_t*>(state_));
+    state_ = nullptr;
+  }
+}
+
+ContentHasher::~ContentHasher() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
+
+void ContentHasher::Add(const void* data, std::size_t size) {
+  if (state_ && XXH3_128bits_update(static_cast<XXH3_state_t*>(state_), data, size) != XXH_OK) {
+    XXH3_freeState(static_cast<XXH3_state_t*>(state_));
+    state_ = nullptr;
+  }
+}
+
+bool ContentHasher::Finish(ContentHash* hash) const {
+  if (!state_) return false;
+  *hash = FromXxh(XXH3_128bits_digest(static_cast<const XXH3_state_t*>(state_)));
+  return true;
+}
+
 std::uint64_t CheckBytes(const void* data, std::size_t size) { return XXH3_64bits(data, size); }
 
 bool HashFile(const std::string& path, ContentHash* hash, FileError* error) {
   FileError ignored;
   if (!error) error = &ignored;
   *error = FileError{};
-  std::unique_ptr<XXH3_state_t, StateFree> state(XXH3_createState());
-  if (!state || XXH3_128bits_reset(state.get()) != XXH_OK) {
-    *error = UnexplainedError();
-    return false;
-  }
   InputFile in;
   if (!in.Open(path)) {
     *error = in.error();
     return false;
   }
+  ContentHasher hasher;
   AlignedBuffer block(kHashBlock);
   for (;;) {
     const std::size_t got = in.ReadSome(block.data(), kHashBlock);
-    if (got > 0 && XXH3_128bits_update(state.get(), block.data(), got) != XXH_OK) {
-      *error = UnexplainedError();
-      return false;
-    }
+    hasher.Add(block.data(), got);
     if (got < kHashBlock) break;
   }
   const bool readFailed = in.failed();
@@ -91,6 +101,9 @@ bool HashFile(const std::string& path, ContentHash* hash, FileError* error) {
     *error = in.error().none() ? UnexplainedError() : in.error();
     return false;
   }
-  *hash = FromXxh(XXH3_128bits_digest(state.get()));
+  if (!hasher.Finish(hash)) {
+    *error = UnexplainedError();
+    return false;
+  }
   return true;
 }

@@ -31,5 +31,22 @@ inline ContentHash HashBytes(const std::string& bytes) { return HashBytes(bytes.
 // fails or the close fails: then `hash` is left as it was.
 bool HashFile(const std::string& path, ContentHash* hash, FileError* error);
 
+// The hash of bytes given in pieces, as they pass (a copy hashes what it
+// writes instead of reading the file again).
+class ContentHasher {
+ public:
+  ContentHasher();
+  ~ContentHasher();
+  ContentHasher(const ContentHasher&) = delete;
+  ContentHasher& operator=(const ContentHasher&) = delete;
+
+  void Add(const void* data, std::size_t size);
+  // False when the hash could not be made (no memory for its state).
+  bool Finish(ContentHash* hash) const;
+
+ private:
+  void* state_;
+};
+
 // A 64-bit check of a few bytes (XXH3-64), for the journal's lines.
 std::uint64_t CheckBytes(const void* data, std::size_t size);

@@ -80,7 +80,7 @@ FileStatus CreateFolder(const std::string& path) { return StatusOf(plat::CreateD
 FileStatus RemoveEmptyFolder(const std::string& path) { return StatusOf(plat::RemoveDirectoryA(path.c_str())); }
 
 FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode,
-                      const std::function<FileError(const std::string&)>& beforeRename) {
+                      const BeforeCopyRename& beforeRename) {
   plat::WIN32_FILE_ATTRIBUTE_DATA source;
   if (!plat::GetFileAttributesExA(from.c_str(), plat::GetFileExInfoStandard, &source)) return LastError();
   if (source.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) return Failed(NotAFileError());
@@ -103,9 +103,12 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
 
   constexpr std::size_t kChunk = 1 << 18;
   const AlignedBuffer buffer(kChunk);
+  // Hashed only for a caller that enters the copy in the journal.
+  ContentHasher hasher;
   for (;;) {
     const std::size_t n = in.ReadSome(buffer.data(), kChunk);
     if (n == 0) break;
+    if (beforeRename) hasher.Add(buffer.data(), n);
     if (!out.Write(buffer.data(), n)) return Failed(out.error());
   }
   if (in.failed() || !in.Close()) return Failed(in.error().none() ? ErrorFromCode(plat::ERROR_READ_FAULT) : in.error());
@@ -114,6 +117,12 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
   options.replaceExisting = mode == CopyMode::kReplace;
   options.readOnly = (source.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
   options.lastWriteTime = StampOf(source.ftLastWriteTime);
-  options.beforeRename = beforeRename;
+  if (beforeRename) {
+    options.beforeRename = [&](const std::string& temp) {
+      ContentHash copied;
+      if (!hasher.Finish(&copied)) return UnexplainedError();
+      return beforeRename(temp, copied);
+    };
+  }
   return out.Commit(options) ? Done() : Failed(out.error());
 }

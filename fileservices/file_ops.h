@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "fileservices/content_hash.h"
 #include "fileservices/file_error.h"
 #include "fileservices/file_time.h"
 
@@ -53,10 +54,14 @@ FileFacts Inspect(const std::string& path);
 
 enum class CopyMode { kReplace, kKeepExisting };
 
-// Copies `from` to `to`. `beforeRename`, when given, is called with the
-// complete copy just before it takes `to`'s name (see file_stream.h).
+// Called with the complete copy, just before it takes its destination's
+// name, and the hash of the bytes copied.
+using BeforeCopyRename = std::function<FileError(const std::string& tempPath, const ContentHash& copied)>;
+
+// Copies `from` to `to`. `beforeRename`, when given, is called just before
+// the copy takes `to`'s name (see file_stream.h).
 FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode,
-                      const std::function<FileError(const std::string&)>& beforeRename = nullptr);
+                      const BeforeCopyRename& beforeRename = nullptr);
 
 // Deletes a file. A missing file gives missing(), which callers take as done.
 FileStatus RemoveFile(const std::string& path);

@@ -28,6 +28,15 @@ class Change {
     return Enter(action, path, after);
   }
 
+  // Enters a change to `path` whose new content, beside it, hashes to
+  // `after`: a copy of `source`, which had `sourceFacts` before it was read.
+  FileError EnterCopy(JournalAction action, const std::string& path, const ContentHash& after,
+                      const std::string& source, const FileFacts& sourceFacts) {
+    if (!journal_) return FileError{};
+    journal_->KnowContent(source, sourceFacts, after);
+    return Enter(action, path, after);
+  }
+
   void Done() {
     if (journal_ && number_ != 0) journal_->MarkDone(number_);
   }
@@ -56,8 +65,9 @@ FileStatus MakeUsersFileNormal(const std::string& path, bool* wasReadOnly) {
 
 FileStatus CopyJournaled(JournalAction action, const std::string& from, const std::string& to, CopyMode mode) {
   Change change;
-  const FileStatus copied = CopySafely(from, to, mode, [&](const std::string& temp) {
-    return change.EnterNewContent(action, to, temp);
+  const FileFacts sourceFacts = ActiveRunJournal() ? Inspect(from) : FileFacts{};
+  const FileStatus copied = CopySafely(from, to, mode, [&](const std::string&, const ContentHash& content) {
+    return change.EnterCopy(action, to, content, from, sourceFacts);
   });
   if (copied) change.Done();
   return copied;

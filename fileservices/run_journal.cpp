@@ -110,8 +110,13 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
       case Presence::kFolder: return NotAFileError();
       case Presence::kUnreadable: return facts.error;
       case Presence::kFile: {
-        FileError read;
-        if (!HashFile(path, &entry.before.hash, &read)) return read;
+        if (known_ && known_->fullPath == entry.path && known_->size == facts.size &&
+            known_->lastWrite == facts.lastWrite) {
+          entry.before.hash = known_->hash;
+        } else {
+          FileError read;
+          if (!HashFile(path, &entry.before.hash, &read)) return read;
+        }
         entry.before.present = true;
         entry.before.size = facts.size;
         entry.before.lastWriteTime = facts.lastWrite;
@@ -148,6 +153,11 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
   ++next_;
   *number = entry.number;
   return FileError{};
+}
+
+void RunJournal::KnowContent(const std::string& path, const FileFacts& facts, const ContentHash& hash) {
+  if (facts.presence != Presence::kFile) return;
+  known_ = Known{FullPath(path), facts.size, facts.lastWrite, hash};
 }
 
 void RunJournal::MarkDone(std::uint64_t number) {

@@ -20,6 +20,7 @@
 #include "fileservices/clock.h"
 #include "fileservices/content_hash.h"
 #include "fileservices/file_error.h"
+#include "fileservices/file_ops.h"
 #include "fileservices/journal.h"
 
 class RunJournal {
@@ -47,6 +48,11 @@ class RunJournal {
   // journal could not be written (kNoJournal).
   FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
                   std::uint64_t* number);
+  // The hash of `path`'s content, learnt while copying it, with the facts
+  // it had before: the next entry for `path` takes it instead of reading the
+  // file again, as long as its size and time are still those.
+  void KnowContent(const std::string& path, const FileFacts& facts, const ContentHash& hash);
+
   // Marks an entry done once its change is made (not flushed: a change on
   // the disk without its mark is told by its hash).
   void MarkDone(std::uint64_t number);
@@ -74,6 +80,14 @@ class RunJournal {
   bool open_ = false;
   std::uint64_t next_ = 1;
   FileError failure_;
+  // What KnowContent was told last.
+  struct Known {
+    std::string fullPath;
+    std::uint64_t size = 0;
+    FileTimeStamp lastWrite = 0;
+    ContentHash hash;
+  };
+  std::optional<Known> known_;
 };
 
 // The journal the changes of the running run enter themselves in; null when
