@@ -207,8 +207,11 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     if (!dryRun && !journal.Handled(HandledEntry{e->number, decision.reason}))
       return Failed(report, "the restore journal cannot be written", journal.error());
   }
-  if (!dryRun && (!journal.End(anyLeft) || !journal.Close()))
+  if (!dryRun && !journal.End(anyLeft))
     return Failed(report, "the restore journal cannot be written", journal.error());
+  // The end line is on the disk: a close that fails after it takes nothing
+  // back.
+  if (!dryRun) journal.Close();
   report.result = anyLeft ? RestoreResult::kPartial : RestoreResult::kDone;
   return report;
 }
