@@ -95,6 +95,7 @@ std::vector<std::string> FoldersOf(const std::vector<JournalEntry>& entries, con
   };
   add(runDir);
   for (const JournalEntry& e : entries) {
+    if (e.path.empty()) continue;
     const bool folder = e.action == JournalAction::kFolderCreated;
     add(folder ? e.path + (e.path.back() == '\\' || e.path.back() == '/' ? "" : "\\") : FolderPart(e.path));
   }
