@@ -1,9 +1,9 @@
 #include "app/run_log.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <utility>
 
+#include "app/log_line.h"
 #include "databases/shape_merge.h"
 #include "fileservices/append_file.h"
 #include "fileservices/file_stream.h"
@@ -76,34 +76,7 @@ const char* OtherKey(Event event) {
   return "other";
 }
 
-std::string Stamp(const LocalTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
-                t.hour % 100, t.minute % 100, t.second % 100);
-  return text;
-}
-
-// One line: the stamp, the event word, then fields added in order.
-class Line {
- public:
-  Line(const LocalTime& when, const char* event) : text_(Stamp(when) + " " + event) {}
-  Line& Field(const char* key, const std::string& value) {
-    text_ += ' ';
-    text_ += key;
-    text_ += '=';
-    text_ += LogValue(value);
-    return *this;
-  }
-  Line& Field(const char* key, std::int64_t value) { return Field(key, std::to_string(value)); }
-  Line& Error(const FileError& error) {
-    Field("error", static_cast<std::int64_t>(error.code));
-    return Field("error_text", ErrorText(error));
-  }
-  std::string text() const { return text_; }
-
- private:
-  std::string text_;
-};
+using Line = RunLogLine;
 
 std::string RegionName(std::int32_t index) { return IsValidRegion(index) ? RegionTable[index] : ""; }
 

@@ -4,7 +4,7 @@
 #include <map>
 
 #include "fileservices/file_stream.h"
-#include "fileservices/log_value.h"
+#include "fileservices/journal_lines.h"
 
 namespace {
 
@@ -24,75 +24,7 @@ const ActionName kActions[] = {
     {JournalAction::kFolderCreated, "folder_created"},
 };
 
-const char kCheckKey[] = " crc=";
-const std::size_t kCheckDigits = 16;
-
-std::string Hex64(std::uint64_t value) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string text(kCheckDigits, '0');
-  for (std::size_t i = 0; i < kCheckDigits; ++i) text[kCheckDigits - 1 - i] = kDigits[(value >> (4 * i)) & 0xF];
-  return text;
-}
-
-// Adds " key=value".
-void Put(std::string* line, const char* key, const std::string& value) {
-  *line += ' ';
-  *line += key;
-  *line += '=';
-  *line += LogValue(value);
-}
-
-// Ends the line with its check and CR LF.
-std::string Sealed(std::string body) {
-  const std::uint64_t check = CheckBytes(body.data(), body.size());
-  return body + kCheckKey + Hex64(check) + "\r\n";
-}
-
-// A decimal number of at most 20 digits, no sign, no leading zero.
-bool ParseNumber(const std::string& text, std::uint64_t* value) {
-  if (text.empty() || text.size() > 20 || (text.size() > 1 && text[0] == '0')) return false;
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-    if (v > (UINT64_MAX - digit) / 10) return false;
-    v = v * 10 + digit;
-  }
-  *value = v;
-  return true;
-}
-
-// The fields of one line, each to be taken once and in the order written.
-class FieldReader {
- public:
-  explicit FieldReader(const LogFields& fields) : fields_(fields) {}
-  bool Take(const char* key, std::string* value) {
-    if (next_ >= fields_.size() || fields_[next_].first != key) return false;
-    *value = fields_[next_++].second;
-    return true;
-  }
-  bool TakeNumber(const char* key, std::uint64_t* value) {
-    std::string text;
-    return Take(key, &text) && ParseNumber(text, value);
-  }
-  bool TakeHash(const char* key, ContentHash* hash) {
-    std::string text;
-    return Take(key, &text) && ParseHashText(text, hash);
-  }
-  bool TakeYesNo(const char* key, bool* value) {
-    std::string text;
-    if (!Take(key, &text) || (text != "yes" && text != "no")) return false;
-    *value = text == "yes";
-    return true;
-  }
-  bool AllTaken() const { return next_ == fields_.size(); }
-
- private:
-  const LogFields& fields_;
-  std::size_t next_ = 0;
-};
-
-bool ParseEntryFields(FieldReader* r, JournalEntry* entry) {
+bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
   std::string word;
   if (!r->TakeNumber("n", &entry->number) || !r->Take("action", &word) ||
       !ParseJournalAction(word, &entry->action) || !r->Take("path", &entry->path) || !r->Take("before", &word))
@@ -116,22 +48,12 @@ bool ParseEntryFields(FieldReader* r, JournalEntry* entry) {
 
 enum class LineKind { kEntry, kDone };
 
-// Reads one line, without its LF. False when it has no CR, fails its check
-// or does not read.
-bool ParseLine(const std::string& line, LineKind* kind, JournalEntry* entry, std::uint64_t* doneNumber) {
-  const std::size_t sealLength = sizeof kCheckKey - 1 + kCheckDigits + 1;  // with the CR
-  if (line.size() < sealLength || line.back() != '\r') return false;
-  const std::size_t bodyLength = line.size() - sealLength;
-  if (line.compare(bodyLength, sizeof kCheckKey - 1, kCheckKey) != 0) return false;
-  const std::string body = line.substr(0, bodyLength);
-  if (line.compare(bodyLength + sizeof kCheckKey - 1, kCheckDigits, Hex64(CheckBytes(body.data(), body.size()))) != 0)
-    return false;
-  const std::size_t blank = body.find(' ');
-  if (blank == std::string::npos) return false;
-  const std::string type = body.substr(0, blank);
+// Reads one sealed line's body. False when it does not read.
+bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std::uint64_t* doneNumber) {
+  std::string type;
   LogFields fields;
-  if (!ParseLogFields(body.substr(blank + 1), &fields)) return false;
-  FieldReader reader(fields);
+  if (!ParseJournalBody(body, &type, &fields)) return false;
+  JournalFieldReader reader(fields);
   if (type == "entry") {
     *kind = LineKind::kEntry;
     *entry = JournalEntry{};
@@ -170,27 +92,27 @@ bool PreRunState::operator==(const PreRunState& other) const {
 
 std::string JournalEntryLine(const JournalEntry& entry) {
   std::string line = "entry";
-  Put(&line, "n", std::to_string(entry.number));
-  Put(&line, "action", JournalActionWord(entry.action));
-  Put(&line, "path", entry.path);
+  PutJournalField(&line, "n", std::to_string(entry.number));
+  PutJournalField(&line, "action", JournalActionWord(entry.action));
+  PutJournalField(&line, "path", entry.path);
   if (entry.before.present) {
-    Put(&line, "before", "present");
-    Put(&line, "size", std::to_string(entry.before.size));
-    Put(&line, "time", std::to_string(entry.before.lastWriteTime));
-    Put(&line, "readonly", entry.before.readOnly ? "yes" : "no");
-    Put(&line, "hash", HashText(entry.before.hash));
+    PutJournalField(&line, "before", "present");
+    PutJournalField(&line, "size", std::to_string(entry.before.size));
+    PutJournalField(&line, "time", std::to_string(entry.before.lastWriteTime));
+    PutJournalField(&line, "readonly", entry.before.readOnly ? "yes" : "no");
+    PutJournalField(&line, "hash", HashText(entry.before.hash));
   } else {
-    Put(&line, "before", "absent");
+    PutJournalField(&line, "before", "absent");
   }
-  Put(&line, "copy", entry.copyName);
-  Put(&line, "after", entry.after ? HashText(*entry.after) : "absent");
-  return Sealed(line);
+  PutJournalField(&line, "copy", entry.copyName);
+  PutJournalField(&line, "after", entry.after ? HashText(*entry.after) : "absent");
+  return SealJournalLine(line);
 }
 
 std::string JournalDoneLine(std::uint64_t number) {
   std::string line = "done";
-  Put(&line, "n", std::to_string(number));
-  return Sealed(line);
+  PutJournalField(&line, "n", std::to_string(number));
+  return SealJournalLine(line);
 }
 
 // ---- JournalWriter ----
@@ -231,19 +153,13 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
   entries->clear();
   problem->clear();
   std::map<std::uint64_t, std::size_t> byNumber;
-  std::size_t start = 0;
-  for (std::size_t lineNumber = 1; start < bytes.size(); ++lineNumber) {
-    const std::size_t lf = bytes.find('\n', start);
-    const bool last = lf == std::string::npos || lf + 1 == bytes.size();
-    const std::string line = bytes.substr(start, lf == std::string::npos ? std::string::npos : lf - start);
-    start = lf == std::string::npos ? bytes.size() : lf + 1;
+  for (const JournalLine& l : SplitJournalLines(bytes)) {
+    const std::size_t lineNumber = l.number;
     LineKind kind = LineKind::kEntry;
     JournalEntry entry;
     std::uint64_t doneNumber = 0;
-    // A last line without its line end is torn, whatever it holds.
-    const bool read = lf != std::string::npos && ParseLine(line, &kind, &entry, &doneNumber);
-    if (!read) {
-      if (last) break;
+    if (!l.sealed || !ParseLine(l.body, &kind, &entry, &doneNumber)) {
+      if (l.last) break;
       *problem = "line " + std::to_string(lineNumber) + " is damaged";
       return false;
     }

@@ -12,6 +12,10 @@ namespace plat {
 // Windows splits the command line, element 0 the program. A character
 // beyond ASCII becomes '?'.
 std::vector<std::string> ProgramArguments();
+// Every argument of the command line, split as Windows splits it, element
+// 0 the program, each in the system's ANSI code page (as the file layer
+// takes paths): for the console tools, whose arguments name folders.
+std::vector<std::string> AllProgramArguments();
 #else
 // The program's arguments as main was given them, element 0 the program.
 std::vector<std::string> ProgramArguments(int argc, char** argv);

@@ -26,6 +26,22 @@ std::vector<std::string> ProgramArguments() {
   return args;
 }
 
+std::vector<std::string> AllProgramArguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return args;
+  for (int i = 0; i < count; ++i) {
+    const int size = WideCharToMultiByte(CP_ACP, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+    std::string narrow(size > 0 ? static_cast<std::size_t>(size) : 1, '\0');
+    if (size > 0) WideCharToMultiByte(CP_ACP, 0, argv[i], -1, &narrow[0], size, nullptr, nullptr);
+    narrow.resize(narrow.size() - 1);  // the null
+    args.push_back(narrow);
+  }
+  GlobalFree(argv);
+  return args;
+}
+
 std::string ProgramFolder() {
   char buffer[1000] = {};
   const DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);

@@ -1,0 +1,123 @@
+#include "app/restore_command.h"
+
+#include "app/log_line.h"
+#include "app/run_log.h"
+#include "fileservices/clock.h"
+#include "fileservices/file_ops.h"
+#include "fileservices/run_restore.h"
+#include "fileservices/run_states.h"
+#include "fileservices/run_store.h"
+
+namespace {
+
+std::string JoinedArguments(const std::vector<std::string>& args) {
+  std::string joined;
+  for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
+  return joined;
+}
+
+RunLogLine EntryLine(const LocalTime& when, const EntryReport& e) {
+  const char* event = e.fate == EntryFate::kRestored ? "restored" : e.fate == EntryFate::kLeft ? "left" : "failed";
+  RunLogLine line(when, event);
+  line.Field("path", e.path).Field("entry", static_cast<std::int64_t>(e.number)).Field("action",
+                                                                                      JournalActionWord(e.action));
+  if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
+  if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
+  if (e.fate == EntryFate::kFailed) line.Error(e.error);
+  return line;
+}
+
+int ExitCodeOf(RestoreResult result) {
+  switch (result) {
+    case RestoreResult::kDone: return kToolDone;
+    case RestoreResult::kPartial: return kToolPartial;
+    case RestoreResult::kFailed: return kToolFailed;
+  }
+  return kToolFailed;
+}
+
+// Restores the run and reports it: printed without the stamps, logged with.
+int Restore(const ToolArguments& a, const std::string& runsDir, const std::string& run, const ToolOutput& out) {
+  const LocalTime started = LocalTimeNow();
+  const std::uint32_t startMs = MillisecondCount();
+  const RestoreReport report = RestoreRun(runsDir + run + "\\");
+  const LocalTime ended = LocalTimeNow();
+
+  std::vector<RunLogLine> lines;
+  lines.push_back(RunLogLine(started, "start")
+                      .Field("program", "kelmdbrestore")
+                      .Field("version", kProgramVersion)
+                      .Field("args", JoinedArguments(a.args))
+                      .Field("program_dir", a.programDir)
+                      .Field("run", run));
+  for (const std::string& path : report.tempFilesRemoved)
+    lines.push_back(RunLogLine(ended, "removed").Field("path", path).Field("what", "temporary_file"));
+  std::int64_t restored = 0, left = 0, earlier = 0;
+  for (const EntryReport& e : report.entries) {
+    if (e.earlier) {
+      ++earlier;
+      continue;
+    }
+    lines.push_back(EntryLine(ended, e));
+    if (e.fate == EntryFate::kRestored) ++restored;
+    if (e.fate == EntryFate::kLeft) ++left;
+  }
+  RunLogLine end(ended, "end");
+  end.Field("run", run).Field("result", RestoreResultWord(report.result));
+  end.Field("restored", restored).Field("left", left);
+  if (earlier > 0) end.Field("earlier", earlier);
+  if (!report.failure.empty()) {
+    end.Field("reason", report.failure);
+    if (!report.error.none()) end.Error(report.error);
+  }
+  if (report.result == RestoreResult::kFailed) end.Field("note", "nothing is lost; run it again");
+  if (report.result == RestoreResult::kPartial) end.Field("note", "files changed since the run were left as they are");
+  end.Field("took_ms", static_cast<std::int64_t>(MillisecondCount() - startMs));
+  lines.push_back(end);
+
+  std::vector<std::string> logged;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out(lines[i].body());
+    logged.push_back(lines[i].text());
+  }
+  AppendRunLog(a.programDir, logged);
+  return ExitCodeOf(report.result);
+}
+
+}  // namespace
+
+int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
+  const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
+  const std::string runsDir = RunsDir(a.programDir);
+  if (Probe(runsDir.substr(0, runsDir.size() - 1)) != Presence::kFolder) {
+    out("nothing to restore: there is no " + runsDir);
+    return kToolNothing;
+  }
+  RunLock lock;
+  FileError error;
+  if (!lock.Acquire(runsDir, &error)) {
+    out(error.is(ErrorKind::kLocked)
+            ? "stopped: another program is changing the installation; nothing was changed. Run it again when it is done."
+            : std::string("stopped: the lock in ") + runsDir + " cannot be taken (" + ErrorText(error) +
+                  "); nothing was changed");
+    return kToolFailed;
+  }
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  std::size_t i = 0;
+  switch (ChooseRun(runs, asked, &i)) {
+    case RunChoice::kChosen: return Restore(a, runsDir, runs[i].name, out);
+    case RunChoice::kNothing: out("nothing to restore: every run is restored"); return kToolNothing;
+    case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked); return kToolNothing;
+    case RunChoice::kAlreadyRestored:
+      out("nothing to restore: run " + runs[i].name + " is restored already");
+      return kToolNothing;
+    case RunChoice::kNotFirst:
+      out("run " + asked + " cannot be restored yet: run " + runs[i].name +
+          " is newer and not restored; runs are restored newest first");
+      return kToolBadUsage;
+    case RunChoice::kUnknown:
+      out("stopped: run " + runs[i].name + ": " + runs[i].problem + "; nothing was changed");
+      return kToolFailed;
+  }
+  return kToolFailed;
+}

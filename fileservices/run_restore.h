@@ -1,0 +1,68 @@
+// Restoring one run: every file the run changed put back as it was before
+// the run, from the last change to the first, as the run folder's journal
+// and pre-run copies tell (run_store.h). A file changed since the run is
+// left as the user made it.
+//
+// A restore keeps its own journal (restore_journal.h), a line flushed after
+// each entry, so that one stopped anywhere and run again skips what it
+// handled and checks the rest by hash. The caller holds the runs' lock.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fileservices/file_error.h"
+#include "fileservices/journal.h"
+#include "fileservices/restore_decision.h"
+#include "fileservices/restore_journal.h"
+
+struct RestoreOptions {
+  // Decides everything a restore would, and changes nothing: no file, no
+  // restore journal.
+  bool dryRun = false;
+};
+
+enum class EntryFate {
+  kRestored,  // as before the run (or, in a dry run, would be)
+  kLeft,      // left as it is (see the reason)
+  kFailed,    // an operation failed (see the error); the restore stopped there
+};
+
+struct EntryReport {
+  std::uint64_t number = 0;
+  JournalAction action = JournalAction::kReplaced;
+  std::string path;
+  RestoreStep step = RestoreStep::kNothing;  // what was done (kNothing for an earlier one)
+  EntryFate fate = EntryFate::kRestored;
+  LeftReason reason = LeftReason::kNone;  // kLeft: why
+  FileError error;                        // kFailed: why
+  bool earlier = false;                   // handled by an earlier restore that was stopped
+};
+
+enum class RestoreResult {
+  kDone,     // every entry as before the run
+  kPartial,  // done, with files left as they are
+  kFailed,   // stopped: a journal unreadable or damaged, or an operation
+             // failed; nothing is lost, and a restore run again goes on
+};
+// "done", "partial", "failed".
+const char* RestoreResultWord(RestoreResult result);
+
+struct RestoreReport {
+  RestoreResult result = RestoreResult::kDone;
+  // Every entry, the last first; those after a failure are not reached and
+  // not listed.
+  std::vector<EntryReport> entries;
+  // The temporary files left by the run (or a stopped restore) beside the
+  // entries' files, removed.
+  std::vector<std::string> tempFilesRemoved;
+  // kFailed when no entry failed: what could not be done, and the error.
+  std::string failure;
+  FileError error;
+  // The run had been restored already: nothing was done.
+  bool alreadyEnded = false;
+};
+
+// Restores the run in `runDir` (with its separator).
+RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options = RestoreOptions());

@@ -1,0 +1,14 @@
+// kelmdbrestore on Windows, a console program: the command line and the
+// program's folder, as the platform gives them, handed to the tool; what it
+// says goes to the console (or wherever the standard output is sent).
+#include <cstdio>
+#include <string>
+
+#include "app/restore_tool.h"
+#include "platform/program_start.h"
+
+int main() {
+  const int code = RunRestoreTool(plat::AllProgramArguments(), plat::ProgramFolder(),
+                                  [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  return std::fflush(stdout) == 0 ? code : 3;
+}
