@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "fileservices/clock.h"
@@ -11,12 +10,7 @@
 #include "fileservices/log_value.h"
 
 // "YYYY-MM-DD hh:mm:ss".
-inline std::string LogStamp(const LocalTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
-                t.hour % 100, t.minute % 100, t.second % 100);
-  return text;
-}
+inline std::string LogStamp(const LocalTime& t) { return LocalTimeText(t); }
 
 class RunLogLine {
  public:

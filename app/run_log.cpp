@@ -226,7 +226,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
     Line line(b.started, "interrupted");
     if (b.interrupted->sequence != 0)
       line.Field("run", static_cast<std::int64_t>(b.interrupted->sequence))
-          .Field("started", Stamp(b.interrupted->started));
+          .Field("started", LogStamp(b.interrupted->started));
     lines.push_back(line.Field("note", "the run before this one was stopped before it ended").text());
   }
   if (b.lockedOut) {

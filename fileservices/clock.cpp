@@ -1,5 +1,7 @@
 #include "fileservices/clock.h"
 
+#include <cstdio>
+
 #include "platform/fileapi.h"
 
 LocalTime LocalTimeNow() {
@@ -14,6 +16,13 @@ LocalTime LocalTimeNow() {
   now.second = t.wSecond;
   now.millisecond = t.wMilliseconds;
   return now;
+}
+
+std::string LocalTimeText(const LocalTime& t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
+                t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
 }
 
 std::uint32_t MillisecondCount() { return plat::GetTickCount(); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 struct LocalTime {
   int year = 0, month = 0, day = 0;  // month and day from 1
@@ -10,6 +11,9 @@ struct LocalTime {
 };
 
 LocalTime LocalTimeNow();
+
+// "YYYY-MM-DD hh:mm:ss", as the log and the run's marker write a time.
+std::string LocalTimeText(const LocalTime& t);
 
 // Milliseconds from a fixed point; the difference of two (as unsigned
 // 32-bit values) is the time between them, across a wrap.

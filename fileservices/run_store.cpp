@@ -70,13 +70,6 @@ std::vector<std::string> RetireOldRuns(const std::string& runsDir, std::size_t k
 
 namespace {
 
-std::string MarkerTime(const LocalTime& t) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
-                t.hour % 100, t.minute % 100, t.second % 100);
-  return text;
-}
-
 bool ParseMarkerTime(const std::string& text, LocalTime* t) {
   LocalTime read;
   char tail = 0;
@@ -91,7 +84,7 @@ bool ParseMarkerTime(const std::string& text, LocalTime* t) {
 
 bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker) {
   const std::string line = "sequence=" + std::to_string(marker.sequence) +
-                           " started=" + LogValue(MarkerTime(marker.started)) + "\r\n";
+                           " started=" + LogValue(LocalTimeText(marker.started)) + "\r\n";
   ReplacementFile out;
   return out.Begin(runsDir + kRunningName) && out.Write(line.data(), line.size()) && out.Commit() &&
          plat::FlushFolder(runsDir.substr(0, runsDir.size() - 1).c_str());
