@@ -3,7 +3,12 @@
 # installation: from a folder whose path has a blank, with the program
 # folder as the current folder. Checks the files it leaves, its exit code
 # and its log's block, then that a second run changes nothing (the log
-# aside, to which each run appends a well-formed block).
+# aside, to which each run appends a well-formed block), then that
+# `kelmdbrestore restore` puts every file and folder outside the staging
+# folders back as they were before the first run: bytes, read-only flag and
+# last-write time (the log, the runs folder and temporary files aside): one
+# restore for each run that changed something (a run in reset mode replaces
+# the region default files again), newest first, until nothing is left.
 #   e2e.sh native     the Linux program
 #   e2e.sh windows    the 32-bit Windows program, under 32-bit Wine
 #   e2e.sh windows64  the 64-bit Windows program, under 64-bit Wine
@@ -43,9 +48,9 @@ fi
 
 build=${1:?$usage}
 case "$build" in
-  native) program=$root/build/native/kelmdbconv ;;
-  windows) program=$root/build/windows/kelmdbconv.exe ;;
-  windows64) program=$root/build/windows64/kelmdbconv.exe ;;
+  native) program=$root/build/native/kelmdbconv; restorer=$root/build/native/kelmdbrestore ;;
+  windows) program=$root/build/windows/kelmdbconv.exe; restorer=$root/build/windows/kelmdbrestore.exe ;;
+  windows64) program=$root/build/windows64/kelmdbconv.exe; restorer=$root/build/windows64/kelmdbrestore.exe ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 # A run that fails before it writes leaves no snapshot: an older one must not
@@ -62,11 +67,21 @@ run() {  # folder, arguments
   fi
 }
 
+restore() {  # folder; prints what the restore printed into $work/restore.out, gives its exit code
+  local folder=$1
+  if [ "$build" = native ]; then
+    (cd "$folder" && timeout 300 ./kelmdbrestore restore) >"$work/restore.out" 2>&1
+  else
+    (cd "$folder" && "$root/scripts/wine-run.sh" ./kelmdbrestore.exe restore) >"$work/restore.out" 2>&1
+  fi
+}
+
 for s in $scenarios; do
   work=$(mktemp -d)
   p="$work/Program Files/KELM 2D"
   read -r region reset < <("$tool" make "$p" "$s")
-  cp "$program" "$p/"
+  cp "$program" "$restorer" "$p/"
+  "$tool" states "$p" >"$work/before.states"
   real=$(realpath "$p")
   spellings=("$real/" "Z:$(printf '%s' "$real" | tr / '\\')\\")
 
@@ -84,6 +99,19 @@ for s in $scenarios; do
   "$tool" log "$p" >"$work/second.logblock" || { echo "FAIL $build $s: the run log after the second run"; exit 1; }
   blocks=$(grep -c '^[0-9-]* [0-9:]* start ' "$p/kelmdbconv.log" || true)
   [ "$blocks" -eq 2 ] || { echo "FAIL $build $s: $blocks log blocks after two runs"; exit 1; }
+
+  folders=$(find "$p/kelmdbconv.runs" -mindepth 1 -maxdepth 1 -type d | wc -l)
+  [ "$folders" -ge 1 ] || { echo "FAIL $build $s: no run folder"; exit 1; }
+  for ((i = 1; i <= folders; i++)); do
+    rc=0
+    restore "$p" || rc=$?
+    [ "$rc" -eq 0 ] || { cat "$work/restore.out"; echo "FAIL $build $s: restore $i of $folders gave exit code $rc"; exit 1; }
+  done
+  rc=0
+  restore "$p" || rc=$?
+  [ "$rc" -eq 2 ] || { cat "$work/restore.out"; echo "FAIL $build $s: a restore after the last gave $rc, not 2 (nothing to restore)"; exit 1; }
+  "$tool" states "$p" >"$work/restored.states"
+  diff -u "$work/before.states" "$work/restored.states" || { echo "FAIL $build $s: the restores left files unlike before the run"; exit 1; }
   rm -rf "$work"
   echo "ok $build $s"
 done

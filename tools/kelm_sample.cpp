@@ -10,6 +10,13 @@
 //                                        as the program wrote it) is shown as
 //                                        <PROGRAM> in the settings file
 //   kelm_sample report BEFORE AFTER      says what changed between snapshots
+//   kelm_sample states DIR               lists every file and folder a restore
+//                                        must give back: a file's hash,
+//                                        read-only flag and last-write time
+//                                        (in 100 ns ticks, the Windows
+//                                        resolution); the staging folders,
+//                                        the programs, the log, the runs
+//                                        folder and temporary files left out
 //   kelm_sample log DIR                  checks the run log in DIR (every line
 //                                        well-formed but a stopped run's
 //                                        unfinished one, the last block whole,
@@ -78,10 +85,32 @@ struct Entry {
   long records = -1;
 };
 
+// The programs themselves are not part of the installation's data.
+bool IsProgram(const std::string& path) {
+  const std::string p = Lower(path);
+  return p == "kelmdbconv" || p == "kelmdbconv.exe" || p == "kelmdbrestore" || p == "kelmdbrestore.exe";
+}
+
+int States(const std::string& dir) {
+  for (const auto& [path, state] : FolderStates(dir)) {
+    const std::string p = Lower(path);
+    const std::string name = BaseName(p);
+    if (IsProgram(path) || IsRunRecordPath(path) || p.rfind("temp_", 0) == 0 || name.rfind("~kelmtmp.", 0) == 0)
+      continue;
+    if (state.folder) {
+      std::cout << path << "\tfolder\n";
+      continue;
+    }
+    std::cout << path << '\t' << std::hex << Hash(state.bytes) << std::dec << '\t'
+              << (state.readOnly ? "read-only" : "normal") << '\t' << state.writeTime / 100 << '\n';
+  }
+  return 0;
+}
+
 int Snapshot(const std::string& dir, const std::vector<std::string>& spellings) {
   for (auto& [path, bytes] : FolderSnapshot(dir)) {
     // The program itself is not part of the installation's data.
-    if (path == "kelmdbconv" || path == "kelmdbconv.exe" || IsRunLogPath(path)) continue;
+    if (IsProgram(path) || IsRunRecordPath(path)) continue;
     std::string content = bytes;
     if (Lower(path) == "kelm2dw.ini")
       for (const std::string& spelling : spellings) ReplaceAll(&content, spelling, "<PROGRAM>");
@@ -170,6 +199,16 @@ std::string AsFolder(std::string dir) {
   return dir;
 }
 
+// "...kelmdbconv.runs\000001-20261217-091402" becomes
+// "...kelmdbconv.runs\000001-<TIME>".
+void TakeOutRunFolderTime(std::string* path) {
+  const std::string runs = "kelmdbconv.runs";
+  const std::size_t at = path->find(runs);
+  if (at == std::string::npos) return;
+  const std::size_t dash = path->find('-', at + runs.size());
+  if (dash != std::string::npos) path->replace(dash + 1, std::string::npos, "<TIME>");
+}
+
 // The last block of the log, as both builds must write it: times and the
 // program folder (as the block's first line spells it, also as the current
 // folder) replaced by marks.
@@ -186,6 +225,8 @@ int Log(const std::string& dir) {
     std::cout << "<TIME> " << line.event;
     for (auto [key, value] : line.fields) {
       if (key == "took_ms") value = "<MS>";
+      // The run folder is named by the clock too.
+      if (line.event == "journal" && key == "path") TakeOutRunFolderTime(&value);
       ReplaceAll(&value, programDir, "<PROGRAM>\\");
       // The current folder, spelt without the final separator.
       if (key == "cwd" && !programDir.empty()) ReplaceAll(&value, programDir.substr(0, programDir.size() - 1), "<PROGRAM>");
@@ -198,7 +239,7 @@ int Log(const std::string& dir) {
 
 int Usage() {
   std::cerr << "usage: kelm_sample make|check DIR SCENARIO | snapshot DIR [SPELLING...] | report BEFORE AFTER"
-               " | log DIR\n"
+               " | states DIR | log DIR\n"
                "scenarios:";
   for (SampleScenario s : AllSampleScenarios()) std::cerr << ' ' << ScenarioName(s);
   std::cerr << '\n';
@@ -228,5 +269,6 @@ int main(int argc, char** argv) {
     return Snapshot(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
   if (args.size() == 3 && args[0] == "report") return Report(args[1], args[2]);
   if (args.size() == 2 && args[0] == "log") return Log(args[1]);
+  if (args.size() == 2 && args[0] == "states") return States(args[1]);
   return Usage();
 }
