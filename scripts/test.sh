@@ -148,7 +148,7 @@ check_windows_programs() {  # build folder, width
     32) format='PE32 executable.*Intel 80386'; what="PE32 for Intel 80386"; objdump=i686-w64-mingw32-objdump ;;
     64) format='PE32\+ executable.*x86-64'; what="PE32+ for x86-64"; objdump=x86_64-w64-mingw32-objdump ;;
   esac
-  for exe in "$dir/kelmdbconv.exe" "$dir/kelm_tests.exe"; do
+  for exe in "$dir/kelmdbconv.exe" "$dir/kelmdbrestore.exe" "$dir/kelm_tests.exe"; do
     file "$exe" | grep -qE "$format" || { echo "not $what: $exe"; exit 1; }
     dlls=$("$objdump" -p "$exe" | grep -i 'DLL Name') || { echo "no DLL imports found in $exe"; exit 1; }
     if grep -qiE 'libgcc|libstdc|libwinpthread' <<<"$dlls"; then
@@ -157,7 +157,8 @@ check_windows_programs() {  # build folder, width
     fi
   done
   file "$dir/kelmdbconv.exe" | grep -q '(GUI)' || { echo "not a GUI program: $dir/kelmdbconv.exe"; exit 1; }
-  echo "$dir: kelmdbconv.exe (GUI) and kelm_tests.exe are $what and need no MinGW DLL"
+  file "$dir/kelmdbrestore.exe" | grep -q '(console)' || { echo "not a console program: $dir/kelmdbrestore.exe"; exit 1; }
+  echo "$dir: kelmdbconv.exe (GUI), kelmdbrestore.exe (console) and kelm_tests.exe are $what and need no MinGW DLL"
 }
 
 # The 32-bit build is the one that ships: it is built and its programs
