@@ -2,12 +2,11 @@
 // would stop it: each file is as it was at some point of the run, and the
 // next restore puts every one back exactly and leaves no temporary file.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "tests/posix/stopped_at.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/restore_fixture.h"
 
@@ -32,20 +31,7 @@ TEST(RestoreCrashes, ARestoreKilledAnywhereIsFinishedByTheNext) {
     const auto pre = s.States();
     RunEveryKindOfChange(s);
     const RunHashes seen = HashesThroughTheRun(s);
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      FaultFileOps faults;
-      faults.fastDisk = true;
-      faults.onCrash = [] { _exit(0); };
-      faults.FailAt(k, FaultFileOps::Mode::kCrash);
-      s.Tool({"restore"});
-      _exit(3);  // the restore ended before operation k
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    ASSERT_TRUE(StoppedAt(k, [&] { s.Tool({"restore"}); }));
     EXPECT_EQ(FilesNotAsInTheRun(s, seen), "");
     const int next = s.Tool({"restore"});
     EXPECT_TRUE(next == 0 || next == 2) << next;

@@ -16,8 +16,6 @@
 // and a run stopped while writing it may leave its last line unfinished.
 // After the next run, the log must be well-formed, its last block whole.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -26,6 +24,7 @@
 
 #include "databases/name_table.h"
 #include "platform/wildcard.h"
+#include "tests/posix/stopped_at.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/paths.h"
@@ -274,20 +273,7 @@ TEST_F(WholeRunFaults, ARunStoppedAnywhereLosesNothingAndTheNextRunFinishesIt) {
     for (long k = 1; k <= count; ++k) {
       SCOPED_TRACE("stopped at operation " + std::to_string(k));
       const std::string p = Lay(s.scenario);
-      std::fflush(nullptr);
-      const pid_t child = fork();
-      ASSERT_GE(child, 0);
-      if (child == 0) {
-        FaultFileOps faults;
-        faults.fastDisk = true;
-        faults.onCrash = [] { _exit(0); };
-        faults.FailAt(k, FaultFileOps::Mode::kCrash);
-        RunLikeTheInstaller(p, s.args);
-        _exit(3);  // the run ended before operation k
-      }
-      int status = 0;
-      ASSERT_EQ(waitpid(child, &status, 0), child);
-      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+      ASSERT_TRUE(StoppedAt(k, [&] { RunLikeTheInstaller(p, s.args); }));
       ExpectNothingLost(s, p, true);
 
       ExpectTheNextRunFinishesTheJob(s, p);

@@ -5,9 +5,6 @@
 // flag- and time-exact as before the run, and the same folders are there.
 // The log, the runs folder and temporary files are left out.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -15,6 +12,7 @@
 
 #include "app/restore_tool.h"
 #include "platform/temp_names.h"
+#include "tests/posix/stopped_at.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
@@ -47,24 +45,6 @@ States UsersStates(const std::string& p) {
 
 int Restore(const std::string& p) {
   return RunRestoreTool({"kelmdbrestore", "restore"}, p, [](const std::string&) {});
-}
-
-// Runs `work` in a forked child that the file layer stops dead at operation
-// `k`; true when it was stopped there (not ended before it).
-bool StoppedAt(long k, const std::function<void()>& work) {
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    FaultFileOps faults;
-    faults.fastDisk = true;
-    faults.onCrash = [] { _exit(0); };
-    faults.FailAt(k, FaultFileOps::Mode::kCrash);
-    work();
-    _exit(3);
-  }
-  int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class WholeRunRestore : public ::testing::Test {
