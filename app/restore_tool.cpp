@@ -55,7 +55,8 @@ std::vector<std::string> ToolUsage() {
       "commands:",
   };
   for (const ToolCommand& c : ToolCommands()) {
-    std::string head = std::string("  ") + c.name + " " + c.operands;
+    std::string head = std::string("  ") + c.name;
+    if (*c.operands) head += std::string(" ") + c.operands;
     if (*c.flags) head += std::string(" [") + c.flags + "]";
     lines.push_back(head);
     lines.push_back(std::string("      ") + c.summary);
