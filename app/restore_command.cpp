@@ -37,10 +37,12 @@ int ExitCodeOf(RestoreResult result) {
 }
 
 // Restores the run and reports it: printed without the stamps, logged with.
-int Restore(const ToolArguments& a, const std::string& runsDir, const std::string& run, const ToolOutput& out) {
+// A dry run prints the same lines and logs nothing.
+int Restore(const ToolArguments& a, const std::string& runsDir, const std::string& run, bool dryRun,
+            const ToolOutput& out) {
   const LocalTime started = LocalTimeNow();
   const std::uint32_t startMs = MillisecondCount();
-  const RestoreReport report = RestoreRun(runsDir + run + "\\");
+  const RestoreReport report = RestoreRun(runsDir + run + "\\", RestoreOptions{dryRun});
   const LocalTime ended = LocalTimeNow();
 
   std::vector<RunLogLine> lines;
@@ -72,7 +74,11 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   }
   if (report.result == RestoreResult::kFailed) end.Field("note", "nothing is lost; run it again");
   if (report.result == RestoreResult::kPartial) end.Field("note", "files changed since the run were left as they are");
-  end.Field("took_ms", static_cast<std::int64_t>(MillisecondCount() - startMs));
+  if (dryRun) {
+    end.Field("dry_run", "yes");
+  } else {
+    end.Field("took_ms", static_cast<std::int64_t>(MillisecondCount() - startMs));
+  }
   lines.push_back(end);
 
   std::vector<std::string> logged;
@@ -80,7 +86,7 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     if (i > 0) out(lines[i].body());
     logged.push_back(lines[i].text());
   }
-  AppendRunLog(a.programDir, logged);
+  if (!dryRun) AppendRunLog(a.programDir, logged);
   return ExitCodeOf(report.result);
 }
 
@@ -88,14 +94,16 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
 
 int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
+  const bool dryRun = a.flags.count("--dry-run") != 0;
   const std::string runsDir = RunsDir(a.programDir);
   if (Probe(runsDir.substr(0, runsDir.size() - 1)) != Presence::kFolder) {
     out("nothing to restore: there is no " + runsDir);
     return kToolNothing;
   }
+  // A dry run changes nothing, the lock's file included: it takes no lock.
   RunLock lock;
   FileError error;
-  if (!lock.Acquire(runsDir, &error)) {
+  if (!dryRun && !lock.Acquire(runsDir, &error)) {
     out(error.is(ErrorKind::kLocked)
             ? "stopped: another program is changing the installation; nothing was changed. Run it again when it is done."
             : std::string("stopped: the lock in ") + runsDir + " cannot be taken (" + ErrorText(error) +
@@ -105,7 +113,7 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
   std::size_t i = 0;
   switch (ChooseRun(runs, asked, &i)) {
-    case RunChoice::kChosen: return Restore(a, runsDir, runs[i].name, out);
+    case RunChoice::kChosen: return Restore(a, runsDir, runs[i].name, dryRun, out);
     case RunChoice::kNothing: out("nothing to restore: every run is restored"); return kToolNothing;
     case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked); return kToolNothing;
     case RunChoice::kAlreadyRestored:

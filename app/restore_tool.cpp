@@ -1,5 +1,6 @@
 #include "app/restore_tool.h"
 
+#include "app/history_commands.h"
 #include "app/restore_command.h"
 #include "fileservices/full_path.h"
 
@@ -29,8 +30,15 @@ int BadUsage(const ToolOutput& out, const std::string& why) {
 
 const std::vector<ToolCommand>& ToolCommands() {
   static const std::vector<ToolCommand> commands = {
-      {"restore", "[RUN]", 1, "",
-       "put back the files of the newest run not yet restored (or of RUN, a run folder's name or number)",
+      {"status", "", 0, "--json",
+       "the last run's result: 0 done, 1 incomplete, 2 none, 3 interrupted or stopped", StatusCommand},
+      {"list", "", 0, "--json", "the kept runs, newest first (2 when there are none)", ListCommand},
+      {"show", "[RUN]", 1, "--json",
+       "what a run (the newest, or RUN) did to each file, whether each can be put back, and what waits",
+       ShowCommand},
+      {"restore", "[RUN]", 1, "--dry-run",
+       "put back the files of the newest run not yet restored (or of RUN, a run folder's name or number);"
+       " --dry-run says what it would do and changes nothing",
        RestoreCommand},
   };
   return commands;
@@ -40,14 +48,15 @@ std::vector<std::string> ToolUsage() {
   std::vector<std::string> lines = {
       "usage: kelmdbrestore COMMAND [ARGUMENTS] [--dir DIR]",
       "",
-      "Puts back the files runs of kelmdbconv changed, as they were before each run,",
-      "from what the runs kept in kelmdbconv.runs in the program folder. Runs are",
-      "restored newest first.",
+      "Tells what the runs of kelmdbconv did, and puts back the files they changed,",
+      "as they were before each run, from what the runs kept in kelmdbconv.runs in",
+      "the program folder. Runs are restored newest first.",
       "",
       "commands:",
   };
   for (const ToolCommand& c : ToolCommands()) {
-    std::string head = std::string("  ") + c.name + " " + c.operands;
+    std::string head = std::string("  ") + c.name;
+    if (*c.operands) head += std::string(" ") + c.operands;
     if (*c.flags) head += std::string(" [") + c.flags + "]";
     lines.push_back(head);
     lines.push_back(std::string("      ") + c.summary);
@@ -58,8 +67,11 @@ std::vector<std::string> ToolUsage() {
       "  --dir DIR   the program folder (by default the folder kelmdbrestore is in)",
       "  --help      this text",
       "",
-      "exit codes: 0 done, 1 done in part (files left as they are), 2 nothing to restore,",
-      "3 failed or interrupted (nothing is lost; run it again), 64 bad usage",
+      "  --json      (status, list, show) one JSON object, with a \"schema\" number",
+      "",
+      "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
+      "to restore, 3 failed or interrupted (nothing is lost; run it again); of every",
+      "command: 64 bad usage",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());
   return lines;

@@ -3,7 +3,9 @@
 # program, lays out a program folder as the product's installer leaves it
 # (staged databases, libraries, lists and region defaults beside the user's
 # own files), runs the utility there as the installer would, and prints what
-# the run changed, then the block the run appended to its log.
+# the run changed, the block the run appended to its log, then what
+# kelmdbrestore says of the run: its status, what it did to each file, and
+# what a restore would do (a dry run, which changes nothing).
 #   demo.sh [SCENARIO]   first-install (default) or old-user-copy
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,13 +14,13 @@ scenario=${1:-first-install}
 
 scripts/install-deps.sh
 cmake --preset native >/dev/null
-cmake --build --preset native --target kelmdbconv kelm_sample >/dev/null
+cmake --build --preset native --target kelmdbconv kelmdbrestore kelm_sample >/dev/null
 
 demo=$root/build/demo/$scenario
 rm -rf "$demo"
 program="$demo/KELM 2D"
 read -r region reset < <(build/native/kelm_sample make "$program" "$scenario")
-cp build/native/kelmdbconv "$program/"
+cp build/native/kelmdbconv build/native/kelmdbrestore "$program/"
 build/native/kelm_sample snapshot "$program" >"$demo/before.txt"
 
 echo "Sample installation: $program"
@@ -36,3 +38,17 @@ sed 's/\r$//; s/^/  /' "$program/kelm2dw.ini"
 echo
 echo "The run's log, $program/kelmdbconv.log:"
 sed 's/\r$//; s/^/  /' "$program/kelmdbconv.log"
+
+# What support asks after an update. Each command's exit code is shown; the
+# status's is the one an installer reads.
+tool() {
+  echo
+  echo "Running: kelmdbrestore $*"
+  local code=0
+  (cd "$program" && ./kelmdbrestore "$@") >"$demo/said.txt" || code=$?
+  sed 's/^/  /' "$demo/said.txt"
+  echo "Exit code: $code"
+}
+tool status
+tool show
+tool restore --dry-run

@@ -1,7 +1,8 @@
 #include "tests/support/run_log_check.h"
 
 #include <cctype>
-#include <cstdlib>
+
+#include "app/log_reading.h"
 
 namespace {
 
@@ -29,15 +30,6 @@ std::vector<std::string> SplitLines(const std::string& bytes, bool* unterminated
     pos = feed + 1;
   }
   return lines;
-}
-
-bool IsStamp(const std::string& s) {
-  static const char kShape[] = "dddd-dd-dd dd:dd:dd";
-  if (s.size() != sizeof kShape - 1) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (kShape[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(s[i])) : s[i] != kShape[i]) return false;
-  }
-  return true;
 }
 
 // The totals every last line gives, whether or not the block has such
@@ -74,63 +66,11 @@ bool LogLine::Has(const std::string& key) const {
 
 bool ParseLogLine(const std::string& line, LogLine* out) {
   *out = LogLine{};
-  if (line.size() < 21 || !IsStamp(line.substr(0, 19)) || line[19] != ' ') return false;
-  out->stamp = line.substr(0, 19);
-  std::size_t pos = 20;
-  const std::size_t wordEnd = line.find(' ', pos);
-  out->event = line.substr(pos, wordEnd - pos);
-  if (out->event.empty()) return false;
-  for (char c : out->event)
-    if (!std::islower(static_cast<unsigned char>(c)) && c != '_') return false;
-  pos = wordEnd;
-  while (pos != std::string::npos && pos < line.size()) {
-    if (line[pos] != ' ') return false;
-    ++pos;
-    const std::size_t equals = line.find('=', pos);
-    if (equals == std::string::npos || equals == pos) return false;
-    const std::string key = line.substr(pos, equals - pos);
-    for (char c : key)
-      if (!std::islower(static_cast<unsigned char>(c)) && c != '_') return false;
-    pos = equals + 1;
-    std::string value;
-    if (pos < line.size() && line[pos] == '"') {
-      ++pos;
-      bool closed = false;
-      while (pos < line.size()) {
-        const char c = line[pos++];
-        if (c == '"') {
-          closed = true;
-          break;
-        }
-        if (c != '\\') {
-          value += c;
-          continue;
-        }
-        if (pos >= line.size()) return false;
-        const char e = line[pos++];
-        switch (e) {
-          case '"': case '\\': value += e; break;
-          case 'n': value += '\n'; break;
-          case 'r': value += '\r'; break;
-          case 't': value += '\t'; break;
-          case 'u':
-            if (pos + 4 > line.size()) return false;
-            value += static_cast<char>(std::strtol(line.substr(pos, 4).c_str(), nullptr, 16));
-            pos += 4;
-            break;
-          default: return false;
-        }
-      }
-      if (!closed) return false;
-      if (pos < line.size() && line[pos] != ' ') return false;
-    } else {
-      const std::size_t end = line.find(' ', pos);
-      value = line.substr(pos, end == std::string::npos ? std::string::npos : end - pos);
-      if (value.empty() || value.find_first_of("\"=") != std::string::npos) return false;
-      pos = end;
-    }
-    out->fields.push_back({key, value});
-  }
+  LogRecord record;
+  if (!ParseLogRecord(line, &record)) return false;
+  out->stamp = record.stamp;
+  out->event = record.event;
+  out->fields = record.fields;
   return true;
 }
 

@@ -1,0 +1,22 @@
+// The commands that tell what the runs did, changing nothing: status, list
+// and show. Each says it in plain lines in the log's words, or, with
+// --json, as one JSON object whose "schema" is kToolJsonSchema.
+#pragma once
+
+#include "app/restore_tool.h"
+
+// The number of the JSON output's form: fields may be added; a change to
+// a field there already gives a new number.
+constexpr int kToolJsonSchema = 1;
+
+// kelmdbrestore status: the last run's result in one line; the exit code
+// 0 done, 1 incomplete, 2 none, 3 interrupted or stopped.
+int StatusCommand(const ToolArguments& arguments, const ToolOutput& out);
+
+// kelmdbrestore list: the kept runs, newest first; 2 when there are none.
+int ListCommand(const ToolArguments& arguments, const ToolOutput& out);
+
+// kelmdbrestore show [RUN]: what a run did to each file, whether each can
+// be put back, and the shipped files that still wait; 2 when there is no
+// such run.
+int ShowCommand(const ToolArguments& arguments, const ToolOutput& out);

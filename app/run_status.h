@@ -1,0 +1,54 @@
+// The last run's result, as `kelmdbrestore status` gives it, decided from
+// the marker of a run at work, the newest run folder and the log's last
+// block. Runs are ordered by their numbers, never by the clock: a log block
+// numbered above the newest run folder is a run that changed nothing; one
+// below it means the log missed that run (locked, read-only, the disk full),
+// whose folder's own copy of its block then speaks for it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "app/run_history.h"
+
+enum class RunState {
+  kNone,         // no run is recorded
+  kDone,         // every shipped file in place, no operation failed
+  kIncomplete,   // files wait or an operation failed
+  kInterrupted,  // the run was stopped before it ended
+  kStopped,      // the run did nothing: its settings file could not be read,
+                 // or another program held the lock
+};
+// "none", "done", "incomplete", "interrupted", "stopped".
+const char* RunStateWord(RunState state);
+// 0 done, 1 incomplete, 2 none, 3 interrupted or stopped.
+int RunStateExitCode(RunState state);
+
+// What was believed.
+enum class StatusSource {
+  kNothing,     // nothing is recorded
+  kLog,         // the run's block in kelmdbconv.log
+  kRunLogCopy,  // the run folder's own copy of its block
+  kMarker,      // the marker of a run at work, left by a run that did not end
+};
+// "nothing", "log", "run_folder", "marker".
+const char* StatusSourceWord(StatusSource source);
+
+struct RunStatus {
+  RunState state = RunState::kNone;
+  StatusSource source = StatusSource::kNothing;
+  std::uint32_t run = 0;   // the run's number; 0 when not known
+  std::string started;     // "YYYY-MM-DD hh:mm:ss", when known
+  std::string args;        // the run's arguments, when known
+  std::int64_t waiting = 0;  // kIncomplete: files that wait
+  std::int64_t failed = 0;   // kIncomplete: operations that failed
+  std::string stopReason;    // kStopped: "unreadable" or "locked"
+  std::string folder;        // the run's folder's name, when it has one
+  std::string restore;       // where the run's restore stands (KeptRunState), when it has a folder
+  std::uint32_t interruptedBefore = 0;  // the run says the run before it, this number, was stopped
+  // Why the source was believed over another that disagrees; "" when
+  // they agree.
+  std::string why;
+};
+
+RunStatus DecideRunStatus(const RunHistory& history);

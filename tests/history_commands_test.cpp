@@ -1,0 +1,177 @@
+// kelmdbrestore list, show and restore --dry-run over real runs of the
+// utility: two runs, the newer one restored; what each change did and
+// whether it can be put back; a dry run that changes nothing and says what
+// the restore then does.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fileservices/run_store.h"
+#include "tests/support/json_check.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/status_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
+
+// The line that starts with `head` and holds `piece`, or "".
+std::string LineWith(const ToolSaid& said, const std::string& head, const std::string& piece) {
+  for (const std::string& line : said.lines)
+    if (line.rfind(head, 0) == 0 && Has(line, piece)) return line;
+  return "";
+}
+
+// Two runs over the sample: the first merges the user's databases and
+// libraries; the second fills an emptied setting (its one change) while the
+// shipped gen_db32.fil waits (a folder has the user's file's name); then
+// the second is restored.
+class TwoRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string shipped = ReadBytes(p_ + "temp_databases/gen_db32.fil");
+    sample_.Run();
+    MakeDirectory(p_ + "temp_databases");
+    WriteBytes(p_ + "temp_databases/gen_db32.fil", shipped);
+    RemoveTree(p_ + "gen_db32.fil");
+    MakeDirectory(p_ + "gen_db32.fil");
+    WriteBytes(p_ + "kelm2dw.ini", "[KELM-2D]\r\nWOODPATH=\r\n");
+    sample_.Run();
+    ASSERT_EQ(RunTool(p_, {"restore"}).code, 0);
+  }
+  const SampleInstallation sample_{SampleScenario::kFirstInstall};
+  const std::string p_ = sample_.programDir();
+};
+
+TEST(HistoryCommands, NoRunsAndBadUsage) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  struct Case {
+    std::vector<std::string> args;
+    int code;
+  };
+  const Case cases[] = {
+      {{"list"}, 2},           {{"list", "--json"}, 2},       {{"show"}, 2},
+      {{"show", "1"}, 2},      {{"status"}, 2},               {{"restore", "--dry-run"}, 2},
+      {{"status", "1"}, 64},   {{"status", "--dry-run"}, 64}, {{"list", "1"}, 64},
+      {{"show", "1", "2"}, 64}, {{"restore", "--json"}, 64},  {{"show", "--jsn"}, 64},
+      {{"status", "--help"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const std::string& a : c.args) joined += a + " ";
+    const ToolSaid said = RunTool(p, c.args);
+    EXPECT_EQ(said.code, c.code) << joined << "\n" << said.text();
+    EXPECT_FALSE(said.lines.empty()) << joined;
+  }
+  const ToolSaid empty = RunTool(p, {"list", "--json"});
+  EXPECT_TRUE(Has(empty.text(), "\"runs\":[]")) << empty.text();
+  const std::string usage = RunTool(p, {"--help"}).text();
+  for (const char* command : {"status [--json]", "list [--json]", "show [RUN] [--json]", "restore [RUN] [--dry-run]"})
+    EXPECT_TRUE(Has(usage, command)) << command << "\n" << usage;
+}
+
+TEST_F(TwoRuns, ListGivesTheRunsNewestFirst) {
+  const ToolSaid list = RunTool(p_, {"list"});
+  EXPECT_EQ(list.code, 0);
+  ASSERT_EQ(list.lines.size(), 2u) << list.text();
+  EXPECT_EQ(list.lines[0].rfind("run run=2 ", 0), 0u) << list.lines[0];
+  EXPECT_TRUE(Has(list.lines[0], "args=\"0 0\" state=restored result=incomplete changes=2 rewritten=1 created=1 folder=000002-"))
+      << list.lines[0];
+  EXPECT_EQ(list.lines[1].rfind("run run=1 ", 0), 0u) << list.lines[1];
+  EXPECT_TRUE(Has(list.lines[1], "state=finished result=done")) << list.lines[1];
+  EXPECT_TRUE(Has(list.lines[1], " merged=3 ")) << list.lines[1];
+
+  const ToolSaid json = RunTool(p_, {"list", "--json"});
+  EXPECT_EQ(json.code, 0);
+  ASSERT_EQ(json.lines.size(), 1u);
+  EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
+  const std::string& j = json.lines[0];
+  EXPECT_EQ(j.rfind("{\"schema\":1,\"command\":\"list\",", 0), 0u) << j;
+  EXPECT_LT(j.find("\"run\":2,"), j.find("\"run\":1,"));
+  EXPECT_TRUE(Has(j, "\"state\":\"restored\",\"result\":\"incomplete\",\"changes\":2,\"counts\":{\"replaced\":0,"))
+      << j;
+}
+
+TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
+  // The newest run: restored; its waiting file listed with its cause.
+  const ToolSaid newest = RunTool(p_, {"show"});
+  EXPECT_EQ(newest.code, 0);
+  EXPECT_EQ(newest.lines.at(0).rfind("run run=2 ", 0), 0u) << newest.text();
+  EXPECT_TRUE(Has(newest.lines[0], "state=restored result=incomplete")) << newest.lines[0];
+  EXPECT_NE(LineWith(newest, "rewritten path=", "kelm2dw.ini"), "") << newest.text();
+  EXPECT_TRUE(Has(LineWith(newest, "rewritten path=", "kelm2dw.ini"), " now=restored")) << newest.text();
+  const std::string waits = LineWith(newest, "waits ", "gen_db32.fil");
+  EXPECT_TRUE(Has(waits, "reason=is_folder")) << newest.text();
+  EXPECT_TRUE(Has(waits, "shipped=")) << waits;
+
+  // The first run: the merge with the records it carried over; the file
+  // since made a folder is changed since; the others can be put back.
+  ToolSaid first = RunTool(p_, {"show", "1"});
+  EXPECT_EQ(first.code, 0);
+  EXPECT_TRUE(Has(first.lines.at(0), "state=finished result=done")) << first.text();
+  const std::string gen = LineWith(first, "merged path=", "gen_db32.fil");
+  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 carried_names=\"MYBEAM1, MYBEAM2\"")) << first.text();
+  EXPECT_TRUE(Has(gen, " now=changed_since")) << gen;
+  const std::string lib = LineWith(first, "merged path=", "ml_lib32.fil");
+  EXPECT_TRUE(Has(lib, " now=unchanged_since")) << first.text();
+  std::smatch copy;
+  ASSERT_TRUE(std::regex_search(lib, copy, std::regex("copy=\"([^\"]+)\""))) << lib;
+  EXPECT_NE(ReadBytes(copy[1]), "") << "the pre-run copy it names is there";
+  EXPECT_TRUE(Has(LineWith(first, "installed path=", "british32.fil"), "copy=none now=unchanged_since"))
+      << first.text();
+  EXPECT_EQ(LineWith(first, "waits ", ""), "") << "nothing of run 1 waits";
+
+  RemoveTree(copy[1]);
+  first = RunTool(p_, {"show", "000001"});
+  EXPECT_TRUE(Has(LineWith(first, "merged path=", "ml_lib32.fil"), " now=copy_missing")) << first.text();
+
+  const ToolSaid json = RunTool(p_, {"show", "1", "--json"});
+  EXPECT_EQ(json.code, 0);
+  ASSERT_EQ(json.lines.size(), 1u);
+  EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
+  EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"merge\":{\"from\":")) << json.lines[0];
+  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"carried_names\":\"MYBEAM1, MYBEAM2\"}"))
+      << json.lines[0];
+  const ToolSaid json2 = RunTool(p_, {"show", "--json"});
+  EXPECT_EQ(JsonProblems(json2.lines.at(0)), "");
+  EXPECT_TRUE(Has(json2.lines[0], "\"waiting\":[{\"step\":")) << json2.lines[0];
+  EXPECT_TRUE(Has(json2.lines[0], "\"reason\":\"is_folder\"")) << json2.lines[0];
+
+  EXPECT_EQ(RunTool(p_, {"show", "9"}).code, 2);
+}
+
+// What the dry run prints, with the end line's dry-run mark and the real
+// restore's time taken both left out.
+std::vector<std::string> Comparable(std::vector<std::string> lines) {
+  for (std::string& line : lines) line = std::regex_replace(line, std::regex(" (dry_run=yes|took_ms=[0-9]+)"), "");
+  return lines;
+}
+
+TEST(DryRun, ChangesNothingAndSaysWhatTheRestoreDoes) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  sample.Run();
+  WriteBytes(p + "libs/ml_lib32.fil", "the user's own since");  // left: changed since
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round == 0 ? "a run to restore" : "nothing left to restore");
+    const auto before = FolderStates(p);
+    const ToolSaid dry = RunTool(p, {"restore", "--dry-run"});
+    EXPECT_EQ(StateDifferences(before, FolderStates(p)), "") << "the dry run changed something";
+    const ToolSaid real = RunTool(p, {"restore"});
+    EXPECT_EQ(dry.code, real.code);
+    EXPECT_EQ(Comparable(dry.lines), Comparable(real.lines));
+    if (round == 0) {
+      EXPECT_EQ(dry.code, 1) << dry.text();
+      EXPECT_TRUE(Has(dry.lines.back(), "result=partial") && Has(dry.lines.back(), "dry_run=yes")) << dry.text();
+      EXPECT_TRUE(Has(dry.text(), "reason=changed_since")) << dry.text();
+    } else {
+      EXPECT_EQ(dry.code, 2);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,37 @@
+#include "tests/support/status_fixture.h"
+
+#include "app/log_line.h"
+#include "app/restore_tool.h"
+#include "fileservices/run_folder.h"
+#include "fileservices/run_store.h"
+#include "tests/support/temp_dir.h"
+
+std::string ToolSaid::text() const {
+  std::string all;
+  for (const std::string& line : lines) all += line + "\n";
+  return all;
+}
+
+ToolSaid RunTool(const std::string& programDir, std::vector<std::string> args) {
+  args.insert(args.begin(), "kelmdbrestore");
+  ToolSaid said;
+  said.code = RunRestoreTool(args, programDir, [&](const std::string& line) { said.lines.push_back(line); });
+  return said;
+}
+
+void LeaveAKilledRun(const std::string& programDir, std::uint32_t sequence) {
+  LocalTime started;
+  started.year = 2026, started.month = 12, started.day = 17, started.hour = 9, started.minute = 14;
+  const std::string runs = RunsDir(programDir);
+  MakeDirectory(runs);
+  WriteRunningMarker(runs, {sequence, started});
+  const std::string folder = runs + RunFolderName(sequence, started);
+  MakeDirectory(folder);
+  WriteBytes(folder + "\\" + kRunLogCopyName,
+             RunLogLine(started, "start")
+                     .Field("version", "1.0")
+                     .Field("run", static_cast<std::int64_t>(sequence))
+                     .Field("args", "0 0")
+                     .text() +
+                 "\r\n");
+}
