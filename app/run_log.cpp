@@ -272,8 +272,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
 bool WriteRunLogCopy(const std::string& runFolder, const std::vector<std::string>& lines) {
   std::string bytes;
   for (const std::string& line : lines) bytes += line + "\r\n";
-  ReplacementFile copy;
-  return copy.Begin(runFolder + kRunLogCopyName) && copy.Write(bytes.data(), bytes.size()) && copy.Commit();
+  return WriteNote(runFolder + kRunLogCopyName, bytes);
 }
 
 void AppendRunLog(const std::string& programDir, const std::vector<std::string>& lines) {

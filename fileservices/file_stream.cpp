@@ -251,7 +251,7 @@ bool ReplacementFile::Commit(const CommitOptions& options) {
     const plat::FILETIME time = ToFileTime(*options.lastWriteTime);
     if (!plat::SetFileTime(handle_, &time)) return fail(LastError());
   }
-  if (!plat::FlushFileBuffers(handle_)) return fail(LastError());
+  if (options.durable && !plat::FlushFileBuffers(handle_)) return fail(LastError());
   const bool closed = plat::CloseHandle(handle_) != 0;
   handle_ = nullptr;
   if (!closed) return fail(LastError());
@@ -263,7 +263,7 @@ bool ReplacementFile::Commit(const CommitOptions& options) {
     if (!refused.none()) return fail(refused);
   }
   const plat::DWORD flags =
-      (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | plat::MOVEFILE_WRITE_THROUGH;
+      (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | (options.durable ? plat::MOVEFILE_WRITE_THROUGH : 0);
   const FileError moved =
       RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags) != 0; });
   // A target that exists refuses a move that may not replace it.
@@ -288,6 +288,15 @@ void ReplacementFile::Abandon() {
     tempPath_.clear();
   }
   buffer_.clear();
+}
+
+bool WriteNote(const std::string& path, const std::string& bytes, FileError* error) {
+  ReplacementFile note;
+  ReplacementFile::CommitOptions options;
+  options.durable = false;
+  if (note.Begin(path) && note.Write(bytes.data(), bytes.size()) && note.Commit(options)) return true;
+  if (error) *error = note.error();
+  return false;
 }
 
 WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError* error) {

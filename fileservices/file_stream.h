@@ -90,10 +90,14 @@ class ReplacementFile {
     bool readOnly = false;        // the new file is read-only
     std::optional<FileTimeStamp> lastWriteTime;  // else the time of writing
     BeforeRename beforeRename;                   // none: nothing is called
+    // False for the run's own notes (the marker of a run at work, the run
+    // folder's copy of the log block), which a power cut may lose without
+    // harm: neither flushed to the disk nor renamed written-through.
+    bool durable = true;
   };
 
-  // Writes out the buffer, flushes the file to disk, closes it and renames
-  // it over the target. False, with the target as it was and the temporary
+  // Writes out the buffer, flushes the file to disk (unless not `durable`),
+  // closes it and renames it over the target. False, with the target as it was and the temporary
   // file removed, when any of that fails; error() then tells why.
   bool Commit(const CommitOptions& options);
   bool Commit() { return Commit(CommitOptions()); }
@@ -119,6 +123,11 @@ class ReplacementFile {
   bool failed_ = false;
   FileError error_;
 };
+
+// Writes `bytes` as the whole of the file `path`, through a replacement
+// file that is not flushed (CommitOptions::durable false): for the run's
+// own notes. False, with `error` (when not null) saying why, when it cannot.
+bool WriteNote(const std::string& path, const std::string& bytes, FileError* error = nullptr);
 
 // What became of reading a whole file.
 enum class WholeFileRead {

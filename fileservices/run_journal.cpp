@@ -71,10 +71,9 @@ bool RunJournal::MakeFolder() {
     return false;
   }
   if (!logStart_.empty()) {
-    const std::string line = logStart_ + "\r\n";
-    ReplacementFile log;
-    if (!log.Begin(folder() + kRunLogCopyName) || !log.Write(line.data(), line.size()) || !log.Commit()) {
-      Refuse(log.error());
+    FileError noted;
+    if (!WriteNote(folder() + kRunLogCopyName, logStart_ + "\r\n", &noted)) {
+      Refuse(noted);
       return false;
     }
   }

@@ -85,9 +85,8 @@ bool ParseMarkerTime(const std::string& text, LocalTime* t) {
 bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker) {
   const std::string line = "sequence=" + std::to_string(marker.sequence) +
                            " started=" + LogValue(LocalTimeText(marker.started)) + "\r\n";
-  ReplacementFile out;
-  return out.Begin(runsDir + kRunningName) && out.Write(line.data(), line.size()) && out.Commit() &&
-         plat::FlushFolder(runsDir.substr(0, runsDir.size() - 1).c_str());
+  // A marker lost to a power cut leaves the run folder to tell the story.
+  return WriteNote(runsDir + kRunningName, line);
 }
 
 bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker) {

@@ -54,7 +54,7 @@ struct RunningMarker {
   std::uint32_t sequence = 0;  // the number its run folder has, or would have
   LocalTime started;           // to the second
 };
-// Writes the marker (complete, flushed). False when it cannot.
+// Writes the marker (complete; not flushed). False when it cannot.
 bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker);
 // The marker found; false when there is none, or it does not read.
 bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker);
