@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -199,6 +201,18 @@ void BM_WholeRun(benchmark::State& state) {
       [&] {
         bench::RemoveAll(work);
         fs::copy(pristine, work, fs::copy_options::recursive);
+        // The settings name the copy's own folders, so that every run meets
+        // the installation as it was laid out, not the one a run before
+        // changed.
+        const std::string ini = work + "prog/kelm2dw.ini";
+        std::string text;
+        {
+          std::ifstream in(ini, std::ios::binary);
+          text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+        for (std::size_t at = text.find(pristine); at != std::string::npos; at = text.find(pristine, at + work.size()))
+          text.replace(at, pristine.size(), work);
+        std::ofstream(ini, std::ios::binary | std::ios::trunc) << text;
       },
       [&] {
         RunUtility({"kelm_bench"}, work + "prog/", RunWithoutFrame);
