@@ -110,6 +110,7 @@ for s in $scenarios; do
   rc=0
   restore "$p" || rc=$?
   [ "$rc" -eq 2 ] || { cat "$work/restore.out"; echo "FAIL $build $s: a restore after the last gave $rc, not 2 (nothing to restore)"; exit 1; }
+  "$tool" log "$p" >/dev/null || { echo "FAIL $build $s: the log after the restores"; exit 1; }
   "$tool" states "$p" >"$work/restored.states"
   diff -u "$work/before.states" "$work/restored.states" || { echo "FAIL $build $s: the restores left files unlike before the run"; exit 1; }
   rm -rf "$work"

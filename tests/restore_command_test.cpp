@@ -141,7 +141,9 @@ TEST_F(RestoreCommand, SaysWhatItDidAndLogsIt) {
   EXPECT_EQ(lines[2].rfind("end run=000001-", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("result=partial restored=1 left=1"), std::string::npos) << lines[2];
 
-  const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(site_.prog() + "kelmdbconv.log"));
+  const std::string log = ReadBytes(site_.prog() + "kelmdbconv.log");
+  EXPECT_EQ(RunLogProblems(log), "");
+  const std::vector<LogLine> block = LastRunLogBlock(log);
   ASSERT_EQ(block.size(), 4u);
   EXPECT_EQ(block[0].event, "start");
   EXPECT_EQ(block[0].Field("program"), "kelmdbrestore");

@@ -99,13 +99,26 @@ std::string RunLogProblems(const std::string& bytes, bool lastBlockComplete) {
   if (unterminated) return "the last line has no line end";
   if (lastStart == lines.size()) return "no block";
   if (parsed.back().event != "end" || !ok.back()) return "the last block has no end line";
+  const LogLine& end = parsed.back();
+  if (parsed[lastStart].Field("program") == "kelmdbrestore") {
+    // A restore's block totals its restored and left lines.
+    long restored = 0, left = 0;
+    for (std::size_t i = lastStart; i + 1 < lines.size(); ++i) {
+      if (!ok[i]) return "the last block has an unfinished line";
+      restored += parsed[i].event == "restored";
+      left += parsed[i].event == "left";
+    }
+    if (end.Field("restored") != std::to_string(restored) || end.Field("left") != std::to_string(left))
+      return "the restore's block counts restored=" + end.Field("restored") + " left=" + end.Field("left") +
+             " and has " + std::to_string(restored) + " and " + std::to_string(left);
+    return "";
+  }
   std::map<std::string, long> counted;
   long events = 0;
   for (std::size_t i = lastStart; i + 1 < lines.size(); ++i) {
     if (!ok[i]) return "the last block has an unfinished line";
     if (IsFileEvent(parsed[i])) ++counted[parsed[i].event], ++events;
   }
-  const LogLine& end = parsed.back();
   if (end.Field("events") != std::to_string(events))
     return "the last block counts " + end.Field("events") + " events and has " + std::to_string(events);
   for (const char* e : kEvents) counted[e] += 0;

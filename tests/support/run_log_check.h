@@ -42,8 +42,9 @@ bool ParseLogLine(const std::string& line, LogLine* out);
 // Checks a whole log: every line ends in CR LF, and parses, but for a line
 // that a stopped run left unfinished, which the next run's first line must
 // follow; a block starts with "start". With `lastBlockComplete`, the last
-// block ends with an "end" line whose totals match its lines. "" when the
-// log is well-formed, else what is wrong.
+// block ends with an "end" line whose totals match its lines (a restore's
+// block, "start program=kelmdbrestore", its restored and left lines). ""
+// when the log is well-formed, else what is wrong.
 std::string RunLogProblems(const std::string& bytes, bool lastBlockComplete = true);
 
 // The lines of the log's last block (from its last "start" line on).
