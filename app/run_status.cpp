@@ -61,6 +61,7 @@ const char* RunStateWord(RunState state) {
     case RunState::kDone: return "done";
     case RunState::kIncomplete: return "incomplete";
     case RunState::kInterrupted: return "interrupted";
+    case RunState::kRunning: return "running";
     case RunState::kStopped: return "stopped";
   }
   return "unknown";
@@ -72,6 +73,7 @@ int RunStateExitCode(RunState state) {
     case RunState::kIncomplete: return 1;
     case RunState::kNone: return 2;
     case RunState::kInterrupted:
+    case RunState::kRunning:
     case RunState::kStopped: return 3;
   }
   return 3;

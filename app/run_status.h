@@ -16,12 +16,13 @@ enum class RunState {
   kDone,         // every shipped file in place, no operation failed
   kIncomplete,   // files wait or an operation failed
   kInterrupted,  // the run was stopped before it ended
+  kRunning,      // the run of the marker holds the lock: it is at work now
   kStopped,      // the run did nothing: its settings file could not be read,
                  // or another program held the lock
 };
-// "none", "done", "incomplete", "interrupted", "stopped".
+// "none", "done", "incomplete", "interrupted", "running", "stopped".
 const char* RunStateWord(RunState state);
-// 0 done, 1 incomplete, 2 none, 3 interrupted or stopped.
+// 0 done, 1 incomplete, 2 none, 3 interrupted, running or stopped.
 int RunStateExitCode(RunState state);
 
 // What was believed.

@@ -2,6 +2,7 @@
 #include "app/json_text.h"
 #include "app/log_line.h"
 #include "app/run_status.h"
+#include "fileservices/run_store.h"
 
 namespace {
 
@@ -45,7 +46,13 @@ std::string StatusJson(const RunStatus& s) {
 }  // namespace
 
 int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
-  const RunStatus s = DecideRunStatus(ReadRunHistory(a.programDir));
+  RunStatus s = DecideRunStatus(ReadRunHistory(a.programDir));
+  // A marker whose run still holds the lock is a run at work, not one that
+  // was stopped.
+  if (s.state == RunState::kInterrupted && s.source == StatusSource::kMarker && RunLockHeld(RunsDir(a.programDir))) {
+    s.state = RunState::kRunning;
+    s.why = "the run holds the lock: it is at work now";
+  }
   out(a.flags.count("--json") ? StatusJson(s) : StatusLine(s, a.programDir));
   return RunStateExitCode(s.state);
 }

@@ -110,6 +110,17 @@ bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker) {
 
 void RemoveRunningMarker(const std::string& runsDir) { RemoveFile(runsDir + kRunningName); }
 
+bool RunLockHeld(const std::string& runsDir) {
+  const std::string path = runsDir + kLockName;
+  if (Probe(path) != Presence::kFile) return false;
+  const plat::HANDLE h = plat::LockFileExclusive(path.c_str());
+  if (h != plat::INVALID_HANDLE_VALUE) {
+    plat::CloseHandle(h);
+    return false;
+  }
+  return ErrorFromCode(plat::GetLastError()).is(ErrorKind::kLocked);
+}
+
 RunLock::~RunLock() { Release(); }
 
 bool RunLock::Acquire(const std::string& runsDir, FileError* error) {

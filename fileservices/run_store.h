@@ -60,6 +60,10 @@ bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker)
 bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker);
 void RemoveRunningMarker(const std::string& runsDir);
 
+// Whether another program holds the lock now: one try, no wait, and
+// nothing made where there is no lock file.
+bool RunLockHeld(const std::string& runsDir);
+
 // The lock: the file "lock" in the runs folder, held open so that no one
 // else can open it. A process that dies releases it, however it dies; that
 // the file is there means nothing.

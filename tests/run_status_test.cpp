@@ -125,6 +125,21 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
   }
 }
 
+TEST(RunStatus, ARunAtWorkIsNotTakenForAStoppedOne) {
+  const SampleInstallation s(SampleScenario::kFirstInstall);
+  const std::string& p = s.programDir();
+  LeaveAKilledRun(p, 1);
+  {
+    RunLock atWork;
+    ASSERT_TRUE(atWork.Acquire(RunsDir(p), nullptr));
+    const ToolSaid said = RunTool(p, {"status"});
+    EXPECT_EQ(said.code, 3);
+    EXPECT_EQ(said.text().rfind("running run=1 ", 0), 0u) << said.text();
+  }
+  const ToolSaid after = RunTool(p, {"status"});
+  EXPECT_EQ(after.text().rfind("interrupted run=1 ", 0), 0u) << after.text();
+}
+
 TEST(RunStatus, ARunRestoredSinceSaysSo) {
   const SampleInstallation sample(SampleScenario::kFirstInstall);
   const std::string& p = sample.programDir();
