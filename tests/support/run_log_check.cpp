@@ -52,26 +52,10 @@ bool IsRunRecordPath(const std::string& relativePath) {
   return IsRunLogPath(p) || p == runs || p.compare(0, runs.size() + 1, runs + "/") == 0;
 }
 
-std::string LogLine::Field(const std::string& key) const {
-  for (const auto& [k, v] : fields)
-    if (k == key) return v;
-  return "";
-}
-
-bool LogLine::Has(const std::string& key) const {
-  for (const auto& [k, v] : fields)
-    if (k == key) return true;
-  return false;
-}
 
 bool ParseLogLine(const std::string& line, LogLine* out) {
   *out = LogLine{};
-  LogRecord record;
-  if (!ParseLogRecord(line, &record)) return false;
-  out->stamp = record.stamp;
-  out->event = record.event;
-  out->fields = record.fields;
-  return true;
+  return ParseLogRecord(line, out);
 }
 
 std::string RunLogProblems(const std::string& bytes, bool lastBlockComplete) {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/log_reading.h"
+
 // True for "kelmdbconv.log" and "kelmdbconv.old.log" directly in the
 // folder a snapshot was taken of (a path relative to it, with '/').
 bool IsRunLogPath(const std::string& relativePath);
@@ -26,14 +28,8 @@ Map WithoutRunRecords(Map files) {
 }
 
 // One line of the log, taken apart.
-struct LogLine {
-  std::string stamp;  // "YYYY-MM-DD hh:mm:ss"
-  std::string event;
-  std::vector<std::pair<std::string, std::string>> fields;  // values unquoted
-  // The value of `key`, or "" when absent.
-  std::string Field(const std::string& key) const;
-  bool Has(const std::string& key) const;
-};
+// One line of the log, taken apart as the restore tool reads it.
+using LogLine = LogRecord;
 
 // Parses a line (without its line end); false when it is not a well-formed
 // line: a stamp, an event word, then key=value fields in logfmt.
