@@ -39,6 +39,7 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
       block.interrupted = RunningMarker{};
       ReadRunningMarker(runsDir, &*block.interrupted);
     }
+    if (lock.held()) RemoveRunsTempFiles(runsDir);
     block.sequence = NextSequence(ListRunFolders(runsDir));
     if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);

@@ -8,6 +8,7 @@
 #include "fileservices/folder_search.h"
 #include "fileservices/run_folder.h"
 #include "platform/fileapi.h"
+#include "platform/temp_names.h"
 
 namespace {
 
@@ -109,6 +110,13 @@ bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker) {
 }
 
 void RemoveRunningMarker(const std::string& runsDir) { RemoveFile(runsDir + kRunningName); }
+
+void RemoveRunsTempFiles(const std::string& runsDir) {
+  const std::string pattern = std::string(plat::kTempPrefix) + "*";
+  FolderSearch search(runsDir + pattern, pattern);
+  while (search.Next())
+    if (!search.isFolder()) RemoveFile(runsDir + search.name());
+}
 
 bool RunLockHeld(const std::string& runsDir) {
   const std::string path = runsDir + kLockName;

@@ -60,6 +60,10 @@ bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker)
 bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker);
 void RemoveRunningMarker(const std::string& runsDir);
 
+// Removes the temporary files a stopped run left directly in the runs
+// folder (of its marker). Only the holder of the lock may.
+void RemoveRunsTempFiles(const std::string& runsDir);
+
 // Whether another program holds the lock now: one try, no wait, and
 // nothing made where there is no lock file.
 bool RunLockHeld(const std::string& runsDir);

@@ -314,7 +314,8 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
   // Reset mode replaces the region default files on every run.
   const SampleInstallation sample(SampleScenario::kOldUserCopy);
   const std::string& p = sample.programDir();
-  // Beside the run folders, things no search or removal may touch.
+  // Beside the run folders, things no step's search or removal may touch;
+  // and a temporary file a stopped run left, which the next run removes.
   const std::string runs = RunsDir(p);
   MakeDirectory(p + kRunFoldersName);
   for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt"}) WriteBytes(runs + name, name);
@@ -329,7 +330,8 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
     EXPECT_EQ(newest.sequence, static_cast<std::uint32_t>(i));
     EXPECT_EQ(oldest.sequence, static_cast<std::uint32_t>(std::max(1, i - 4)));
   }
-  for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt"}) EXPECT_EQ(ReadBytes(runs + name), name);
+  for (const char* name : {"a_2d.def", "notes.txt"}) EXPECT_EQ(ReadBytes(runs + name), name);
+  EXPECT_FALSE(PathExists(runs + "~kelmtmp.x.1"));
   EXPECT_TRUE(PathExists(runs + "000099-2026-not-a-run"));
 
   const SampleInstallation still(SampleScenario::kFirstInstall);
