@@ -113,9 +113,13 @@ void RemoveRunningMarker(const std::string& runsDir) { RemoveFile(runsDir + kRun
 
 void RemoveRunsTempFiles(const std::string& runsDir) {
   const std::string pattern = std::string(plat::kTempPrefix) + "*";
-  FolderSearch search(runsDir + pattern, pattern);
-  while (search.Next())
-    if (!search.isFolder()) RemoveFile(runsDir + search.name());
+  std::vector<std::string> folders = {runsDir};
+  for (const std::string& name : ListRunFolders(runsDir)) folders.push_back(runsDir + name + "\\");
+  for (const std::string& folder : folders) {
+    FolderSearch search(folder + pattern, pattern);
+    while (search.Next())
+      if (!search.isFolder()) RemoveFile(folder + search.name());
+  }
 }
 
 bool RunLockHeld(const std::string& runsDir) {

@@ -60,8 +60,9 @@ bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker)
 bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker);
 void RemoveRunningMarker(const std::string& runsDir);
 
-// Removes the temporary files a stopped run left directly in the runs
-// folder (of its marker). Only the holder of the lock may.
+// Removes the temporary files a stopped run left in the runs folder (of its
+// marker) and in the run folders (of a pre-run copy or the log block's
+// copy). Only the holder of the lock may.
 void RemoveRunsTempFiles(const std::string& runsDir);
 
 // Whether another program holds the lock now: one try, no wait, and
