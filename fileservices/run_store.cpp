@@ -124,7 +124,14 @@ void RemoveRunsTempFiles(const std::string& runsDir) {
 
 bool RunLockHeld(const std::string& runsDir) {
   const std::string path = runsDir + kLockName;
-  if (Probe(path) != Presence::kFile) return false;
+  // Windows refuses even to read a file held with no sharing.
+  FileError error;
+  switch (Probe(path, &error)) {
+    case Presence::kMissing:
+    case Presence::kFolder: return false;
+    case Presence::kUnreadable: return error.is(ErrorKind::kLocked);
+    case Presence::kFile: break;
+  }
   const plat::HANDLE h = plat::LockFileExclusive(path.c_str());
   if (h != plat::INVALID_HANDLE_VALUE) {
     plat::CloseHandle(h);
