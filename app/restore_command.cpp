@@ -4,6 +4,7 @@
 #include "app/run_log.h"
 #include "fileservices/clock.h"
 #include "fileservices/file_ops.h"
+#include "fileservices/path_rules.h"
 #include "fileservices/run_restore.h"
 #include "fileservices/run_states.h"
 #include "fileservices/run_store.h"
@@ -96,7 +97,7 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   const bool dryRun = a.flags.count("--dry-run") != 0;
   const std::string runsDir = RunsDir(a.programDir);
-  if (Probe(runsDir.substr(0, runsDir.size() - 1)) != Presence::kFolder) {
+  if (Probe(WithoutTrailingSeparators(runsDir)) != Presence::kFolder) {
     out("nothing to restore: there is no " + runsDir);
     return kToolNothing;
   }

@@ -11,7 +11,6 @@
 
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // Two file names that the file system takes for one.
 bool SameName(const std::string& a, const std::string& b) {
@@ -22,11 +21,6 @@ bool SameName(const std::string& a, const std::string& b) {
   return true;
 }
 
-// A folder less its one trailing separator; "D:" stays as it is.
-std::string WithoutTrailingSeparator(const std::string& folder) {
-  if (!folder.empty() && IsSeparator(folder.back())) return folder.substr(0, folder.size() - 1);
-  return folder;
-}
 
 // Something a staging folder holds that no step takes: it stays, and so
 // does its folder.
@@ -48,8 +42,8 @@ void RemoveStaging(const std::string& staging, Outcomes& out) {
 InstallReport InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
                                 const std::string& targetDir) {
   InstallReport report;
-  const std::string staging = WithoutTrailingSeparator(run.programDir + stagingName);
-  const std::string target = WithoutTrailingSeparator(targetDir);
+  const std::string staging = WithoutTrailingSeparators(run.programDir + stagingName);
+  const std::string target = WithoutTrailingSeparators(targetDir);
 
   // Only the last level is created; a missing parent makes this fail and
   // each list then waits, its folder missing.

@@ -14,3 +14,8 @@ inline bool PathFits(const std::string& path) { return path.size() <= kMaxPathLe
 std::string FolderPart(const std::string& path);
 // The last component of a path.
 std::string NamePart(const std::string& path);
+
+// A folder without the separators it ends in, as a folder's own name is
+// given to the system ("D:\\data\\" gives "D:\\data"); a path that is
+// nothing but one separator stays.
+std::string WithoutTrailingSeparators(std::string folder);

@@ -2,6 +2,7 @@
 
 #include "fileservices/file_ops.h"
 #include "fileservices/folder_search.h"
+#include "fileservices/path_rules.h"
 #include "platform/case_fold.h"
 
 namespace {
@@ -18,10 +19,6 @@ std::string PathKey(const std::string& path) {
   return key;
 }
 
-std::string WithoutTrailingSeparators(std::string path) {
-  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
-  return path;
-}
 
 bool IsPresent(const PreRunState& before) { return before.present; }
 

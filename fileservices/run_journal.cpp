@@ -5,6 +5,7 @@
 #include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/full_path.h"
+#include "fileservices/path_rules.h"
 #include "fileservices/run_folder.h"
 #include "fileservices/run_store.h"
 #include "platform/fileapi.h"
@@ -17,10 +18,8 @@ RunJournal* g_active = nullptr;
 // already (a folder made by hand, or a run whose journal was lost).
 constexpr std::uint32_t kNumbersTried = 16;
 
-std::string WithoutSeparator(const std::string& folder) { return folder.substr(0, folder.size() - 1); }
-
 FileError FlushNames(const std::string& folder) {
-  if (plat::FlushFolder(WithoutSeparator(folder).c_str())) return FileError{};
+  if (plat::FlushFolder(WithoutTrailingSeparators(folder).c_str())) return FileError{};
   return ErrorFromCode(plat::GetLastError());
 }
 

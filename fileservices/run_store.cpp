@@ -5,6 +5,7 @@
 #include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/log_value.h"
+#include "fileservices/path_rules.h"
 #include "fileservices/folder_search.h"
 #include "fileservices/run_folder.h"
 #include "platform/fileapi.h"
@@ -147,7 +148,7 @@ bool RunLock::Acquire(const std::string& runsDir, FileError* error) {
   FileError& why = error ? *error : unused;
   why = FileError{};
   if (handle_) return true;
-  const std::string folder = runsDir.substr(0, runsDir.size() - 1);
+  const std::string folder = WithoutTrailingSeparators(runsDir);
   if (Probe(folder) == Presence::kMissing) {
     const FileStatus made = CreateFolder(folder);
     if (!made && !made.alreadyThere()) {
