@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Builds both programs and runs every test: the native suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the Windows suite under
-# Wine (its read-only cases as an unprivileged user), and the end-to-end runs
-# of both programs. Installs whatever a fresh Debian 12 machine lacks.
-# Exits non-zero on any failure.
+# AddressSanitizer and UndefinedBehaviorSanitizer (its sweeps over whole runs
+# and restores on an evenly spread sample of their points), the same sweeps
+# over every point in an optimised build without sanitizers, the Windows
+# suite under Wine (its read-only cases as an unprivileged user), the
+# end-to-end runs of both programs and a short run of each fuzz target.
+# Installs whatever a fresh Debian 12 machine lacks. Exits non-zero on any
+# failure, and prints the time each phase took at the end, passed or not.
+#
+# Where the machine has four cores or more, the three lines of work that do
+# not wait on each other run side by side (the native suite, the optimised
+# sweeps, the Windows builds with their suites), then the fuzz targets; each
+# line's output is kept in build/test-logs/ and printed whole when it ends.
+# With fewer cores they run one after the other. KELM_TEST_SERIAL=1 runs
+# them one after the other anywhere.
 #
 # The Windows program ships as a 32-bit (PE32) program. Where this machine
 # runs 32-bit x86 programs, its suite and end-to-end runs go under 32-bit
@@ -40,7 +50,6 @@ stop_wine() {
     fi
   done
 }
-trap stop_wine EXIT
 
 # Runs a program with --version, time-limited, and prints what it said. bash
 # starts it rather than timeout, whose execvp would hand a binary the kernel
@@ -126,19 +135,53 @@ tests_width() {  # width
   [[ " $widths " == *" $1 "* ]]
 }
 
-echo "== installing what is missing"
-scripts/install-deps.sh
+# ---- phases, timed ----
+phase_names=()
+phase_times=()
+phase_results=()
+print_phase_times() {
+  local i
+  [ ${#phase_names[@]} -gt 0 ] || return 0
+  echo "== time of each phase"
+  for i in "${!phase_names[@]}"; do
+    printf '  %-48s %6ss  %s\n' "${phase_names[$i]}" "${phase_times[$i]}" "${phase_results[$i]}"
+  done
+  printf '  %-48s %6ss\n' "whole command" "$((SECONDS - started))"
+}
+started=$SECONDS
+on_exit() {
+  local status=$?
+  stop_wine
+  print_phase_times
+  exit "$status"
+}
+trap on_exit EXIT
 
-echo "== which Windows build runs under Wine here"
-choose_windows_widths
+# Runs one phase (a shell function or command) and records its time. In a
+# line of work that runs beside others, the times go to a file the main
+# shell reads back.
+times_file=""
+phase() {  # name, command...
+  local name=$1 t0=$SECONDS status=0
+  shift
+  echo "== $name"
+  "$@" || status=$?
+  local result=passed
+  [ "$status" -eq 0 ] || result="FAILED ($status)"
+  if [ -n "$times_file" ]; then
+    printf '%s\t%s\t%s\n' "$name" "$((SECONDS - t0))" "$result" >>"$times_file"
+  else
+    phase_names+=("$name"); phase_times+=("$((SECONDS - t0))"); phase_results+=("$result")
+  fi
+  return "$status"
+}
 
 jobs=$(nproc)
 
-echo "== native build and tests"
-cmake --preset native >/dev/null
-cmake --build --preset native -j "$jobs"
-ctest --preset native -j "$jobs"
-scripts/e2e.sh native
+phase "installing what is missing" scripts/install-deps.sh
+
+echo "== which Windows build runs under Wine here"
+choose_windows_widths
 
 # Checks that a Windows build's programs are of its format and need no
 # MinGW DLL, and that kelmdbconv.exe is a GUI program.
@@ -149,45 +192,106 @@ check_windows_programs() {  # build folder, width
     64) format='PE32\+ executable.*x86-64'; what="PE32+ for x86-64"; objdump=x86_64-w64-mingw32-objdump ;;
   esac
   for exe in "$dir/kelmdbconv.exe" "$dir/kelmdbrestore.exe" "$dir/kelm_tests.exe"; do
-    file "$exe" | grep -qE "$format" || { echo "not $what: $exe"; exit 1; }
-    dlls=$("$objdump" -p "$exe" | grep -i 'DLL Name') || { echo "no DLL imports found in $exe"; exit 1; }
+    file "$exe" | grep -qE "$format" || { echo "not $what: $exe"; return 1; }
+    dlls=$("$objdump" -p "$exe" | grep -i 'DLL Name') || { echo "no DLL imports found in $exe"; return 1; }
     if grep -qiE 'libgcc|libstdc|libwinpthread' <<<"$dlls"; then
       echo "needs a MinGW DLL: $exe"
-      exit 1
+      return 1
     fi
   done
-  file "$dir/kelmdbconv.exe" | grep -q '(GUI)' || { echo "not a GUI program: $dir/kelmdbconv.exe"; exit 1; }
-  file "$dir/kelmdbrestore.exe" | grep -q '(console)' || { echo "not a console program: $dir/kelmdbrestore.exe"; exit 1; }
+  file "$dir/kelmdbconv.exe" | grep -q '(GUI)' || { echo "not a GUI program: $dir/kelmdbconv.exe"; return 1; }
+  file "$dir/kelmdbrestore.exe" | grep -q '(console)' || { echo "not a console program: $dir/kelmdbrestore.exe"; return 1; }
   echo "$dir: kelmdbconv.exe (GUI), kelmdbrestore.exe (console) and kelm_tests.exe are $what and need no MinGW DLL"
 }
 
-# The 32-bit build is the one that ships: it is built and its programs
-# checked on every machine, tested where its Wine starts. The 64-bit build is
-# built only to be tested.
-for width in 32 64; do
-  case $width in
-    32) preset=windows; compiler="MinGW-w64 i686" ;;
-    64) preset=windows64; compiler="MinGW-w64 x86-64" ;;
-  esac
-  if [ "$width" = 64 ] && ! tests_width 64; then
-    continue
-  fi
-  echo "== $width-bit Windows build ($compiler)"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  check_windows_programs "build/$preset" "$width"
-  if tests_width "$width"; then
-    echo "== $width-bit Windows tests (under $width-bit Wine)"
-    ctest --preset "$preset"
-    scripts/e2e.sh "$preset"
-    scripts/e2e.sh compare "$preset"
-  else
-    echo "== $width-bit Windows tests not run: $why"
-  fi
-done
+build_preset() {  # preset
+  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+}
 
-echo "== fuzz targets, a short bounded run each"
-scripts/fuzz.sh "${KELM_FUZZ_SECONDS:-10}"
+# The lines of work. Each stops at its first failing phase.
+native_line() {
+  phase "native build (ASan, UBSan)" build_preset native &&
+  phase "native suite (sweeps sampled)" ctest --preset native -j "$jobs" &&
+  phase "native end-to-end" scripts/e2e.sh native
+}
+
+sweeps_line() {
+  phase "optimised build of the sweeps" build_preset sweeps &&
+  phase "sweeps over every point (optimised)" ctest --preset sweeps -j "$jobs"
+}
+
+# The 32-bit Windows build is the one that ships: it is built and its
+# programs checked on every machine, tested where its Wine starts. The
+# 64-bit build is built only to be tested.
+windows_line() {
+  local width preset compiler
+  for width in 32 64; do
+    case $width in
+      32) preset=windows; compiler="MinGW-w64 i686" ;;
+      64) preset=windows64; compiler="MinGW-w64 x86-64" ;;
+    esac
+    if [ "$width" = 64 ] && ! tests_width 64; then
+      continue
+    fi
+    phase "$width-bit Windows build ($compiler)" build_preset "$preset" || return 1
+    check_windows_programs "build/$preset" "$width" || return 1
+    if tests_width "$width"; then
+      phase "$width-bit Windows suite (under Wine)" ctest --preset "$preset" || return 1
+      phase "$width-bit Windows end-to-end" scripts/e2e.sh "$preset" || return 1
+    else
+      echo "== $width-bit Windows tests not run: $why"
+    fi
+  done
+}
+
+# The native and Windows programs left the same files: after both lines.
+compare_builds() {
+  local width
+  for width in 32 64; do
+    if tests_width "$width"; then
+      if [ "$width" = 32 ]; then scripts/e2e.sh compare windows || return 1
+      else scripts/e2e.sh compare windows64 || return 1; fi
+    fi
+  done
+}
+
+logs=build/test-logs
+mkdir -p "$logs"
+lines=(native_line sweeps_line windows_line)
+if [ "$jobs" -ge 4 ] && [ -z "${KELM_TEST_SERIAL:-}" ]; then
+  echo "== ${#lines[@]} lines of work side by side on $jobs cores: ${lines[*]} (output in $logs/)"
+  pids=()
+  for line in "${lines[@]}"; do
+    rm -f "$logs/$line.log" "$logs/$line.times"
+    ( times_file="$logs/$line.times"; "$line" ) >"$logs/$line.log" 2>&1 </dev/null &
+    pids+=($!)
+  done
+  failed=()
+  for i in "${!lines[@]}"; do
+    line=${lines[$i]}
+    status=0
+    wait "${pids[$i]}" || status=$?
+    echo "======== $line: output"
+    cat "$logs/$line.log"
+    if [ -f "$logs/$line.times" ]; then
+      while IFS=$'\t' read -r name took result; do
+        phase_names+=("$name"); phase_times+=("$took"); phase_results+=("$result")
+      done <"$logs/$line.times"
+    fi
+    [ "$status" -eq 0 ] || failed+=("$line")
+  done
+  if [ ${#failed[@]} -gt 0 ]; then
+    echo "FAIL: ${failed[*]}" >&2
+    exit 1
+  fi
+else
+  for line in "${lines[@]}"; do
+    "$line"
+  done
+fi
+
+phase "native and Windows programs compared" compare_builds
+phase "fuzz targets, a short bounded run each" scripts/fuzz.sh "${KELM_FUZZ_SECONDS:-10}"
 
 echo "== all tests passed"
 echo "$summary"

@@ -18,6 +18,7 @@
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/restore_fixture.h"
+#include "tests/support/sweep.h"
 
 namespace {
 
@@ -192,40 +193,35 @@ TEST_F(RunRestore, TemporaryFilesLeftBesideTheFilesAreRemoved) {
 // between two changes of one file), and the next restore puts every one
 // back exactly.
 TEST_F(RestoreFaults, ARestoreStoppedAtAnyOperationIsFinishedByTheNext) {
-  long count = 0;
-  {
-    const RestoreSite s(dir_ / "count/");
-    LayEveryKindOfChange(s);
-    RunEveryKindOfChange(s);
-    FaultFileOps counter;
-    counter.fastDisk = true;
-    EXPECT_EQ(s.Tool({"restore"}), 0);
-    count = counter.calls();
-  }
-  ASSERT_GT(count, 50);
-  for (long k = 1; k <= count; ++k) {
-    SCOPED_TRACE("operations from " + std::to_string(k) + " on fail");
-    const RestoreSite s(dir_ / ("k" + std::to_string(k) + "/"));
-    LayEveryKindOfChange(s);
-    const auto preStates = s.States();
-    RunEveryKindOfChange(s);
-    const auto seen = HashesThroughTheRun(s);
-    int first = 0;
-    {
-      FaultFileOps faults;
-      faults.fastDisk = true;
-      faults.FailAt(k, FaultFileOps::Mode::kFromThenOn);
-      first = s.Tool({"restore"});
-    }
-    EXPECT_EQ(FilesNotAsInTheRun(s, seen), "");
-    // A restore that failed once its end line was written (its flush
-    // failing) leaves nothing to the next.
-    const int second = s.Tool({"restore"});
-    EXPECT_TRUE(first == 0 ? second == 2 : second == 0 || second == 2) << first << " then " << second;
-    EXPECT_EQ(StateDifferences(preStates, s.States()), "");
-    EXPECT_EQ(TempFilesIn(s.data()), "");
-    if (HasFailure()) return;
-  }
+  // The run is made once; what it left is copied back for each point.
+  const RestoreSite s(dir_ / "site/");
+  LayEveryKindOfChange(s);
+  const auto preStates = s.States();
+  RunEveryKindOfChange(s);
+  const auto seen = HashesThroughTheRun(s);
+  MakeDirectory(dir_ / "after-run/");
+  RefillFolder(s.root, dir_ / "after-run/");
+  const auto record = RecordOperations([&] { EXPECT_EQ(s.Tool({"restore"}), 0); });
+  ASSERT_GT(record.size(), 50u);
+  RunSweep("restore of every kind of change, every operation failing from one on", SweepKind::kFail, record,
+           [&](long k) {
+             RefillFolder(dir_ / "after-run/", s.root);
+             int first = 0;
+             {
+               FaultFileOps faults;
+               faults.fastDisk = true;
+               faults.FailAt(k, FaultFileOps::Mode::kFromThenOn);
+               first = s.Tool({"restore"});
+             }
+             EXPECT_EQ(FilesNotAsInTheRun(s, seen), "");
+             // A restore that failed once its end line was written (its flush
+             // failing) leaves nothing to the next.
+             int second = 0;
+             OnAFastDisk([&] { second = s.Tool({"restore"}); });
+             EXPECT_TRUE(first == 0 ? second == 2 : second == 0 || second == 2) << first << " then " << second;
+             EXPECT_EQ(StateDifferences(preStates, s.States()), "");
+             EXPECT_EQ(TempFilesIn(s.data()), "");
+           });
 }
 
 }  // namespace

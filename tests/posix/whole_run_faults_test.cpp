@@ -1,10 +1,10 @@
 // No user data lost, whatever happens during a run.
 //
-// For each sample installation the whole run is made once to count its file
-// operations, then once for every k from 1 to that count with the k-th
-// operation failing (once; and from k on, every operation), and once with
-// the run stopped dead at the k-th operation, as a killed process or a power
-// cut would stop it. After each run: every record the user's databases and
+// For each sample installation the whole run is made once to record its file
+// operations, then once for every k with the k-th operation failing (once;
+// and from k on, every operation), and once with the run stopped dead at the
+// k-th operation, as a killed process or a power cut would stop it (at each
+// point that leaves a disk of its own: see tests/support/sweep.h). After each run: every record the user's databases and
 // libraries held is in the user's copy or in its backup, every user file is
 // well-formed, the settings file holds its old or its new bytes, and no
 // temporary file is left (after a stop one may be; the next run removes it
@@ -25,6 +25,7 @@
 #include "databases/name_table.h"
 #include "platform/wildcard.h"
 #include "tests/posix/stopped_at.h"
+#include "tests/support/sweep.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/paths.h"
@@ -114,47 +115,52 @@ std::map<std::string, std::string> ShippedTo(const std::string& log, const std::
 
 class WholeRunFaults : public ::testing::Test {
  protected:
-  // Lays the sample out afresh in the scratch folder.
-  // Always in the same folder, so that the settings file spells the program
-  // folder alike in every run.
-  std::string Lay(SampleScenario scenario, SampleArguments* args = nullptr) {
-    const std::string p = dir_ / "KELM 2D/";
-    const SampleArguments a = LayFreshSampleInstallation(p, scenario);
-    if (args) *args = a;
-    return p;
-  }
+  // The program folder. Always the same folder, so that the settings file
+  // spells the program folder alike in every run.
+  std::string Folder() const { return dir_ / "KELM 2D/"; }
 
+  // Lays the sample out once, keeps it as a template, and makes the clean
+  // run that every point is checked against; then lays it out again.
   Sample Prepare(SampleScenario scenario) {
     Sample s{scenario, {}, {}, {}, {}};
-    const std::string p = Lay(scenario, &s.args);
+    const std::string p = Folder();
+    s.args = LayFreshSampleInstallation(p, scenario);
+    MakeDirectory(Template());
+    RefillFolder(p, Template());
     s.before = FolderSnapshot(p);
     RunLikeTheInstaller(p, s.args);
     s.cleanResult = WithoutRunRecords(FolderSnapshot(p));
     s.shippedTo = ShippedTo(ReadBytes(p + "kelmdbconv.log"), p);
+    Lay();
     return s;
   }
 
-  // The operations of a whole run, and which of them (numbered from 1)
-  // read the settings file, from its first to its close: those that come
-  // before take the runs folder's lock.
-  long CountOperations(const Sample& s, long* settingsFirst = nullptr, long* settingsRead = nullptr) {
-    const std::string p = Lay(s.scenario);
-    FaultFileOps counter;
-    counter.fastDisk = true;
-    RunLikeTheInstaller(p, s.args);
-    if (settingsRead) {
-      const auto& calls = counter.calls_made();
-      long first = 0;
-      while (first < static_cast<long>(calls.size()) &&
-             !(calls[first].paths.size() == 1 && PathEndsWith(calls[first].paths[0], "kelm2dw.ini", true)))
-        ++first;
-      long close = first;
-      while (close < static_cast<long>(calls.size()) && calls[close].operation != "CloseHandle") ++close;
-      *settingsFirst = first + 1;
-      *settingsRead = close + 1;
-    }
-    return counter.calls();
+  // The sample as the installer leaves it, copied from the template.
+  std::string Lay() {
+    RefillFolder(Template(), Folder());
+    return Folder();
   }
+
+  // The operations of a whole run over the sample as laid out.
+  std::vector<FaultFileOps::Call> Record(const Sample& s) {
+    Lay();
+    return RecordOperations([&] { RunLikeTheInstaller(Folder(), s.args); });
+  }
+
+  // The operations (numbered from 1) that read the settings file, from its
+  // first to its close: those that come before take the runs folder's lock.
+  static void SettingsRead(const std::vector<FaultFileOps::Call>& calls, long* settingsFirst, long* settingsRead) {
+    long first = 0;
+    while (first < static_cast<long>(calls.size()) &&
+           !(calls[first].paths.size() == 1 && PathEndsWith(calls[first].paths[0], "kelm2dw.ini", true)))
+      ++first;
+    long close = first;
+    while (close < static_cast<long>(calls.size()) && calls[close].operation != "CloseHandle") ++close;
+    *settingsFirst = first + 1;
+    *settingsRead = close + 1;
+  }
+
+  std::string Template() const { return dir_ / "template/"; }
 
   // The checks after a run that met a fault or was stopped.
   void ExpectNothingLost(const Sample& s, const std::string& p, bool tempFilesAllowed) {
@@ -200,7 +206,7 @@ class WholeRunFaults : public ::testing::Test {
   // The next run, without faults, reaches the state of a clean run, backups
   // aside, and leaves no temporary file.
   void ExpectTheNextRunFinishesTheJob(const Sample& s, const std::string& p) {
-    RunLikeTheInstaller(p, s.args);
+    OnAFastDisk([&] { RunLikeTheInstaller(p, s.args); });
     EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
     const Snapshot after = WithoutRunRecords(FolderSnapshot(p));
     EXPECT_EQ(TempFilesBelow(after), "");
@@ -215,17 +221,18 @@ class WholeRunFaults : public ::testing::Test {
 };
 
 TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
-  long runs = 0;
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
     const Sample s = Prepare(scenario);
+    const auto record = Record(s);
     long settingsFirst = 0, settingsRead = 0;
-    const long count = CountOperations(s, &settingsFirst, &settingsRead);
-    std::printf("[ faults   ] %s: %ld operations\n", ScenarioName(scenario), count);
+    SettingsRead(record, &settingsFirst, &settingsRead);
     for (FaultFileOps::Mode mode : {FaultFileOps::Mode::kOnce, FaultFileOps::Mode::kFromThenOn}) {
-      for (long k = 1; k <= count; ++k) {
-        SCOPED_TRACE("operation " + std::to_string(k) + (mode == FaultFileOps::Mode::kOnce ? " once" : " on"));
-        const std::string p = Lay(s.scenario);
+      const bool once = mode == FaultFileOps::Mode::kOnce;
+      const std::string name = std::string("whole run, ") + ScenarioName(scenario) +
+                               (once ? ", one operation failing" : ", every operation failing from one on");
+      RunSweep(name, SweepKind::kFail, record, [&](long k) {
+        const std::string p = Lay();
         const auto laid = FolderStates(p);
         {
           FaultFileOps faults;
@@ -237,52 +244,40 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
           // The settings file could not be read: nothing changed at all, and
           // the next run does the whole job.
           EXPECT_EQ(StateDifferences(laid, WithoutRunRecords(FolderStates(p))), "");
-          RunLikeTheInstaller(p, s.args);
+          OnAFastDisk([&] { RunLikeTheInstaller(p, s.args); });
           EXPECT_TRUE(WithoutRunRecords(FolderSnapshot(p)) == s.cleanResult);
           EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
-          ++runs;
-          if (HasFailure()) return;
-          continue;
+          return;
         }
         // Once every operation fails, nothing can remove a temporary file;
         // the next run does.
-        ExpectNothingLost(s, p, mode == FaultFileOps::Mode::kFromThenOn);
-        if (mode == FaultFileOps::Mode::kFromThenOn && !TempFilesBelow(FolderSnapshot(p)).empty()) {
-          RunLikeTheInstaller(p, s.args);
+        ExpectNothingLost(s, p, !once);
+        if (!once && !TempFilesBelow(FolderSnapshot(p)).empty()) {
+          OnAFastDisk([&] { RunLikeTheInstaller(p, s.args); });
           EXPECT_EQ(TempFilesBelow(FolderSnapshot(p)), "");
         }
         // A single failure leaves for the next run whatever this one could
         // not do: the shipped file it could not install stays staged.
-        if (mode == FaultFileOps::Mode::kOnce) ExpectTheNextRunFinishesTheJob(s, p);
-        ++runs;
-        if (HasFailure()) return;
-      }
+        if (once) ExpectTheNextRunFinishesTheJob(s, p);
+      });
+      if (HasFailure()) return;
     }
-    std::printf("[ faults   ] %s: %ld operations, each failed once and from then on\n", ScenarioName(scenario),
-                count);
   }
-  std::printf("[ faults   ] %ld runs checked\n", runs);
 }
 
 TEST_F(WholeRunFaults, ARunStoppedAnywhereLosesNothingAndTheNextRunFinishesIt) {
-  long runs = 0;
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
     const Sample s = Prepare(scenario);
-    const long count = CountOperations(s);
-    for (long k = 1; k <= count; ++k) {
-      SCOPED_TRACE("stopped at operation " + std::to_string(k));
-      const std::string p = Lay(s.scenario);
-      ASSERT_TRUE(StoppedAt(k, [&] { RunLikeTheInstaller(p, s.args); }));
-      ExpectNothingLost(s, p, true);
-
-      ExpectTheNextRunFinishesTheJob(s, p);
-      ++runs;
-      if (HasFailure()) return;
-    }
-    std::printf("[ crashes  ] %s: stopped at each of %ld operations\n", ScenarioName(scenario), count);
+    RunSweep(std::string("whole run, ") + ScenarioName(scenario) + ", stopped", SweepKind::kStop, Record(s),
+             [&](long k) {
+               const std::string p = Lay();
+               ASSERT_TRUE(StoppedAt(k, [&] { RunLikeTheInstaller(p, s.args); }));
+               ExpectNothingLost(s, p, true);
+               ExpectTheNextRunFinishesTheJob(s, p);
+             });
+    if (HasFailure()) return;
   }
-  std::printf("[ crashes  ] %ld runs checked\n", runs);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // and a whole run whose restore is stopped at any operation, then restored
 // again. After either, every file outside the staging folders is byte-,
 // flag- and time-exact as before the run, and the same folders are there.
+// The sample as laid out, and as a clean run leaves it, are kept as
+// templates and copied into the same program folder for each point.
 // The log, the runs folder and temporary files are left out.
 #include <gtest/gtest.h>
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "app/restore_tool.h"
 #include "platform/temp_names.h"
 #include "tests/posix/stopped_at.h"
+#include "tests/support/sweep.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
@@ -47,76 +50,78 @@ int Restore(const std::string& p) {
   return RunRestoreTool({"kelmdbrestore", "restore"}, p, [](const std::string&) {});
 }
 
+// The restore that checks a point, on a fast disk (see OnAFastDisk).
+int RestoreOnAFastDisk(const std::string& p) {
+  int code = 0;
+  OnAFastDisk([&] { code = Restore(p); });
+  return code;
+}
+
 class WholeRunRestore : public ::testing::Test {
  protected:
-  std::string Lay(SampleScenario scenario) {
-    const std::string p = dir_ / "KELM 2D/";
-    args_ = LayFreshSampleInstallation(p, scenario);
-    return p;
+  std::string Folder() const { return dir_ / "KELM 2D/"; }
+  std::string Laid() const { return dir_ / "laid/"; }
+  std::string AfterTheRun() const { return dir_ / "run/"; }
+
+  // Lays the sample out once and keeps it, and what a clean run over it
+  // leaves, as templates copied for each point; gives the users' states as
+  // laid.
+  States Prepare(SampleScenario scenario) {
+    args_ = LayFreshSampleInstallation(Folder(), scenario);
+    const States before = UsersStates(Folder());
+    for (const std::string& t : {Laid(), AfterTheRun()}) {
+      RemoveTree(t);
+      MakeDirectory(t);
+    }
+    RefillFolder(Folder(), Laid());
+    Run(Folder());
+    RefillFolder(Folder(), AfterTheRun());
+    return before;
   }
 
-  // The file operations a call of `work` makes over a fresh sample, after
-  // `first`.
-  long Count(SampleScenario scenario, const std::function<void(const std::string&)>& first,
-             const std::function<void(const std::string&)>& work) {
-    const std::string p = Lay(scenario);
-    first(p);
-    FaultFileOps counter;
-    counter.fastDisk = true;
-    work(p);
-    return counter.calls();
-  }
+  void Run(const std::string& p) { RunLikeTheInstaller(p, args_); }
 
   TempDir dir_;
   SampleArguments args_{};
 };
 
 TEST_F(WholeRunRestore, ARunStoppedAnywhereIsPutBackByARestore) {
-  long runs = 0;
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
-    const auto run = [&](const std::string& p) { RunLikeTheInstaller(p, args_); };
-    const long count = Count(scenario, [](const std::string&) {}, run);
-    for (long k = 1; k <= count; ++k) {
-      SCOPED_TRACE("run stopped at operation " + std::to_string(k));
-      const std::string p = Lay(scenario);
-      const States before = UsersStates(p);
-      ASSERT_TRUE(StoppedAt(k, [&] { run(p); }));
-      // Nothing to restore when the run stopped before its first change.
-      const int restored = Restore(p);
-      EXPECT_TRUE(restored == kToolDone || restored == kToolNothing) << restored;
-      EXPECT_EQ(StateDifferences(before, UsersStates(p)), "");
-      ++runs;
-      if (HasFailure()) return;
-    }
-    std::printf("[ restore  ] %s: run stopped at each of %ld operations, then restored\n", ScenarioName(scenario),
-                count);
+    const States before = Prepare(scenario);
+    const std::string p = Folder();
+    RefillFolder(Laid(), p);
+    const auto record = RecordOperations([&] { Run(p); });
+    RunSweep(std::string("whole run, ") + ScenarioName(scenario) + ", stopped, then restored", SweepKind::kStop,
+             record, [&](long k) {
+               RefillFolder(Laid(), p);
+               ASSERT_TRUE(StoppedAt(k, [&] { Run(p); }));
+               // Nothing to restore when the run stopped before its first change.
+               const int restored = RestoreOnAFastDisk(p);
+               EXPECT_TRUE(restored == kToolDone || restored == kToolNothing) << restored;
+               EXPECT_EQ(StateDifferences(before, UsersStates(p)), "");
+             });
+    if (HasFailure()) return;
   }
-  std::printf("[ restore  ] %ld runs checked\n", runs);
 }
 
 TEST_F(WholeRunRestore, ARestoreStoppedAnywhereIsFinishedByTheNext) {
-  long runs = 0;
   for (SampleScenario scenario : AllSampleScenarios()) {
     SCOPED_TRACE(ScenarioName(scenario));
-    const auto run = [&](const std::string& p) { RunLikeTheInstaller(p, args_); };
-    const long count = Count(scenario, run, [](const std::string& p) { Restore(p); });
-    for (long k = 1; k <= count; ++k) {
-      SCOPED_TRACE("restore stopped at operation " + std::to_string(k));
-      const std::string p = Lay(scenario);
-      const States before = UsersStates(p);
-      run(p);
-      ASSERT_TRUE(StoppedAt(k, [&] { Restore(p); }));
-      const int again = Restore(p);
-      EXPECT_TRUE(again == kToolDone || again == kToolNothing) << again;
-      EXPECT_EQ(StateDifferences(before, UsersStates(p)), "");
-      ++runs;
-      if (HasFailure()) return;
-    }
-    std::printf("[ restore  ] %s: restore stopped at each of %ld operations, then run again\n",
-                ScenarioName(scenario), count);
+    const States before = Prepare(scenario);
+    const std::string p = Folder();
+    RefillFolder(AfterTheRun(), p);
+    const auto record = RecordOperations([&] { Restore(p); });
+    RunSweep(std::string("restore of a whole run, ") + ScenarioName(scenario) + ", stopped, then run again",
+             SweepKind::kStop, record, [&](long k) {
+               RefillFolder(AfterTheRun(), p);
+               ASSERT_TRUE(StoppedAt(k, [&] { Restore(p); }));
+               const int again = RestoreOnAFastDisk(p);
+               EXPECT_TRUE(again == kToolDone || again == kToolNothing) << again;
+               EXPECT_EQ(StateDifferences(before, UsersStates(p)), "");
+             });
+    if (HasFailure()) return;
   }
-  std::printf("[ restore  ] %ld restores checked\n", runs);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "tests/support/fault_file_ops.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -124,7 +126,11 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.FindClose = KELM_WRAP(FindClose);
   table_.CreateDirectoryA = KELM_WRAP(CreateDirectoryA);
   table_.RemoveDirectoryA = KELM_WRAP(RemoveDirectoryA);
-  table_.CreateFileA = KELM_WRAP(CreateFileA);
+  table_.CreateFileA = [](const char* path, plat::DWORD access, plat::DWORD disposition) -> plat::HANDLE {
+    g_active->OpensAsItIs(disposition == plat::OPEN_EXISTING);
+    return Forward<&plat::FileOps::CreateFileA, decltype(plat::FileOps::CreateFileA)>::Call(path, access,
+                                                                                              disposition);
+  };
   table_.ReadFile = KELM_WRAP(ReadFile);
   table_.WriteFile = KELM_WRAP(WriteFile);
   table_.FlushFileBuffers = [](plat::HANDLE file) -> plat::BOOL {
@@ -155,6 +161,12 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.LockFileExclusive = KELM_WRAP(LockFileExclusive);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
+  if (g_active) {
+    // Two at once would leave the system's table in place when the inner
+    // one goes, and the outer one counting nothing.
+    std::fprintf(stderr, "a FaultFileOps is already installed: they do not nest\n");
+    std::abort();
+  }
   g_active = this;
   plat::InstallFileOps(&table_);
 }
@@ -210,10 +222,27 @@ std::string TempFileFor(const std::string& file) {
   return generic.substr(0, nameStart) + std::string(plat::kTempPrefix) + generic.substr(nameStart);
 }
 
+namespace {
+
+// The operations that never change what is on the disk. A flush writes
+// nothing new on a "fast disk", and elsewhere only makes durable what the
+// calls before it changed.
+bool LeavesTheDiskAsItIs(std::string_view operation) {
+  return operation == "GetFileAttributesExA" || operation == "FindFirstFileA" || operation == "FindNextFileA" ||
+         operation == "FindClose" || operation == "ReadFile" || operation == "CloseHandle" ||
+         operation == "SetFilePointerEx" || operation == "FlushFileBuffers" || operation == "FlushFolder";
+}
+
+}  // namespace
+
 bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& paths) {
   ++calls_;
   trace_.push_back(operation);
-  record_.push_back({operation, paths});
+  const std::string_view name = operation;
+  const bool changes = name == "CreateFileA" ? !opensAsItIs_ : !LeavesTheDiskAsItIs(name);
+  opensAsItIs_ = false;
+  record_.push_back({operation, paths, changes});
+  if (beforeEachCall) beforeEachCall(record_.back());
   if (crashed_) return true;
   if (failAt_ == 0) return false;
   long count = calls_;

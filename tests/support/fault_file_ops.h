@@ -59,12 +59,23 @@ class FaultFileOps {
   struct Call {
     std::string operation;
     std::vector<std::string> paths;
+    // Whether the call may change what is on the disk: a file's bytes,
+    // names, flags or times, or a folder. Reads, searches, closes, position
+    // moves, opens of an existing file, and flushes on a "fast disk" do not.
+    bool changesDisk = false;
   };
   const std::vector<Call>& calls_made() const { return record_; }
+  // Called with each call as it is counted, before it is made (and before
+  // it fails or stops the run): what is on the disk then is what the calls
+  // before it left.
+  std::function<void(const Call&)> beforeEachCall;
 
   // Used by the forwarding functions: `paths` are the paths the call was
   // given, or the one its handle was opened for.
   bool Trip(const char* operation, const std::vector<std::string>& paths = {});
+  // The next call of CreateFileA opens an existing file as it is (its
+  // opening changes nothing on the disk), or may create or truncate it.
+  void OpensAsItIs(bool asItIs) { opensAsItIs_ = asItIs; }
   void Opened(plat::HANDLE handle, const std::string& path) { handles_[handle] = path; }
   void Closed(plat::HANDLE handle) { handles_.erase(handle); }
   std::string PathOf(plat::HANDLE handle) const;
@@ -86,6 +97,7 @@ class FaultFileOps {
   Mode mode_ = Mode::kOnce;
   plat::DWORD error_ = plat::ERROR_WRITE_FAULT;
   bool crashed_ = false;
+  bool opensAsItIs_ = false;
   long sleptMs_ = 0;
   std::vector<std::string> trace_;
   std::vector<Call> record_;

@@ -159,7 +159,7 @@ std::map<std::string, std::string> FolderSnapshot(const std::string& path) {
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
     if (!it->is_regular_file()) continue;
-    std::string relative = fs::relative(it->path(), root).generic_string();
+    std::string relative = it->path().lexically_relative(root).generic_string();
     files[relative] = ReadBytes(it->path().string());
   }
   return files;
@@ -171,7 +171,7 @@ std::map<std::string, EntryState> FolderStates(const std::string& path) {
   std::error_code ec;
   for (auto it = fs::recursive_directory_iterator(root, ec); !ec && it != fs::recursive_directory_iterator();
        it.increment(ec)) {
-    EntryState& e = entries[fs::relative(it->path(), root).generic_string()];
+    EntryState& e = entries[it->path().lexically_relative(root).generic_string()];
     e.folder = it->is_directory();
     if (!e.folder) {
       e.bytes = ReadBytes(it->path().string());
