@@ -6,16 +6,10 @@
 #include "app/made_elsewhere.h"
 #include "app/run_history.h"
 #include "fileservices/file_ops.h"
+#include "fileservices/path_rules.h"
 #include "fileservices/run_restore.h"
-#include "platform/case_fold.h"
 
 namespace {
-
-std::string PathKey(const std::string& path) {
-  std::string key;
-  for (char c : path) key += c == '/' ? '\\' : plat::FoldCase(c);
-  return key;
-}
 
 // What is shown of one run: its folder (when it has one) and its block.
 struct ShownRun {
