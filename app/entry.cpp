@@ -44,6 +44,7 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
     if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
     journal.SetLogStart(RunLogLines(block).front());
+    journal.SetProgramDir(programDir);
     {
       ActiveJournalScope active(&journal);
       block.run = StartUp(arguments, programDir, &block.settings);

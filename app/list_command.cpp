@@ -31,6 +31,7 @@ std::string RunLine(const KeptRun& run) {
   }
   if (run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged)
     line.Field("journal", run.journalProblem);
+  if (run.place.elsewhere()) line.Field("moved", "yes").Field("made_in", run.place.madeIn);
   line.Field("folder", run.folder.name);
   return line.body();
 }
@@ -49,6 +50,7 @@ std::string RunJson(const KeptRun& run) {
   o.Number("changes", static_cast<std::int64_t>(run.entries.size())).Raw("counts", counts.text());
   const bool journalBad = run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged;
   o.Text("journal_problem", journalBad ? run.journalProblem : "");
+  o.Flag("moved", run.place.elsewhere()).Text("made_in", run.place.madeIn);
   return o.text();
 }
 

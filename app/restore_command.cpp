@@ -1,6 +1,7 @@
 #include "app/restore_command.h"
 
 #include "app/log_line.h"
+#include "app/made_elsewhere.h"
 #include "app/run_log.h"
 #include "fileservices/clock.h"
 #include "fileservices/file_ops.h"
@@ -45,6 +46,16 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   const std::uint32_t startMs = MillisecondCount();
   const RestoreReport report = RestoreRun(runsDir + run + "\\", RestoreOptions{dryRun});
   const LocalTime ended = LocalTimeNow();
+  // A run made in another installation: one line, and no log block either,
+  // since nothing here was changed.
+  if (report.place.elsewhere()) {
+    RunLogLine refused(ended, "refused");
+    refused.Field("run", run).Field("reason", "made_elsewhere");
+    AddMadeElsewhere(refused, report.place);
+    if (dryRun) refused.Field("dry_run", "yes");
+    out(refused.body());
+    return kToolFailed;
+  }
 
   std::vector<RunLogLine> lines;
   lines.push_back(RunLogLine(started, "start")

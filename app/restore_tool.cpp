@@ -70,8 +70,9 @@ std::vector<std::string> ToolUsage() {
       "  --json      (status, list, show) one JSON object, with a \"schema\" number",
       "",
       "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
-      "to restore, 3 failed or interrupted (nothing is lost; run it again); of every",
-      "command: 64 bad usage",
+      "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",
+      "was made in another program folder (nothing is changed; restore it there); of",
+      "every command: 64 bad usage",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());
   return lines;

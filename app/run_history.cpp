@@ -29,6 +29,7 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
   FileError error;
   run.journalRead = ReadJournal(run.dir + kJournalName, &run.entries, &error, &run.journalProblem);
   if (run.journalRead == JournalRead::kFailed) run.journalProblem = "its journal cannot be read";
+  CheckRunPlace(run.dir, &run.place);
   return run;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/log_reading.h"
 #include "fileservices/journal.h"
+#include "fileservices/run_place.h"
 #include "fileservices/run_states.h"
 #include "fileservices/run_store.h"
 
@@ -25,6 +26,8 @@ struct KeptRun {
   JournalRead journalRead = JournalRead::kMissing;
   std::vector<JournalEntry> entries;
   std::string journalProblem;
+  // Whether it was made in this program folder (fileservices/run_place.h).
+  RunPlaceCheck place;
 };
 
 struct RunHistory {

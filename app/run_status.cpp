@@ -35,6 +35,8 @@ void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
 void FromFolder(const KeptRun& run, RunStatus* s) {
   s->folder = run.folder.name;
   s->restore = KeptRunState(run);
+  s->moved = run.place.elsewhere();
+  s->madeIn = run.place.madeIn;
   if (s->run == 0) s->run = run.folder.sequence;
   if (s->started.empty()) s->started = run.started;
   if (s->args.empty() && run.logRead) s->args = run.log.start().Field("args");

@@ -46,6 +46,10 @@ struct RunStatus {
   std::string stopReason;    // kStopped: "unreadable" or "locked"
   std::string folder;        // the run's folder's name, when it has one
   std::string restore;       // where the run's restore stands (KeptRunState), when it has a folder
+  // The run's folder was made in another program folder, this one (a
+  // copied, moved or renamed installation): its history belongs there.
+  bool moved = false;
+  std::string madeIn;        // the program folder its journal records; "" when none
   std::uint32_t interruptedBefore = 0;  // the run says the run before it, this number, was stopped
   // Why the source was believed over another that disagrees; "" when
   // they agree.

@@ -3,18 +3,13 @@
 #include "app/history_commands.h"
 #include "app/json_text.h"
 #include "app/log_line.h"
+#include "app/made_elsewhere.h"
 #include "app/run_history.h"
 #include "fileservices/file_ops.h"
+#include "fileservices/path_rules.h"
 #include "fileservices/run_restore.h"
-#include "platform/case_fold.h"
 
 namespace {
-
-std::string PathKey(const std::string& path) {
-  std::string key;
-  for (char c : path) key += c == '/' ? '\\' : plat::FoldCase(c);
-  return key;
-}
 
 // What is shown of one run: its folder (when it has one) and its block.
 struct ShownRun {
@@ -128,6 +123,11 @@ std::string ResultOf(const ShownRun& shown) {
 
 void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& now, const std::string& problem,
                const ToolOutput& out) {
+  if (shown.kept && shown.kept->place.elsewhere()) {
+    RunLogLine elsewhere(LocalTime{}, "made_elsewhere");
+    elsewhere.Field("run", static_cast<std::int64_t>(shown.run));
+    out(AddMadeElsewhere(elsewhere, shown.kept->place).body());
+  }
   RunLogLine head(LocalTime{}, "run");
   head.Field("run", static_cast<std::int64_t>(shown.run)).Field("started", shown.started);
   head.Field("args", shown.block ? shown.block->start().Field("args") : "");
@@ -191,6 +191,10 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
   o.Text("args", shown.block ? shown.block->start().Field("args") : "");
   o.Text("state", RunState(shown)).Text("result", ResultOf(shown));
   o.Text("journal_problem", shown.kept && !shown.kept->journalProblem.empty() ? shown.kept->journalProblem : problem);
+  const bool elsewhere = shown.kept && shown.kept->place.elsewhere();
+  o.Flag("made_elsewhere", elsewhere).Text("made_in", shown.kept ? shown.kept->place.madeIn : "");
+  o.Text("here", shown.kept ? shown.kept->place.here : "");
+  o.Text("elsewhere_note", elsewhere ? MadeElsewhereNote(shown.kept->place) : "");
   o.Raw("changes", JsonArray(changes)).Raw("waiting", JsonArray(waiting));
   out(o.text());
 }
@@ -207,7 +211,10 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
   }
   std::string problem;
   std::map<std::uint64_t, EntryNow> now;
-  if (shown.kept) now = EntriesNow(*shown.kept, &problem);
+  // A run made in another installation: its paths are that one's files,
+  // which are not looked at.
+  const bool elsewhere = shown.kept && shown.kept->place.elsewhere();
+  if (shown.kept && !elsewhere) now = EntriesNow(*shown.kept, &problem);
   if (a.flags.count("--json")) ShowJson(shown, now, problem, out);
   else ShowPlain(shown, now, problem, out);
   return kToolDone;

@@ -23,6 +23,7 @@ std::string StatusLine(const RunStatus& s, const std::string& programDir) {
   if (s.restore == "restored" || s.restore == "partly_restored") line.Field("since", s.restore);
   if (s.interruptedBefore != 0)
     line.Field("interrupted_before", static_cast<std::int64_t>(s.interruptedBefore));
+  if (s.moved) line.Field("moved", "yes").Field("made_in", s.madeIn);
   line.Field("from", StatusSourceWord(s.source));
   if (!s.why.empty()) line.Field("note", s.why);
   return line.body();
@@ -39,6 +40,7 @@ std::string StatusJson(const RunStatus& s) {
   o.Text("stop_reason", s.stopReason).Text("folder", s.folder).Text("restore", s.restore);
   if (s.interruptedBefore != 0) o.Number("interrupted_before", s.interruptedBefore);
   else o.Null("interrupted_before");
+  o.Flag("moved", s.moved).Text("made_in", s.madeIn);
   o.Text("source", StatusSourceWord(s.source)).Text("why", s.why);
   return o.text();
 }

@@ -5,6 +5,7 @@
 
 #include "fileservices/file_stream.h"
 #include "fileservices/journal_lines.h"
+#include "fileservices/run_place.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
   return r->AllTaken();
 }
 
-enum class LineKind { kEntry, kDone };
+enum class LineKind { kEntry, kDone, kPlace };
 
 // Reads one sealed line's body. False when it does not read.
 bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std::uint64_t* doneNumber) {
@@ -62,6 +63,11 @@ bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std
   if (type == "done") {
     *kind = LineKind::kDone;
     return reader.TakeNumber("n", doneNumber) && reader.AllTaken();
+  }
+  if (type == kRunPlaceLineType) {
+    *kind = LineKind::kPlace;
+    RunPlace place;
+    return ParseRunPlaceFields(fields, &place);
   }
   return false;
 }
@@ -141,6 +147,8 @@ bool JournalWriter::Write(const JournalEntry& entry) { return Append(JournalEntr
 
 bool JournalWriter::MarkDone(std::uint64_t number) { return Append(JournalDoneLine(number), false); }
 
+bool JournalWriter::WritePlace(const RunPlace& place) { return Append(RunPlaceLine(place), true); }
+
 bool JournalWriter::Close() {
   if (file_.Close()) return true;
   error_ = file_.error();
@@ -153,6 +161,7 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
   entries->clear();
   problem->clear();
   std::map<std::uint64_t, std::size_t> byNumber;
+  bool placeRead = false;
   for (const JournalLine& l : SplitJournalLines(bytes)) {
     const std::size_t lineNumber = l.number;
     LineKind kind = LineKind::kEntry;
@@ -162,6 +171,15 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
       if (l.last) break;
       *problem = "line " + std::to_string(lineNumber) + " is damaged";
       return false;
+    }
+    // Where the run was made (run_place.h): once, before the first entry.
+    if (kind == LineKind::kPlace) {
+      if (placeRead || !entries->empty()) {
+        *problem = "line " + std::to_string(lineNumber) + ": a second place, or one after the entries";
+        return false;
+      }
+      placeRead = true;
+      continue;
     }
     if (kind == LineKind::kEntry) {
       if (!entries->empty() && entry.number <= entries->back().number) {

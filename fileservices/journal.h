@@ -9,7 +9,8 @@
 //     after=<32 hex> crc=<16 hex>
 //   entry n=4 action=installed path=... before=absent copy="" after=<32 hex> crc=...
 //   done n=3 crc=...
-// (one line each). `crc` is the XXH3-64 of the line's bytes before " crc=".
+// (one line each), after a line that says where the run was made
+// (run_place.h). `crc` is the XXH3-64 of the line's bytes before " crc=".
 // A run stopped while writing a line leaves its last line torn: a last line
 // that has no line end or fails its check reads as not written. Any other
 // line that fails is a damaged journal.
@@ -65,6 +66,8 @@ struct JournalEntry {
 std::string JournalEntryLine(const JournalEntry& entry);
 std::string JournalDoneLine(std::uint64_t number);
 
+struct RunPlace;
+
 // Appends to a run's journal.
 class JournalWriter {
  public:
@@ -76,6 +79,9 @@ class JournalWriter {
   bool Write(const JournalEntry& entry);
   // Writes the done line of entry `number`, without a flush.
   bool MarkDone(std::uint64_t number);
+  // Writes where the run was made (run_place.h), before the first entry,
+  // and flushes.
+  bool WritePlace(const RunPlace& place);
   // Flushes and closes.
   bool Close();
   // Why the last call failed.

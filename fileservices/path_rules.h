@@ -19,3 +19,10 @@ std::string NamePart(const std::string& path);
 // given to the system ("D:\\data\\" gives "D:\\data"); a path that is
 // nothing but one separator stays.
 std::string WithoutTrailingSeparators(std::string folder);
+
+// A path as a key for telling whether two paths name the same file as the
+// system resolves them: separators alike ('/'), a run of them as one,
+// letters folded A-Z, no trailing separator. Two paths with the same key
+// name the same file; the keys of a file reached by two different names
+// (a link, a short name) differ.
+std::string PathKey(const std::string& path);

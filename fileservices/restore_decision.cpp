@@ -3,22 +3,8 @@
 #include "fileservices/file_ops.h"
 #include "fileservices/folder_search.h"
 #include "fileservices/path_rules.h"
-#include "platform/case_fold.h"
 
 namespace {
-
-// A path as a key: separators alike, letters folded, no trailing separator.
-std::string PathKey(const std::string& path) {
-  std::string key;
-  for (char c : path) {
-    const char d = c == '\\' ? '/' : plat::FoldCase(c);
-    if (d == '/' && !key.empty() && key.back() == '/') continue;
-    key += d;
-  }
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return key;
-}
-
 
 bool IsPresent(const PreRunState& before) { return before.present; }
 

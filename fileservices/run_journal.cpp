@@ -6,6 +6,7 @@
 #include "fileservices/file_stream.h"
 #include "fileservices/full_path.h"
 #include "fileservices/path_rules.h"
+#include "fileservices/run_place.h"
 #include "fileservices/run_folder.h"
 #include "fileservices/run_store.h"
 #include "platform/fileapi.h"
@@ -81,6 +82,10 @@ bool RunJournal::MakeFolder() {
     return false;
   }
   open_ = true;
+  if (!programDir_.empty() && !writer_.WritePlace(PlaceOf(programDir_))) {
+    Refuse(writer_.error());
+    return false;
+  }
   flushed = FlushNames(folder());
   if (!flushed.none()) {
     Refuse(flushed);

@@ -37,6 +37,10 @@ class RunJournal {
   // "log" when the folder is made, so that a run stopped on the way still
   // says what it was.
   void SetLogStart(const std::string& line) { logStart_ = line; }
+  // The program folder the run works on, as the run resolved it: the
+  // journal records it, with its identity, before its first entry
+  // (run_place.h). Without it the journal says nothing of its place.
+  void SetProgramDir(const std::string& programDir) { programDir_ = programDir; }
 
   // Enters a change to the file (or folder) `path` before it is made:
   // records what is there now, makes the pre-run copy when the change alters
@@ -76,6 +80,7 @@ class RunJournal {
   LocalTime started_;
   std::string folderName_;
   std::string logStart_;
+  std::string programDir_;
   JournalWriter writer_;
   bool open_ = false;
   std::uint64_t next_ = 1;

@@ -153,6 +153,13 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     case JournalRead::kFailed: return Failed(report, "the run's journal cannot be read", error);
     case JournalRead::kDamaged: return Failed(report, "the run's journal is damaged: " + problem, error);
   }
+  // Its journal's paths are those of the installation it was made in: in
+  // another one they are not this installation's files.
+  if (CheckRunPlace(runDir, &report.place, &error) == JournalRead::kFailed)
+    return Failed(report, "the run's journal cannot be read", error);
+  if (report.place.elsewhere())
+    return Failed(report, "the run was made in " + report.place.madeIn + ", not in " + report.place.here,
+                  FileError{});
   RestoreRecord record;
   switch (ReadRestoreJournal(runDir + kRestoreJournalName, &record, &error, &problem)) {
     case JournalRead::kRead:

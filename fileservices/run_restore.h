@@ -16,6 +16,7 @@
 #include "fileservices/journal.h"
 #include "fileservices/restore_decision.h"
 #include "fileservices/restore_journal.h"
+#include "fileservices/run_place.h"
 
 struct RestoreOptions {
   // Decides everything a restore would, and changes nothing: no file, no
@@ -62,7 +63,12 @@ struct RestoreReport {
   FileError error;
   // The run had been restored already: nothing was done.
   bool alreadyEnded = false;
+  // Where the run was made. When it was made in another program folder
+  // than the one the run folder lies in (a copied, moved or renamed
+  // installation), nothing was done: kFailed, with `place` naming both.
+  RunPlaceCheck place;
 };
 
-// Restores the run in `runDir` (with its separator).
+// Restores the run in `runDir` (with its separator), when it was made in
+// the program folder that holds it; a run made elsewhere is not touched.
 RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options = RestoreOptions());

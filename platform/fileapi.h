@@ -121,6 +121,15 @@ struct WIN32_FIND_DATAA {
   char cFileName[MAX_PATH];
 };
 
+// What tells a folder from every other on the machine while it exists, as
+// GetFolderIdentity gives it: on Windows the volume's serial number and the
+// folder's file index, on POSIX the device and inode numbers. A folder keeps
+// it when it is renamed on its volume; a copy of it has its own.
+struct FOLDER_IDENTITY {
+  std::uint64_t volume;
+  std::uint64_t index;
+};
+
 // The table of operations. Each entry has the contract of the Win32 call of
 // the same name; CreateFileA takes only the arguments the utility varies
 // (sharing is read-only sharing, no security attributes, no template).
@@ -190,6 +199,12 @@ struct FileOps {
   // system releases it when the holder dies, however it dies; that the file
   // is there means nothing.
   HANDLE (*LockFileExclusive)(const char* path);
+  // The identity of the existing folder `path` (a folder's own name, no
+  // trailing separator but at a root). Fails with ERROR_FILE_NOT_FOUND or
+  // ERROR_PATH_NOT_FOUND when it is not there, ERROR_DIRECTORY when it is a
+  // file, and ERROR_INVALID_FUNCTION when the file system gives folders no
+  // identity (a file index of 0).
+  BOOL (*GetFolderIdentity)(const char* path, FOLDER_IDENTITY* identity);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -257,5 +272,8 @@ inline BOOL CreateHardLinkA(const char* newName, const char* existing) {
 }
 inline BOOL FlushFolder(const char* path) { return CurrentFileOps().FlushFolder(path); }
 inline HANDLE LockFileExclusive(const char* path) { return CurrentFileOps().LockFileExclusive(path); }
+inline BOOL GetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
+  return CurrentFileOps().GetFolderIdentity(path, identity);
+}
 
 }  // namespace plat

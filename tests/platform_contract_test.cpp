@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cstdlib>
 #include <ctime>
@@ -509,6 +510,40 @@ TEST_F(FileLayer, AnExclusiveLockHasOneHolderUntilItIsClosed) {
   SetLastError(0);
   EXPECT_EQ(LockFileExclusive(At("nodir\\x.lock").c_str()), INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+}
+
+// What tells one folder from another: the same folder under any spelling of
+// its name and after a rename keeps its identity; another folder, a copy of
+// it among them, has its own.
+TEST_F(FileLayer, AFolderKeepsItsIdentityWhenRenamedAndACopyHasItsOwn) {
+  MakeDirectory(At("inst"));
+  WriteBytes(At("inst/f"), "x");
+  FOLDER_IDENTITY inst{}, seen{};
+  ASSERT_TRUE(GetFolderIdentity(At("inst").c_str(), &inst)) << GetLastError();
+  ASSERT_TRUE(GetFolderIdentity(At("INST").c_str(), &seen)) << GetLastError();
+  EXPECT_TRUE(seen.volume == inst.volume && seen.index == inst.index);
+
+  CopyTree(At("inst"), At("copy"));
+  ASSERT_TRUE(GetFolderIdentity(At("copy").c_str(), &seen)) << GetLastError();
+  EXPECT_FALSE(seen.volume == inst.volume && seen.index == inst.index);
+
+  ASSERT_EQ(std::rename(At("inst").c_str(), At("renamed").c_str()), 0);
+  ASSERT_TRUE(GetFolderIdentity(At("renamed").c_str(), &seen)) << GetLastError();
+  EXPECT_TRUE(seen.volume == inst.volume && seen.index == inst.index);
+
+  struct Case {
+    const char* path;
+    DWORD error;
+  } cases[] = {
+      {"inst", ERROR_FILE_NOT_FOUND},
+      {"inst\\sub", ERROR_PATH_NOT_FOUND},
+      {"renamed\\f", ERROR_DIRECTORY},
+  };
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_FALSE(GetFolderIdentity(At(c.path).c_str(), &seen)) << c.path;
+    EXPECT_EQ(GetLastError(), c.error) << c.path;
+  }
 }
 
 TEST(Wildcard, MatchesAsWindowsSearchesDo) {

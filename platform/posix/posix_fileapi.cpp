@@ -548,6 +548,17 @@ HANDLE PosixLockFileExclusive(const char* path) {
   return new OpenFile{fd};
 }
 
+BOOL PosixGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+  identity->volume = static_cast<std::uint64_t>(st.st_dev);
+  identity->index = static_cast<std::uint64_t>(st.st_ino);
+  return TRUE;
+}
+
 const FileOps kPosixFileOps = {
     PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
@@ -557,6 +568,7 @@ const FileOps kPosixFileOps = {
     PosixGetLocalTime,     PosixGetTickCount,
     PosixGetFullPathNameA, PosixGetCurrentDirectoryA,
     PosixCreateHardLinkA,  PosixFlushFolder,  PosixLockFileExclusive,
+    PosixGetFolderIdentity,
 };
 
 }  // namespace

@@ -138,6 +138,33 @@ HANDLE WinLockFileExclusive(const char* path) {
   return ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A folder opens only with FILE_FLAG_BACKUP_SEMANTICS; reading its
+// attributes needs no other right, and sharing everything disturbs nobody.
+BOOL WinGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
+  const ::HANDLE folder = ::CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (folder == INVALID_HANDLE_VALUE) return 0;
+  ::BY_HANDLE_FILE_INFORMATION info;
+  const BOOL got = ::GetFileInformationByHandle(folder, &info);
+  const ::DWORD error = ::GetLastError();
+  ::CloseHandle(folder);
+  if (!got) {
+    ::SetLastError(error);
+    return 0;
+  }
+  if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
+    ::SetLastError(ERROR_INVALID_FUNCTION);
+    return 0;
+  }
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return 1;
+}
+
 const FileOps kWin32FileOps = {
     WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
@@ -147,6 +174,7 @@ const FileOps kWin32FileOps = {
     WinGetLocalTime,     WinGetTickCount,
     WinGetFullPathNameA, WinGetCurrentDirectoryA,
     WinCreateHardLinkA,  WinFlushFolder,      WinLockFileExclusive,
+    WinGetFolderIdentity,
 };
 
 }  // namespace

@@ -103,6 +103,7 @@ KELM_FORWARD(SetFilePointerEx)
 KELM_FORWARD(CreateHardLinkA)
 KELM_FORWARD(FlushFolder)
 KELM_FORWARD(LockFileExclusive)
+KELM_FORWARD(GetFolderIdentity)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -159,6 +160,7 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
     return Forward<&plat::FileOps::FlushFolder, decltype(plat::FileOps::FlushFolder)>::Call(path);
   };
   table_.LockFileExclusive = KELM_WRAP(LockFileExclusive);
+  table_.GetFolderIdentity = KELM_WRAP(GetFolderIdentity);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   if (g_active) {

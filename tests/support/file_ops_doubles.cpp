@@ -49,6 +49,7 @@ HANDLE MapCreateFile(const char* p, DWORD a, DWORD c) { return Base().CreateFile
 BOOL MapCreateHardLink(const char* n, const char* e) { return Base().CreateHardLinkA(Map(n).c_str(), Map(e).c_str()); }
 BOOL MapFlushFolder(const char* p) { return Base().FlushFolder(Map(p).c_str()); }
 HANDLE MapLockFileExclusive(const char* p) { return Base().LockFileExclusive(Map(p).c_str()); }
+BOOL MapGetFolderIdentity(const char* p, FOLDER_IDENTITY* i) { return Base().GetFolderIdentity(Map(p).c_str(), i); }
 
 // ---- reversed searches ----
 
@@ -165,6 +166,7 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.CreateHardLinkA = MapCreateHardLink;
   table_.FlushFolder = MapFlushFolder;
   table_.LockFileExclusive = MapLockFileExclusive;
+  table_.GetFolderIdentity = MapGetFolderIdentity;
   plat::InstallFileOps(&table_);
 }
 

@@ -165,6 +165,27 @@ std::map<std::string, std::string> FolderSnapshot(const std::string& path) {
   return files;
 }
 
+void CopyTree(const std::string& from, const std::string& to) {
+  const fs::path source = P(from);
+  const fs::path target = P(to);
+  fs::create_directory(target);
+  for (auto it = fs::recursive_directory_iterator(source); it != fs::recursive_directory_iterator(); ++it) {
+    const fs::path copy = target / fs::relative(it->path(), source);
+    if (it->is_directory()) {
+      fs::create_directory(copy);
+      continue;
+    }
+#ifdef _WIN32
+    // The system's copy keeps the attributes and the time to the 100 ns.
+    if (!CopyFileA(it->path().string().c_str(), copy.string().c_str(), TRUE))
+      throw std::runtime_error("cannot copy " + it->path().string());
+#else
+    fs::copy_file(it->path(), copy);
+    fs::last_write_time(copy, fs::last_write_time(it->path()));
+#endif
+  }
+}
+
 std::map<std::string, EntryState> FolderStates(const std::string& path) {
   std::map<std::string, EntryState> entries;
   const fs::path root = P(path);

@@ -45,6 +45,11 @@ void SetWriteTimeMs(const std::string& path, long long milliseconds);
 // differ from Windows, a contract case says so and stops.
 bool RunningUnderWine();
 
+// Copies the folder `from` to `to` (which must not be there yet) with
+// everything below it, keeping each file's bytes, read-only flag and
+// last-write time, as an administrator's copy of an installation does.
+void CopyTree(const std::string& from, const std::string& to);
+
 // Names in a folder, sorted.
 std::string ListFolder(const std::string& path);
 

@@ -1,0 +1,262 @@
+// A run folder belongs to the installation it was made in: its journal says
+// where that was, and a restore, show or dry run in a copied or renamed
+// installation changes nothing and says so; status and list mark the folder.
+#include "fileservices/run_place.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/restore_tool.h"
+#include "fileservices/content_hash.h"
+#include "fileservices/journal.h"
+#include "fileservices/journal_lines.h"
+#include "fileservices/path_rules.h"
+#include "platform/temp_names.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/file_ops_doubles.h"
+#include "tests/support/paths.h"
+#include "tests/support/run_log_check.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using States = std::map<std::string, EntryState>;
+
+// What a restore gives back: the installation less the run's records, the
+// staging folders (shipped files are not put back), temporary files and
+// the folders' own times.
+States UsersStates(const std::string& programDir) {
+  States states = WithoutRunRecords(FolderStates(programDir));
+  for (auto it = states.begin(); it != states.end();) {
+    const std::string key = GenericPath(it->first, true);
+    const bool staging = key.rfind("temp_", 0) == 0;
+    if (staging || plat::IsTempName(key.substr(key.rfind('/') + 1))) {
+      it = states.erase(it);
+      continue;
+    }
+    if (it->second.folder) it->second.writeTime = 0;
+    ++it;
+  }
+  return states;
+}
+
+// kelmdbrestore lying in `programDir`, and what it printed, a line each.
+int Tool(const std::string& programDir, std::vector<std::string> args, std::vector<std::string>* said) {
+  args.insert(args.begin(), "kelmdbrestore");
+  said->clear();
+  return RunRestoreTool(args, programDir, [&](const std::string& line) { said->push_back(line); });
+}
+
+// The fields of a printed line, after its event word.
+std::map<std::string, std::string> FieldsOf(const std::string& line, std::string* event) {
+  const std::size_t blank = line.find(' ');
+  *event = line.substr(0, blank);
+  LogFields fields;
+  EXPECT_TRUE(blank != std::string::npos && ParseLogFields(line.substr(blank + 1), &fields)) << line;
+  return std::map<std::string, std::string>(fields.begin(), fields.end());
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// A line names a folder when one of its fields is that folder.
+void ExpectNamesBoth(const std::map<std::string, std::string>& fields, const std::string& madeIn,
+                     const std::string& here, const std::string& line) {
+  const auto made = fields.find("made_in");
+  const auto at = fields.find("here");
+  ASSERT_TRUE(made != fields.end() && at != fields.end()) << line;
+  EXPECT_EQ(PathKey(made->second), PathKey(madeIn)) << line;
+  EXPECT_EQ(PathKey(at->second), PathKey(here)) << line;
+}
+
+class RunFolderPlace : public ::testing::Test {
+ protected:
+  TempDir dir_;
+};
+
+// The issue's own steps: a run in one installation, the installation copied
+// (or renamed), then kelmdbrestore in the other folder. Nothing changes in
+// either folder; the restore and its dry run exit 3 naming both folders;
+// show says so first; list and status mark the run folder. The original
+// installation, where it is still there, is restored as usual.
+TEST_F(RunFolderPlace, ARunFolderActsOnlyInTheInstallationItWasMadeIn) {
+  struct Case {
+    const char* name;
+    const char* other;
+    std::function<void(const std::string& orig, const std::string& other)> move;
+    bool originalStays;
+  };
+  const Case cases[] = {
+      {"copied", "copy/", [](const std::string& o, const std::string& c) { CopyTree(o, c); }, true},
+      {"renamed", "moved/",
+       [](const std::string& o, const std::string& m) {
+         ASSERT_EQ(std::rename(WithoutTrailingSeparators(NativePath(o)).c_str(),
+                               WithoutTrailingSeparators(NativePath(m)).c_str()),
+                   0);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string orig = dir_ / (std::string(c.name) + "-orig/");
+    const std::string other = dir_ / (std::string(c.name) + "-" + c.other);
+    const SampleArguments args = LayFreshSampleInstallation(orig, SampleScenario::kOldUserCopy);
+    const States beforeRun = UsersStates(orig);
+    RunLikeTheInstaller(orig, args);
+    const States afterRun = UsersStates(orig);
+    ASSERT_NE(StateDifferences(beforeRun, afterRun), "") << "the run changed nothing";
+    c.move(orig, other);
+    const States origNow = c.originalStays ? FolderStates(orig) : States{};
+    const States otherNow = FolderStates(other);
+
+    std::vector<std::string> said;
+    std::string event;
+    for (const char* flag : {"", "--dry-run"}) {
+      SCOPED_TRACE(flag);
+      std::vector<std::string> args2 = {"restore"};
+      if (*flag) args2.push_back(flag);
+      EXPECT_EQ(Tool(other, args2, &said), kToolFailed) << Joined(said);
+      EXPECT_EQ(said.size(), 1u) << Joined(said);
+      if (said.empty()) continue;
+      const auto fields = FieldsOf(said[0], &event);
+      EXPECT_EQ(event, "refused") << said[0];
+      EXPECT_EQ(fields.count("reason") ? fields.at("reason") : "", "made_elsewhere") << said[0];
+      ExpectNamesBoth(fields, orig, other, said[0]);
+    }
+
+    EXPECT_EQ(Tool(other, {"show"}, &said), kToolDone) << Joined(said);
+    ASSERT_FALSE(said.empty());
+    ExpectNamesBoth(FieldsOf(said[0], &event), orig, other, said[0]);
+    EXPECT_EQ(event, "made_elsewhere") << said[0];
+
+    for (const char* command : {"list", "status"}) {
+      Tool(other, {command}, &said);
+      ASSERT_FALSE(said.empty()) << command;
+      const auto fields = FieldsOf(said[0], &event);
+      EXPECT_EQ(fields.count("moved") ? fields.at("moved") : "", "yes") << said[0];
+      EXPECT_EQ(PathKey(fields.count("made_in") ? fields.at("made_in") : ""), PathKey(orig)) << said[0];
+    }
+
+    if (c.originalStays) {
+      EXPECT_EQ(StateDifferences(origNow, FolderStates(orig)), "") << "the original changed";
+    }
+    EXPECT_EQ(StateDifferences(otherNow, FolderStates(other)), "") << "the other folder changed";
+
+    if (c.originalStays) {
+      // In its own installation the run is no one else's: nothing marked.
+      Tool(orig, {"list"}, &said);
+      ASSERT_FALSE(said.empty());
+      EXPECT_EQ(said[0].find(" moved="), std::string::npos) << said[0];
+      EXPECT_EQ(Tool(orig, {"restore"}, &said), kToolDone) << Joined(said);
+      EXPECT_EQ(StateDifferences(beforeRun, UsersStates(orig)), "");
+      EXPECT_EQ(StateDifferences(otherNow, FolderStates(other)), "") << "the copy changed";
+    }
+  }
+}
+
+// The journal's line that says where the run was made: read back as
+// written, with or without an identity; only before the first entry, and
+// once.
+TEST_F(RunFolderPlace, TheJournalRecordsWhereTheRunWasMade) {
+  const RunPlace withId{"C:\\KELM 2D\\", FolderIdentity{0xA1B2C3D4u, 0x0001000000000045ull}};
+  const RunPlace without{"C:\\KELM 2D\\", std::nullopt};
+  JournalEntry entry;
+  entry.number = 1;
+  entry.action = JournalAction::kInstalled;
+  entry.path = "C:\\KELM 2D\\a.fil";
+  entry.after = HashBytes("a");
+  const std::string entryLine = JournalEntryLine(entry);
+
+  for (const RunPlace& place : {withId, without}) {
+    const std::optional<RunPlace> read = FindRunPlace(RunPlaceLine(place) + entryLine);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->folder, place.folder);
+    EXPECT_EQ(read->identity.has_value(), place.identity.has_value());
+    if (place.identity) {
+      EXPECT_TRUE(*read->identity == *place.identity);
+    }
+  }
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool reads;
+    bool placeFound;
+  };
+  const std::string placeLine = RunPlaceLine(withId);
+  const Case cases[] = {
+      {"place, then entries", placeLine + entryLine + JournalDoneLine(1), true, true},
+      {"no place: a journal of before", entryLine, true, false},
+      {"a torn place and nothing after", placeLine.substr(0, placeLine.size() - 2), true, false},
+      {"a place after an entry", entryLine + placeLine, false, false},
+      {"two places", placeLine + placeLine + entryLine, false, true},
+  };
+  for (const Case& c : cases) {
+    std::vector<JournalEntry> entries;
+    std::string problem;
+    EXPECT_EQ(ParseJournal(c.bytes, &entries, &problem), c.reads) << c.name << ": " << problem;
+    EXPECT_EQ(FindRunPlace(c.bytes).has_value(), c.placeFound) << c.name;
+  }
+}
+
+// How the recorded place is matched with the folder a command works on:
+// the paths by their keys, the identities where both are known, and the
+// recorded folder looked at again when the paths differ and the identities
+// agree (another name for the same folder, or the folder renamed).
+TEST_F(RunFolderPlace, TheRecordedFolderIsMatchedByPathAndIdentity) {
+  MakeDirectory(dir_ / "inst");
+  MakeDirectory(dir_ / "copy");
+  const std::string inst = dir_ / "inst/";
+  const std::optional<FolderIdentity> id = IdentityOf(inst);
+  ASSERT_TRUE(id.has_value());
+  const FolderIdentity other{id->volume, id->index + 1};
+  std::string shouted = inst;
+  for (char& ch : shouted) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+
+  struct Case {
+    const char* name;
+    std::optional<RunPlace> recorded;
+    std::string here;
+    PlaceMatch match;
+  };
+  const Case cases[] = {
+      {"nothing recorded", std::nullopt, inst, PlaceMatch::kUnrecorded},
+      {"the same folder", RunPlace{inst, id}, inst, PlaceMatch::kHere},
+      {"spelt otherwise", RunPlace{shouted + "\\\\", id}, inst, PlaceMatch::kHere},
+      {"no identity recorded", RunPlace{inst, std::nullopt}, inst, PlaceMatch::kHere},
+      {"another folder of the same name", RunPlace{inst, other}, inst, PlaceMatch::kElsewhere},
+      {"a copy", RunPlace{inst, id}, dir_ / "copy/", PlaceMatch::kElsewhere},
+      {"a copy, no identity recorded", RunPlace{inst, std::nullopt}, dir_ / "copy/", PlaceMatch::kElsewhere},
+      {"renamed: the recorded folder is gone", RunPlace{dir_ / "gone/", id}, inst, PlaceMatch::kElsewhere},
+      {"renamed, and another folder took the old name", RunPlace{dir_ / "copy/", id}, inst,
+       PlaceMatch::kElsewhere},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MatchPlace(c.recorded, c.here), c.match) << c.name;
+
+  // The same folder by another name (a drive of its own): the recorded
+  // folder still has this one's identity.
+  {
+    DriveMapOps drive("Q:", dir_.path());
+    EXPECT_EQ(MatchPlace(RunPlace{"Q:\\inst\\", id}, inst), PlaceMatch::kHere);
+    EXPECT_EQ(MatchPlace(RunPlace{"Q:\\copy\\", id}, inst), PlaceMatch::kElsewhere);
+  }
+
+  // Where the system gives no identity, the paths alone decide.
+  FaultFileOps faults;
+  faults.FailOperation("GetFolderIdentity", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_INVALID_FUNCTION);
+  EXPECT_EQ(MatchPlace(RunPlace{inst, other}, inst), PlaceMatch::kHere);
+  EXPECT_EQ(MatchPlace(RunPlace{inst, id}, dir_ / "copy/"), PlaceMatch::kElsewhere);
+  EXPECT_FALSE(IdentityOf(inst).has_value());
+}
+
+}  // namespace
