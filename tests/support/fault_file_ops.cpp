@@ -230,9 +230,13 @@ namespace {
 // nothing new on a "fast disk", and elsewhere only makes durable what the
 // calls before it changed.
 bool LeavesTheDiskAsItIs(std::string_view operation) {
-  return operation == "GetFileAttributesExA" || operation == "FindFirstFileA" || operation == "FindNextFileA" ||
-         operation == "FindClose" || operation == "ReadFile" || operation == "CloseHandle" ||
-         operation == "SetFilePointerEx" || operation == "FlushFileBuffers" || operation == "FlushFolder";
+  static const std::string_view kReadOnly[] = {
+      "GetFileAttributesExA", "GetFolderIdentity", "FindFirstFileA", "FindNextFileA", "FindClose",
+      "ReadFile",             "CloseHandle",       "SetFilePointerEx", "FlushFileBuffers", "FlushFolder",
+  };
+  for (std::string_view name : kReadOnly)
+    if (operation == name) return true;
+  return false;
 }
 
 }  // namespace
