@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -127,14 +129,13 @@ void RunSweep(const std::string& name, SweepKind kind, const std::vector<FaultFi
 }
 
 void RefillFolder(const std::string& from, const std::string& folder) {
-  std::error_code ec;
-  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-    fs::remove_all(entry.path(), ec);
-    if (ec) throw std::runtime_error("cannot remove " + entry.path().string() + ": " + ec.message());
-  }
-  // Folders and files, then each folder's bits and time (its children change
-  // its time). Paths are joined by hand: fs::relative would resolve links,
-  // a system call for every part of every path.
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) RemoveTree(entry.path().string());
+  if (!fs::is_empty(folder)) throw std::runtime_error("cannot empty " + folder);
+  // Files and folders, then each folder's permission bits (a folder that may
+  // not be written is filled first). A folder's own time is not kept: no
+  // sweep compares it, and on Windows the standard library cannot set it.
+  // Paths are joined by hand: fs::relative would resolve links, a system
+  // call for every part of every path.
   std::vector<std::pair<fs::path, fs::path>> folders;
   const std::function<void(const fs::path&, const fs::path&)> copy = [&](const fs::path& src, const fs::path& dst) {
     for (const fs::directory_entry& entry : fs::directory_iterator(src)) {
@@ -145,14 +146,15 @@ void RefillFolder(const std::string& from, const std::string& folder) {
         copy(entry.path(), to);
         folders.emplace_back(entry.path(), to);
       } else {
-        fs::copy_file(entry.path(), to);  // with its permission bits
+        // The time is set while the copy may be written (Windows refuses
+        // it on a read-only file), then the bits are copied.
+        fs::copy_file(entry.path(), to);
+        fs::permissions(to, fs::perms::owner_write, fs::perm_options::add);
         fs::last_write_time(to, fs::last_write_time(entry.path()));
+        fs::permissions(to, fs::status(entry.path()).permissions());
       }
     }
   };
   copy(fs::path(from), fs::path(folder));
-  for (const auto& [src, to] : folders) {
-    fs::permissions(to, fs::status(src).permissions());
-    fs::last_write_time(to, fs::last_write_time(src));
-  }
+  for (const auto& [src, to] : folders) fs::permissions(to, fs::status(src).permissions());
 }

@@ -11,7 +11,7 @@
 //   sweep stops only at the first operation, at the last, and at each
 //   operation that follows one that may change the disk: every point it
 //   skips is covered by the stop at the nearest point before it, which
-//   leaves an identical disk. (sweep_points_test.cpp checks that grouping
+//   leaves an identical disk. (tests/posix/sweep_grouping_test.cpp checks that grouping
 //   against the disk itself, call by call.)
 // - a fail sweep makes operation k fail, and the work goes on: every
 //   operation is a point of its own.
@@ -70,6 +70,6 @@ void OnAFastDisk(const std::function<void()>& work);
 
 // Makes `folder` hold exactly what `from` holds: every file and folder
 // below it, with its bytes, permission bits (and so its read-only flag) and
-// write time. `folder` itself stays the same folder. For laying a sample out
+// a file's write time (a folder's is not kept). `folder` itself stays the same folder. For laying a sample out
 // once as a template and copying it for each point.
 void RefillFolder(const std::string& from, const std::string& folder);
