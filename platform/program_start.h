@@ -25,4 +25,12 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // be found.
 std::string ProgramFolder();
 
+// Writes a line, with its line end, for the person who started the
+// program. On POSIX: to the standard output. On Windows, where kelmdbconv is
+// a program without a console: to the standard output where it was
+// redirected, else to the console of the process that started it (attached
+// for the purpose), else nowhere. Gives false when the line could not be
+// written where it should go.
+bool WriteToStarter(const std::string& line);
+
 }  // namespace plat

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/entry.h"
 #include "fileservices/path_rules.h"
 #include "tests/support/fault_file_ops.h"
@@ -195,6 +196,35 @@ TEST(WholeRun, WithoutASettingsFileTheDefaultFoldersAreUsed) {
   EXPECT_FALSE(PathExists(p + "kelm2dw.ini"));
   EXPECT_TRUE(ReadBytes(p + "wood32.fil") == wood);
   EXPECT_FALSE(PathExists(p + "temp_databases"));
+}
+
+// Asked for its usage, the program prints it and touches nothing, from the
+// program folder as from another; any other first argument is a region
+// index read as before ("x" is region 0).
+TEST(WholeRun, AskedForItsUsageTheProgramChangesNothing) {
+  const SampleInstallation sample(SampleScenario::kOldUserCopy);
+  const std::string& p = sample.programDir();
+  const auto before = FolderStates(p);
+  for (const char* ask : {"--help", "-h", "/?", "-?"}) {
+    SCOPED_TRACE(ask);
+    std::vector<std::string> printed;
+    EXPECT_EQ(RunUtility({"kelmdbconv", ask, "1"}, p, RunWithoutFrame,
+                         [&](const std::string& line) { printed.push_back(line); }),
+              0);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.front(), "usage: kelmdbconv REGION RESET");
+    EXPECT_TRUE(FolderStates(p) == before);
+  }
+  // Not as the first argument, or spelt otherwise: a run as before.
+  EXPECT_FALSE(AsksForUsage({"kelmdbconv", "3", "--help"}));
+  EXPECT_FALSE(AsksForUsage({"kelmdbconv", "--HELP"}));
+  EXPECT_FALSE(AsksForUsage({"kelmdbconv"}));
+  bool printed = false;
+  EXPECT_EQ(RunUtility({"kelmdbconv", "x", "0"}, p, RunWithoutFrame, [&](const std::string&) { printed = true; }), 0);
+  EXPECT_FALSE(printed);
+  const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block.front().Field("region"), "0");
 }
 
 }  // namespace

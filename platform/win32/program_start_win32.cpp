@@ -54,4 +54,30 @@ std::string ProgramFolder() {
   return buffer;
 }
 
+namespace {
+
+// The handle the starter reads: the standard output where it was
+// redirected (a file, a pipe), else the parent's console, attached once.
+HANDLE StarterOutput() {
+  static HANDLE handle = [] {
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out != nullptr && out != INVALID_HANDLE_VALUE) return out;
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return INVALID_HANDLE_VALUE;
+    return CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                       OPEN_EXISTING, 0, nullptr);
+  }();
+  return handle;
+}
+
+}  // namespace
+
+bool WriteToStarter(const std::string& line) {
+  const HANDLE out = StarterOutput();
+  if (out == INVALID_HANDLE_VALUE) return true;  // nobody to tell
+  const std::string text = line + "\r\n";
+  DWORD written = 0;
+  return WriteFile(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+         written == text.size();
+}
+
 }  // namespace plat
