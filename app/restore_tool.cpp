@@ -31,8 +31,11 @@ int BadUsage(const ToolOutput& out, const std::string& why) {
 const std::vector<ToolCommand>& ToolCommands() {
   static const std::vector<ToolCommand> commands = {
       {"status", "", 0, "--json",
-       "the last run's result: 0 done, 1 incomplete, 2 none, 3 interrupted or stopped", StatusCommand},
-      {"list", "", 0, "--json", "the kept runs, newest first (2 when there are none)", ListCommand},
+       "the last run's result: 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or"
+       " restore_stopped, 4 restored, 5 partly_restored",
+       StatusCommand},
+      {"list", "", 0, "--json", "the kept runs, newest first (2 when there are none, 3 while a run is at work)",
+       ListCommand},
       {"show", "[RUN]", 1, "--json",
        "what a run (the newest, or RUN) did to each file, whether each can be put back, and what waits",
        ShowCommand},

@@ -19,10 +19,17 @@ enum class RunState {
   kRunning,      // the run of the marker holds the lock: it is at work now
   kStopped,      // the run did nothing: its settings file could not be read,
                  // or another program held the lock
+  kRestored,        // the run was put back since: its files are as before it
+  kPartlyRestored,  // put back but for files the user changed since (or
+                    // whose pre-run copy was missing or damaged)
+  kRestoreStopped,  // a restore of the run began and did not end (or its
+                    // restore journal does not read)
 };
-// "none", "done", "incomplete", "interrupted", "running", "stopped".
+// "none", "done", "incomplete", "interrupted", "running", "stopped",
+// "restored", "partly_restored", "restore_stopped".
 const char* RunStateWord(RunState state);
-// 0 done, 1 incomplete, 2 none, 3 interrupted, running or stopped.
+// 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or
+// restore_stopped, 4 restored, 5 partly_restored.
 int RunStateExitCode(RunState state);
 
 // What was believed.
@@ -45,7 +52,11 @@ struct RunStatus {
   std::int64_t failed = 0;   // kIncomplete: operations that failed
   std::string stopReason;    // kStopped: "unreadable" or "locked"
   std::string folder;        // the run's folder's name, when it has one
-  std::string restore;       // where the run's restore stands (KeptRunState), when it has a folder
+  // Where the run's restore stands, when it has a folder: "not_restored",
+  // "restored", "partly_restored", "restore_stopped", "restore_unknown".
+  std::string restore;
+  std::uint64_t left = 0;    // kPartlyRestored: files the restore left as they are
+  std::string result;        // the run's own result ("done", "incomplete", "stopped") once it was put back
   std::uint32_t interruptedBefore = 0;  // the run says the run before it, this number, was stopped
   // Why the source was believed over another that disagrees; "" when
   // they agree.

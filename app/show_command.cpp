@@ -198,6 +198,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
 }  // namespace
 
 int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
+  if (SaidARunIsAtWork(a, "show", out)) return kToolAtWork;
   const RunHistory history = ReadRunHistory(a.programDir);
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   ShownRun shown;

@@ -90,7 +90,7 @@ TEST_F(TwoRuns, ListGivesTheRunsNewestFirst) {
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
   const std::string& j = json.lines[0];
-  EXPECT_EQ(j.rfind("{\"schema\":1,\"command\":\"list\",", 0), 0u) << j;
+  EXPECT_EQ(j.rfind("{\"schema\":2,\"command\":\"list\",", 0), 0u) << j;
   EXPECT_LT(j.find("\"run\":2,"), j.find("\"run\":1,"));
   EXPECT_TRUE(Has(j, "\"state\":\"restored\",\"result\":\"incomplete\",\"changes\":2,\"counts\":{\"replaced\":0,"))
       << j;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/log_line.h"
+#include "fileservices/restore_journal.h"
 #include "fileservices/run_store.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
@@ -24,6 +25,12 @@ struct Row {
   int code;
   std::vector<const char*> said;  // pieces the line holds
 };
+
+// The run folder of the newest run, with its separator.
+std::string NewestRunFolder(const std::string& p) {
+  const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+  return runs.empty() ? "" : RunsDir(p) + runs.front() + "/";
+}
 
 void Nothing(const SampleInstallation&, const std::string&) {}
 void OneRun(const SampleInstallation& s, const std::string&) { s.Run(); }
@@ -93,6 +100,32 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          WriteBytes(p + "kelmdbconv.log", log);  // as a locked log leaves it
        },
        "incomplete", 1, {"run=2 ", "waiting=1", "from=run_folder", "the log has no block of run 2"}},
+      {"the run put back since",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
+       },
+       "restored", 4, {"run=1 ", "result=done", "from=log"}},
+      {"the run put back but for a file the user changed since",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         WriteBytes(p + "gen_db32.fil", "the user's own since");
+         ASSERT_EQ(RunTool(p, {"restore"}).code, 1);
+       },
+       "partly_restored", 5, {"run=1 ", "left=1 ", "result=done", "from=log"}},
+      {"a restore stopped half-way",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         WriteBytes(NewestRunFolder(p) + kRestoreJournalName, RestoreBeginLine(3));
+       },
+       "restore_stopped", 3, {"run=1 ", "result=done", "from=log"}},
+      {"a waiting run put back since keeps its result beside",
+       [](const SampleInstallation& s, const std::string& p) {
+         MakeAFileWait(p);
+         s.Run();
+         ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
+       },
+       "restored", 4, {"run=1 ", "result=incomplete", "from=log"}},
       {"a marker left after the run's block",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
@@ -117,7 +150,7 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
     EXPECT_EQ(json.code, row.code);
     ASSERT_EQ(json.lines.size(), 1u) << json.text();
     EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
-    EXPECT_NE(json.lines[0].find("{\"schema\":1,\"command\":\"status\",\"state\":\"" + std::string(row.state) +
+    EXPECT_NE(json.lines[0].find("{\"schema\":2,\"command\":\"status\",\"state\":\"" + std::string(row.state) +
                                  "\",\"exit\":" + std::to_string(row.code) + ","),
               std::string::npos)
         << json.lines[0];
@@ -140,14 +173,27 @@ TEST(RunStatus, ARunAtWorkIsNotTakenForAStoppedOne) {
   EXPECT_EQ(after.text().rfind("interrupted run=1 ", 0), 0u) << after.text();
 }
 
-TEST(RunStatus, ARunRestoredSinceSaysSo) {
-  const SampleInstallation sample(SampleScenario::kFirstInstall);
-  const std::string& p = sample.programDir();
-  sample.Run();
-  ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
-  const ToolSaid said = RunTool(p, {"status"});
-  EXPECT_EQ(said.code, 0);
-  EXPECT_NE(said.text().find("since=restored"), std::string::npos) << said.text();
+// The lock is tried before anything is read: held with no marker yet (a
+// run that has just begun, or a restore at work), status says a run is at
+// work, and list and show say so too rather than read half-written records.
+TEST(RunStatus, WhileTheLockIsHeldEveryCommandSaysARunIsAtWork) {
+  const SampleInstallation s(SampleScenario::kFirstInstall);
+  const std::string& p = s.programDir();
+  s.Run();
+  RunLock atWork;
+  ASSERT_TRUE(atWork.Acquire(RunsDir(p), nullptr));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"status"}, {"list"}, {"show"}, {"show", "1"}}) {
+    const ToolSaid said = RunTool(p, args);
+    EXPECT_EQ(said.code, 3) << args[0];
+    EXPECT_EQ(said.text().rfind("running ", 0), 0u) << said.text();
+    const std::vector<std::string> withJson = [&] { auto a = args; a.push_back("--json"); return a; }();
+    const ToolSaid json = RunTool(p, withJson);
+    EXPECT_EQ(json.code, 3);
+    ASSERT_EQ(json.lines.size(), 1u);
+    EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.text();
+    EXPECT_NE(json.text().find("\"state\":\"running\""), std::string::npos) << json.text();
+  }
 }
 
 }  // namespace
