@@ -31,7 +31,7 @@ std::string RunLine(const KeptRun& run) {
   }
   if (run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged)
     line.Field("journal", run.journalProblem);
-  line.Field("folder", run.folder.name);
+  line.Field("folder", run.dir);
   return line.body();
 }
 

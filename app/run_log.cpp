@@ -110,7 +110,9 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   if (!o.error.none()) line.Error(o.error);
   if (o.wasReadOnly && o.event != Event::kMadeNormal) line.Field("was_read_only", "yes");
   if (o.event == Event::kMerged) {
-    line.Field("shipped", o.counts.shipped).Field("carried", o.counts.carried).Field("superseded", o.counts.superseded);
+    line.Field("shipped_records", o.counts.shipped)
+        .Field("carried", o.counts.carried)
+        .Field("superseded", o.counts.superseded);
     if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames, o.counts.carried));
   }
   return line.text();

@@ -109,7 +109,7 @@ std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   return waiting;
 }
 
-const char* const kMergeFields[] = {"from", "shipped", "carried", "superseded", "carried_names"};
+const char* const kMergeFields[] = {"from", "shipped_records", "carried", "superseded", "carried_names"};
 
 std::string Body(const LogRecord& record) {
   RunLogLine line(LocalTime{}, record.event.c_str());
@@ -133,7 +133,8 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
   head.Field("args", shown.block ? shown.block->start().Field("args") : "");
   head.Field("state", RunState(shown));
   if (!ResultOf(shown).empty()) head.Field("result", ResultOf(shown));
-  head.Field("folder", shown.kept ? shown.kept->dir : std::string("none: the run changed nothing"));
+  if (shown.kept) head.Field("folder", shown.kept->dir);
+  else head.Field("note", "the run changed nothing: it has no run folder");
   out(head.body());
   if (shown.kept && !shown.kept->journalProblem.empty())
     out(RunLogLine(LocalTime{}, "journal").Field("problem", shown.kept->journalProblem).body());
@@ -146,7 +147,7 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
       if (const LogRecord* merged = e.action == JournalAction::kMerged ? MergedLine(shown.block, e.path) : nullptr)
         for (const char* key : kMergeFields)
           if (merged->Has(key)) line.Field(key, merged->Field(key));
-      line.Field("copy", e.copyName.empty() ? std::string("none") : shown.kept->dir + e.copyName);
+      if (!e.copyName.empty()) line.Field("copy", shown.kept->dir + e.copyName);
       const auto found = now.find(e.number);
       line.Field("now", found == now.end() ? std::string("not_reached") : found->second.word);
       if (found != now.end() && !found->second.error.empty()) line.Field("error_text", found->second.error);
@@ -172,7 +173,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
       if (const LogRecord* merged = e.action == JournalAction::kMerged ? MergedLine(shown.block, e.path) : nullptr) {
         JsonObject m;
         m.Text("from", merged->Field("from"));
-        for (const char* key : {"shipped", "carried", "superseded"}) m.Number(key, merged->Number(key, 0));
+        for (const char* key : {"shipped_records", "carried", "superseded"}) m.Number(key, merged->Number(key, 0));
         m.Text("carried_names", merged->Field("carried_names"));
         c.Raw("merge", m.text());
       }

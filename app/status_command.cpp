@@ -25,7 +25,7 @@ std::string StatusLine(const RunStatus& s, const std::string& programDir) {
   if (!s.result.empty()) line.Field("result", s.result);
   if (s.interruptedBefore != 0)
     line.Field("interrupted_before", static_cast<std::int64_t>(s.interruptedBefore));
-  line.Field("from", StatusSourceWord(s.source));
+  line.Field("source", StatusSourceWord(s.source));
   if (!s.why.empty()) line.Field("note", s.why);
   return line.body();
 }

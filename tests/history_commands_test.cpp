@@ -79,7 +79,7 @@ TEST_F(TwoRuns, ListGivesTheRunsNewestFirst) {
   EXPECT_EQ(list.code, 0);
   ASSERT_EQ(list.lines.size(), 2u) << list.text();
   EXPECT_EQ(list.lines[0].rfind("run run=2 ", 0), 0u) << list.lines[0];
-  EXPECT_TRUE(Has(list.lines[0], "args=\"0 0\" state=restored result=incomplete changes=2 rewritten=1 created=1 folder=000002-"))
+  EXPECT_TRUE(Has(list.lines[0], "args=\"0 0\" state=restored result=incomplete changes=2 rewritten=1 created=1 folder="))
       << list.lines[0];
   EXPECT_EQ(list.lines[1].rfind("run run=1 ", 0), 0u) << list.lines[1];
   EXPECT_TRUE(Has(list.lines[1], "state=finished result=done")) << list.lines[1];
@@ -121,8 +121,9 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   std::smatch copy;
   ASSERT_TRUE(std::regex_search(lib, copy, std::regex("copy=\"([^\"]+)\""))) << lib;
   EXPECT_NE(ReadBytes(copy[1]), "") << "the pre-run copy it names is there";
-  EXPECT_TRUE(Has(LineWith(first, "installed path=", "british32.fil"), "copy=none now=unchanged_since"))
-      << first.text();
+  const std::string installed = LineWith(first, "installed path=", "british32.fil");
+  EXPECT_TRUE(Has(installed, " now=unchanged_since")) << first.text();
+  EXPECT_FALSE(Has(installed, "copy=")) << "a file the run installed has no pre-run copy: " << installed;
   EXPECT_EQ(LineWith(first, "waits ", ""), "") << "nothing of run 1 waits";
 
   RemoveTree(copy[1]);

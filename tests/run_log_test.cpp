@@ -99,7 +99,7 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
        "replaced step=S path=D:\\Shapes\\aisidb32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\aisidb32.fil\""},
       {"merged", merged,
        "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
-       "shipped=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\""},
+       "shipped_records=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\""},
       {"kept identical", Outcome(Event::kKept, "D:\\Shapes\\canada32.fil", Reason::kIdentical),
        "kept step=S path=D:\\Shapes\\canada32.fil reason=identical"},
       {"kept not newer", Outcome(Event::kKept, "D:\\Shapes\\DietrichDB32.fil", Reason::kNotNewer),

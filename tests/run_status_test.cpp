@@ -44,20 +44,20 @@ void MakeAFileWait(const std::string& p) {
 TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
   const Row rows[] = {
       {"no run", Nothing, "none", 2, {"no run of kelmdbconv is recorded"}},
-      {"a clean run", OneRun, "done", 0, {"run=1 ", "args=\"0 0\"", "from=log"}},
+      {"a clean run", OneRun, "done", 0, {"run=1 ", "args=\"0 0\"", "source=log"}},
       {"a shipped file waits",
        [](const SampleInstallation& s, const std::string& p) {
          MakeAFileWait(p);
          s.Run();
        },
-       "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "from=log"}},
+       "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "source=log"}},
       {"the settings file cannot be read",
        [](const SampleInstallation& s, const std::string&) {
          FaultFileOps faults;
          faults.FailOn("ReadFile", "kelm2dw.ini", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT);
          s.Run();
        },
-       "stopped", 3, {"reason=unreadable", "from=log"}},
+       "stopped", 3, {"reason=unreadable", "source=log"}},
       {"another program holds the lock",
        [](const SampleInstallation& s, const std::string& p) {
          RunLock other;
@@ -65,28 +65,28 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          FaultFileOps noWaiting;
          s.Run();
        },
-       "stopped", 3, {"reason=locked", "from=log"}},
+       "stopped", 3, {"reason=locked", "source=log"}},
       {"a killed run, as it leaves the runs folder",
        [](const SampleInstallation&, const std::string& p) { LeaveAKilledRun(p, 1); },
-       "interrupted", 3, {"run=1 ", "started=\"2026-12-17 09:14:00\"", "from=marker"}},
+       "interrupted", 3, {"run=1 ", "started=\"2026-12-17 09:14:00\"", "source=marker"}},
       {"the run after a killed one",
        [](const SampleInstallation& s, const std::string& p) {
          LeaveAKilledRun(p, 1);
          s.Run();
        },
-       "done", 0, {"run=2 ", "interrupted_before=1", "from=log"}},
+       "done", 0, {"run=2 ", "interrupted_before=1", "source=log"}},
       {"a second run that changes nothing: its block is newer than the run folder",
        [](const SampleInstallation& s, const std::string&) {
          s.Run();
          s.Run();
        },
-       "done", 0, {"run=2 ", "from=log"}},
+       "done", 0, {"run=2 ", "source=log"}},
       {"the log cannot be written: the run folder's copy speaks",
        [](const SampleInstallation& s, const std::string& p) {
          MakeDirectory(p + "kelmdbconv.log");
          s.Run();
        },
-       "done", 0, {"run=1 ", "from=run_folder", "the log has no block of run 1"}},
+       "done", 0, {"run=1 ", "source=run_folder", "the log has no block of run 1"}},
       {"the log kept a stale last block: the newer run folder's copy speaks",
        [](const SampleInstallation& s, const std::string& p) {
          const std::string shipped = ReadBytes(p + "temp_databases/gen_db32.fil");
@@ -99,39 +99,39 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          s.Run();
          WriteBytes(p + "kelmdbconv.log", log);  // as a locked log leaves it
        },
-       "incomplete", 1, {"run=2 ", "waiting=1", "from=run_folder", "the log has no block of run 2"}},
+       "incomplete", 1, {"run=2 ", "waiting=1", "source=run_folder", "the log has no block of run 2"}},
       {"the run put back since",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
          ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
        },
-       "restored", 4, {"run=1 ", "result=done", "from=log"}},
+       "restored", 4, {"run=1 ", "result=done", "source=log"}},
       {"the run put back but for a file the user changed since",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
          WriteBytes(p + "gen_db32.fil", "the user's own since");
          ASSERT_EQ(RunTool(p, {"restore"}).code, 1);
        },
-       "partly_restored", 5, {"run=1 ", "left=1 ", "result=done", "from=log"}},
+       "partly_restored", 5, {"run=1 ", "left=1 ", "result=done", "source=log"}},
       {"a restore stopped half-way",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
          WriteBytes(NewestRunFolder(p) + kRestoreJournalName, RestoreBeginLine(3));
        },
-       "restore_stopped", 3, {"run=1 ", "result=done", "from=log"}},
+       "restore_stopped", 3, {"run=1 ", "result=done", "source=log"}},
       {"a waiting run put back since keeps its result beside",
        [](const SampleInstallation& s, const std::string& p) {
          MakeAFileWait(p);
          s.Run();
          ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
        },
-       "restored", 4, {"run=1 ", "result=incomplete", "from=log"}},
+       "restored", 4, {"run=1 ", "result=incomplete", "source=log"}},
       {"a marker left after the run's block",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
          WriteRunningMarker(RunsDir(p), {1, LocalTime{}});
        },
-       "done", 0, {"run=1 ", "from=log", "left after its block"}},
+       "done", 0, {"run=1 ", "source=log", "left after its block"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

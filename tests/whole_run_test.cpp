@@ -136,7 +136,7 @@ TEST(WholeRun, StartedFromAnotherFolderTheLogSaysWhereEachFileWent) {
     if (line.event == "uses" && line.Field("what") == "shape_databases") merged = line.Field("path");
     if (line.event == "uses" && line.Field("what") == "shape_databases_whole") whole = line.Field("path");
     for (const char* key : {"path", "from", "to", "shipped"}) {
-      if (!line.Has(key) || (line.event == "merged" && std::string(key) == "shipped")) continue;  // a count
+      if (!line.Has(key)) continue;
       EXPECT_TRUE(IsAbsolute(line.Field(key))) << line.event << ' ' << key << '=' << line.Field(key);
       ++named;
     }
