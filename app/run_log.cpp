@@ -54,6 +54,8 @@ const char* ReasonWord(Reason reason) {
     case Reason::kNoBackup: return "no_backup";
     case Reason::kNoJournal: return "no_journal";
     case Reason::kRemoveFailed: return "remove_failed";
+    case Reason::kReferenceMissing: return "reference_missing";
+    case Reason::kReferenceUnreadable: return "reference_unreadable";
   }
   return "reason";
 }
@@ -103,8 +105,10 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   line.Field("step", step);
   // A line about a staged file alone names it as the shipped file.
   if (!o.path.empty()) line.Field("path", FullPath(o.path));
+  if (!o.staged.empty()) line.Field("shipped", FullPath(o.staged));
   if (!o.other.empty()) line.Field(OtherKey(o.event), FullPath(o.other));
   if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
+  if (!o.reference.empty()) line.Field("reference", FullPath(o.reference));
   const bool malformed = o.reason == Reason::kMalformed || o.reason == Reason::kShippedMalformed;
   if (!o.detail.empty()) line.Field(malformed ? "check" : "detail", o.detail);
   if (!o.error.none()) line.Error(o.error);

@@ -47,6 +47,9 @@ enum class Reason {
   kNoJournal,         // the run's journal could not take the change (`error`)
   kRemoveFailed,      // a file that was to go could not be deleted (`error`)
   kNotTaken,          // left: no step takes such a file (or folder)
+  kReferenceMissing,     // waits: the reference database the merge needs
+                         // is not staged (`reference`)
+  kReferenceUnreadable,  // waits: it is there but cannot be read (`error`)
 };
 
 // The records of a merge.
@@ -85,6 +88,8 @@ struct FileOutcome {
   std::string path;    // the user's file (or folder) the event is about; ""
                        // when it is about a staged file alone
   std::string other;   // backed up: the backup; otherwise the staged file
+  std::string reference;  // the reference database that stopped the install
+  std::string staged;     // backed up: a staged file (being rebuilt) whose copy was taken, in place of `path`
   Reason reason = Reason::kNone;
   std::string detail;        // malformed: the check that failed
   FileError error;           // why an operation failed

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileservices/run_store.h"
+#include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
@@ -143,6 +144,27 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_TRUE(Has(json2.lines[0], "\"reason\":\"is_folder\"")) << json2.lines[0];
 
   EXPECT_EQ(RunTool(p_, {"show", "9"}).code, 2);
+}
+
+// A change with nothing to put back says so: a file the run installed that
+// the user has since deleted, and an entry the run wrote for a change it
+// then could not make (as a run stopped between the two leaves it).
+TEST(HistoryCommands, ShowSaysAsBeforeWhereThereIsNothingToPutBack) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  {
+    FaultFileOps faults;
+    faults.FailOn("MoveFileExA", TempFileFor("british32.fil"), FaultFileOps::Mode::kFromThenOn);
+    sample.Run();
+  }
+  ASSERT_FALSE(PathExists(p + "british32.fil")) << ReadBytes(p + "kelmdbconv.log");
+  RemoveTree(p + "wood/wood32.fil");  // installed by the run, deleted by the user since
+  ASSERT_FALSE(PathExists(p + "wood/wood32.fil"));
+  const ToolSaid said = RunTool(p, {"show"});
+  EXPECT_EQ(said.code, 0) << said.text();
+  EXPECT_TRUE(Has(LineWith(said, "installed path=", "wood32.fil"), " now=as_before")) << said.text();
+  const std::string notMade = LineWith(said, "installed path=", "british32.fil");
+  EXPECT_TRUE(Has(notMade, " now=as_before")) << said.text();
 }
 
 // What the dry run prints, with the end line's dry-run mark and the real

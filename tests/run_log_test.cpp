@@ -83,6 +83,13 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   merged.carriedNames = {"MYBEAM1", "MY BEAM 2"};
   FileOutcome backedUp = Outcome(Event::kBackedUp, "D:\\Shapes\\gen_db32.fil");
   backedUp.other = "D:\\Shapes\\gen_db32.BAK";
+  FileOutcome stagedBackedUp = Outcome(Event::kBackedUp, "");
+  stagedBackedUp.staged = "C:\\KELM 2D\\temp_databases\\aiscdb32.fil";
+  stagedBackedUp.other = "D:\\Shapes\\aiscdb32.BAK";
+  FileOutcome noReference = Outcome(Event::kWaits, "D:\\Shapes\\aiscdb32.fil", Reason::kReferenceMissing);
+  noReference.other = "C:\\KELM 2D\\temp_databases\\aiscdb32.fil";
+  noReference.reference = "C:\\KELM 2D\\temp_databases\\AISCDB32_Reference.FIL";
+  noReference.error = ErrorFromCode(plat::ERROR_FILE_NOT_FOUND);
   FileOutcome malformed = Outcome(Event::kSkipped, "libs\\\\ml_lib32.fil", Reason::kMalformed);
   malformed.detail = "record count beyond the file";
   FileOutcome copyFailed = Outcome(Event::kSkipped, "lists\\LC\\combos.xml", Reason::kCopyFailed);
@@ -107,6 +114,12 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
       {"kept the user's own", Outcome(Event::kKept, "C:\\KELM 2D\\steel_2d.def", Reason::kUsersOwn),
        "kept step=S path=\"C:\\\\KELM 2D\\\\steel_2d.def\" reason=users_own"},
       {"backed up", backedUp, "backed_up step=S path=D:\\Shapes\\gen_db32.fil to=D:\\Shapes\\gen_db32.BAK"},
+      {"a staged file backed up", stagedBackedUp,
+       "backed_up step=S shipped=\"C:\\\\KELM 2D\\\\temp_databases\\\\aiscdb32.fil\" to=D:\\Shapes\\aiscdb32.BAK"},
+      {"waits for the reference", noReference,
+       "waits step=S path=D:\\Shapes\\aiscdb32.fil shipped=\"C:\\\\KELM 2D\\\\temp_databases\\\\aiscdb32.fil\" "
+       "reason=reference_missing reference=\"C:\\\\KELM 2D\\\\temp_databases\\\\AISCDB32_Reference.FIL\" error=2 "
+       "error_text=\"file not found\""},
       {"removed", Outcome(Event::kRemoved, "C:\\KELM 2D\\temp_databases\\wood32.fil"),
        "removed step=S path=\"C:\\\\KELM 2D\\\\temp_databases\\\\wood32.fil\""},
       {"created", Outcome(Event::kCreated, "lists\\LC\\"), "created step=S path=C:\\Work\\lists\\LC\\"},

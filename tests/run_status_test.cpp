@@ -12,6 +12,7 @@
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -51,6 +52,21 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          s.Run();
        },
        "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "source=log"}},
+      {"a shipped file installed but not removed from its staging folder: a failed operation alone",
+       [](const SampleInstallation& s, const std::string& p) {
+         {
+           FaultFileOps faults;
+           faults.FailOn("DeleteFileA", "temp_databases/british32.fil", FaultFileOps::Mode::kOnce,
+                         plat::ERROR_WRITE_FAULT);
+           s.Run();
+         }
+         const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
+         ASSERT_FALSE(block.empty());
+         EXPECT_EQ(block.back().Field("result"), "incomplete");
+         EXPECT_EQ(block.back().Field("waiting"), "0");
+         EXPECT_EQ(block.back().Field("failed"), "1") << ReadBytes(p + "kelmdbconv.log");
+       },
+       "incomplete", 1, {"run=1 ", "waiting=0 failed=1", "source=log"}},
       {"the settings file cannot be read",
        [](const SampleInstallation& s, const std::string&) {
          FaultFileOps faults;
