@@ -3,6 +3,9 @@
 // --json, as one JSON object whose "schema" is kToolJsonSchema.
 #pragma once
 
+#include <string>
+
+#include "app/log_reading.h"
 #include "app/restore_tool.h"
 
 // The number of the JSON output's form: fields may be added; a change to
@@ -16,6 +19,10 @@ constexpr int kToolAtWork = kToolFailed;
 // (a `running` line, or its JSON object) and gives true. list and show then
 // stop with kToolAtWork, since what they would read is being written.
 bool SaidARunIsAtWork(const ToolArguments& arguments, const char* command, const ToolOutput& out);
+
+// A log line's fields as a JSON object: "error" (the system's number) as
+// a number, every other field as text.
+std::string LogFieldsJson(const LogRecord& line);
 
 // kelmdbrestore status: the last run's result in one line; the exit code
 // 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or

@@ -43,7 +43,7 @@ std::string RunJson(const KeptRun& run) {
     counts.Number(ChangeWord(action), found == counted.end() ? 0 : found->second);
   }
   JsonObject o;
-  o.Number("run", run.folder.sequence).Text("folder", run.folder.name).Text("started", run.started);
+  o.Number("run", run.folder.sequence).Text("folder", run.dir).Text("started", run.started);
   o.Text("args", run.logRead ? run.log.start().Field("args") : "");
   o.Text("state", KeptRunState(run)).Text("result", ResultOf(run));
   o.Number("changes", static_cast<std::int64_t>(run.entries.size())).Raw("counts", counts.text());

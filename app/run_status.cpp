@@ -9,6 +9,11 @@ std::string Num(std::uint32_t n) { return std::to_string(n); }
 // The result a whole block gives.
 void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   s->source = source;
+  s->startLine = block.start();
+  s->ended = block.ended() ? block.end().stamp : "";
+  s->waits.clear();
+  for (const LogRecord& line : block.lines)
+    if (line.event == "waits") s->waits.push_back(line);
   if (block.run() != 0) s->run = block.run();
   s->started = block.start().stamp;
   s->args = block.start().Field("args");

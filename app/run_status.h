@@ -61,6 +61,12 @@ struct RunStatus {
   // Why the source was believed over another that disagrees; "" when
   // they agree.
   std::string why;
+  // From the block believed, when there is one: its first line (the run's
+  // version, region and reset as understood), its end time ("" when it did
+  // not end) and its waits lines.
+  LogRecord startLine;
+  std::string ended;
+  std::vector<LogRecord> waits;
 };
 
 RunStatus DecideRunStatus(const RunHistory& history);

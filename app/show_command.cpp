@@ -109,6 +109,22 @@ std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   return waiting;
 }
 
+// The names a merge line lists ("A, B and 6 more" gives A and B).
+std::vector<std::string> ListedNames(std::string text) {
+  std::vector<std::string> names;
+  const std::size_t more = text.rfind(" and ");
+  if (more != std::string::npos && text.size() > 5 && text.compare(text.size() - 5, 5, " more") == 0)
+    text.erase(more);
+  std::size_t at = 0;
+  while (!text.empty() && at <= text.size()) {
+    const std::size_t comma = text.find(", ", at);
+    names.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  return names;
+}
+
 const char* const kMergeFields[] = {"from", "shipped_records", "carried", "superseded", "carried_names"};
 
 std::string Body(const LogRecord& record) {
@@ -174,18 +190,16 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
         JsonObject m;
         m.Text("from", merged->Field("from"));
         for (const char* key : {"shipped_records", "carried", "superseded"}) m.Number(key, merged->Number(key, 0));
-        m.Text("carried_names", merged->Field("carried_names"));
+        std::vector<std::string> names;
+        for (const std::string& name : ListedNames(merged->Field("carried_names"))) names.push_back(JsonString(name));
+        m.Raw("carried_names", JsonArray(names));
         c.Raw("merge", m.text());
       }
       changes.push_back(c.text());
     }
   }
   std::vector<std::string> waiting;
-  for (const LogRecord* w : StillWaiting(shown.block)) {
-    JsonObject o;
-    for (const auto& [key, value] : w->fields) o.Text(key.c_str(), value);
-    waiting.push_back(o.text());
-  }
+  for (const LogRecord* w : StillWaiting(shown.block)) waiting.push_back(LogFieldsJson(*w));
   JsonObject o;
   o.Number("schema", kToolJsonSchema).Text("command", "show").Number("run", shown.run);
   o.Text("folder", shown.kept ? shown.kept->dir : "").Text("started", shown.started);

@@ -2,6 +2,7 @@
 #include "app/json_text.h"
 #include "app/log_line.h"
 #include "app/run_status.h"
+#include "app/run_log.h"
 #include "fileservices/run_store.h"
 
 namespace {
@@ -30,23 +31,42 @@ std::string StatusLine(const RunStatus& s, const std::string& programDir) {
   return line.body();
 }
 
-std::string StatusJson(const RunStatus& s) {
+std::string StatusJson(const RunStatus& s, const std::string& programDir) {
   JsonObject o;
   o.Number("schema", kToolJsonSchema).Text("command", "status").Text("state", RunStateWord(s.state));
   o.Number("exit", RunStateExitCode(s.state));
+  o.Text("program_dir", programDir).Text("version", kProgramVersion);
   if (s.run != 0) o.Number("run", s.run);
   else o.Null("run");
-  o.Text("started", s.started).Text("args", s.args);
+  o.Text("run_version", s.startLine.Field("version"));
+  o.Text("started", s.started).Text("ended", s.ended).Text("args", s.args);
+  if (s.startLine.Has("region")) o.Number("region", s.startLine.Number("region", 0));
+  else o.Null("region");
+  o.Text("region_name", s.startLine.Field("region_name"));
+  if (s.startLine.Has("reset")) o.Flag("reset", s.startLine.Field("reset") == "yes");
+  else o.Null("reset");
   o.Number("waiting", s.waiting).Number("failed", s.failed);
   o.Text("stop_reason", s.stopReason).Text("folder", s.folder).Text("restore", s.restore);
   o.Number("left", static_cast<std::int64_t>(s.left)).Text("result", s.result);
   if (s.interruptedBefore != 0) o.Number("interrupted_before", s.interruptedBefore);
   else o.Null("interrupted_before");
   o.Text("source", StatusSourceWord(s.source)).Text("why", s.why);
+  std::vector<std::string> waiting;
+  for (const LogRecord& w : s.waits) waiting.push_back(LogFieldsJson(w));
+  o.Raw("waiting_files", JsonArray(waiting));
   return o.text();
 }
 
 }  // namespace
+
+std::string LogFieldsJson(const LogRecord& line) {
+  JsonObject o;
+  for (const auto& [key, value] : line.fields) {
+    if (key == "error") o.Number(key.c_str(), line.Number(key, 0));
+    else o.Text(key.c_str(), value);
+  }
+  return o.text();
+}
 
 bool SaidARunIsAtWork(const ToolArguments& a, const char* command, const ToolOutput& out) {
   if (!RunLockHeld(RunsDir(a.programDir))) return false;
@@ -84,6 +104,6 @@ int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
     s.why = markerAtWork ? "the run holds the lock: it is at work now"
                          : "kelmdbconv or kelmdbrestore holds the runs folder's lock: it is at work now";
   }
-  out(a.flags.count("--json") ? StatusJson(s) : StatusLine(s, a.programDir));
+  out(a.flags.count("--json") ? StatusJson(s, a.programDir) : StatusLine(s, a.programDir));
   return RunStateExitCode(s.state);
 }

@@ -136,7 +136,7 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
   EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"merge\":{\"from\":")) << json.lines[0];
-  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"carried_names\":\"MYBEAM1, MYBEAM2\"}"))
+  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"carried_names\":[\"MYBEAM1\",\"MYBEAM2\"]}"))
       << json.lines[0];
   const ToolSaid json2 = RunTool(p_, {"show", "--json"});
   EXPECT_EQ(JsonProblems(json2.lines.at(0)), "");

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <utility>
 #include <string>
 
 #include "app/log_line.h"
@@ -12,6 +14,7 @@
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
+#include "tests/support/json_schema_check.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
@@ -172,6 +175,30 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
         << json.lines[0];
     EXPECT_EQ(StateDifferences(before, FolderStates(p)), "") << "status changed something";
   }
+}
+
+// The JSON each command gives is held to its schema by every test that
+// asks for it (RunTool); the schemas themselves must refuse what is wrong.
+TEST(RunStatus, TheSchemasRefuseWhatTheCommandsMustNotGive) {
+  const SampleInstallation s(SampleScenario::kFirstInstall);
+  const std::string& p = s.programDir();
+  MakeAFileWait(p);
+  s.Run();
+  const std::string json = RunTool(p, {"status", "--json"}).text();
+  EXPECT_NE(json.find("\"region\":0,\"region_name\":\"UNITED_STATES\",\"reset\":false"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"waiting_files\":[{\"step\":\"InstallDatabases\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"reason\":\"is_folder\""), std::string::npos) << json;
+  const std::pair<std::string, std::string> wrong[] = {
+      {"status", "{\"schema\":1,\"command\":\"status\"}"},
+      {"status", std::regex_replace(json, std::regex("\"waiting\":1"), "\"waiting\":\"1\"")},
+      {"status", std::regex_replace(json, std::regex("\"state\":\"incomplete\""), "\"state\":\"finished\"")},
+      {"list", "{\"schema\":2,\"command\":\"list\",\"runs_folder\":\"x\",\"runs\":[{\"run\":\"1\"}]}"},
+      {"show", "{\"schema\":2,\"command\":\"show\",\"state\":\"running\"}"},
+  };
+#ifndef _WIN32  // the validator runs on Linux
+  for (const auto& [command, text] : wrong) EXPECT_NE(JsonSchemaProblems(text, command), "") << text;
+  EXPECT_EQ(JsonSchemaProblems(json, "status"), "");
+#endif
 }
 
 TEST(RunStatus, ARunAtWorkIsNotTakenForAStoppedOne) {
