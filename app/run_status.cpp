@@ -44,7 +44,7 @@ std::string RestoreWord(const KeptRun& run) {
 }
 
 void FromFolder(const KeptRun& run, RunStatus* s) {
-  s->folder = run.folder.name;
+  s->folder = run.dir;
   s->restore = RestoreWord(run);
   if (s->run == 0) s->run = run.folder.sequence;
   if (s->started.empty()) s->started = run.started;

@@ -51,7 +51,7 @@ struct RunStatus {
   std::int64_t waiting = 0;  // kIncomplete: files that wait
   std::int64_t failed = 0;   // kIncomplete: operations that failed
   std::string stopReason;    // kStopped: "unreadable" or "locked"
-  std::string folder;        // the run's folder's name, when it has one
+  std::string folder;        // the run's folder (its path, with its separator), when it has one
   // Where the run's restore stands, when it has a folder: "not_restored",
   // "restored", "partly_restored", "restore_stopped", "restore_unknown".
   std::string restore;
