@@ -80,7 +80,8 @@ std::vector<std::string> ToolUsage() {
   return lines;
 }
 
-int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out) {
+int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
+                   const std::vector<bool>& lossy) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (IsHelp(args[i])) {
       for (const std::string& line : ToolUsage()) out(line);
@@ -100,6 +101,9 @@ int RunRestoreTool(const std::vector<std::string>& args, const std::string& prog
     const std::string& arg = args[i];
     if (arg == "--dir") {
       if (i + 1 == args.size() || args[i + 1].empty()) return BadUsage(out, "--dir needs a folder");
+      if (i + 1 < lossy.size() && lossy[i + 1])
+        return BadUsage(out, "--dir names a folder with a character the system's code page cannot hold (it would "
+                             "name another folder): give it by a name without that character, e.g. its short name");
       a.programDir = AsProgramDir(args[++i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       if (!TakesFlag(*command, arg)) return BadUsage(out, std::string(command->name) + " takes no option " + arg);

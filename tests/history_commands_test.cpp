@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/restore_tool.h"
 #include "fileservices/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
@@ -73,6 +74,26 @@ TEST(HistoryCommands, NoRunsAndBadUsage) {
   const std::string usage = RunTool(p, {"--help"}).text();
   for (const char* command : {"status [--json]", "list [--json]", "show [RUN] [--json]", "restore [RUN] [--dry-run]"})
     EXPECT_TRUE(Has(usage, command)) << command << "\n" << usage;
+}
+
+// A --dir the platform could not give exactly (a character outside the
+// system's code page) would name another folder: bad usage, whatever the
+// command, and nothing is read.
+TEST(HistoryCommands, AFolderNamedOutsideTheCodePageIsRefused) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  sample.Run();
+  for (const char* command : {"status", "list", "show", "restore"}) {
+    std::vector<std::string> said;
+    const auto out = [&](const std::string& line) { said.push_back(line); };
+    const std::vector<std::string> args = {"kelmdbrestore", command, "--dir", p};
+    EXPECT_EQ(RunRestoreTool(args, "", out, {false, false, false, true}), 64) << command;
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(Has(said.front(), "code page")) << said.front();
+    said.clear();
+    EXPECT_NE(RunRestoreTool({"kelmdbrestore", "status", "--dir", p}, "", out, {false, false, false, false}), 64);
+  }
+  EXPECT_EQ(RunTool(p, {"status"}).code, 0) << "nothing was restored";
 }
 
 TEST_F(TwoRuns, ListGivesTheRunsNewestFirst) {
