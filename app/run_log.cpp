@@ -151,7 +151,11 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
     line.Field("shipped_records", o.counts.shipped)
         .Field("carried", o.counts.carried)
         .Field("superseded", o.counts.superseded);
+    if (o.counts.dropped > 0) line.Field("dropped", o.counts.dropped);
     if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames, o.counts.carried));
+    if (!o.supersededNames.empty())
+      line.Field("superseded_names", CarriedNames(o.supersededNames, o.counts.superseded));
+    if (!o.droppedNames.empty()) line.Field("dropped_names", CarriedNames(o.droppedNames, o.counts.dropped));
   }
   return line.text();
 }

@@ -125,7 +125,8 @@ std::vector<std::string> ListedNames(std::string text) {
   return names;
 }
 
-const char* const kMergeFields[] = {"from", "shipped_records", "carried", "superseded", "carried_names"};
+const char* const kMergeFields[] = {"from",          "shipped_records",  "carried",      "superseded",
+                                    "dropped",       "carried_names",    "superseded_names", "dropped_names"};
 
 std::string Body(const LogRecord& record) {
   RunLogLine line(LocalTime{}, record.event.c_str());
@@ -189,10 +190,13 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
       if (const LogRecord* merged = e.action == JournalAction::kMerged ? MergedLine(shown.block, e.path) : nullptr) {
         JsonObject m;
         m.Text("from", merged->Field("from"));
-        for (const char* key : {"shipped_records", "carried", "superseded"}) m.Number(key, merged->Number(key, 0));
-        std::vector<std::string> names;
-        for (const std::string& name : ListedNames(merged->Field("carried_names"))) names.push_back(JsonString(name));
-        m.Raw("carried_names", JsonArray(names));
+        for (const char* key : {"shipped_records", "carried", "superseded", "dropped"})
+          m.Number(key, merged->Number(key, 0));
+        for (const char* key : {"carried_names", "superseded_names", "dropped_names"}) {
+          std::vector<std::string> names;
+          for (const std::string& name : ListedNames(merged->Field(key))) names.push_back(JsonString(name));
+          m.Raw(key, JsonArray(names));
+        }
         c.Raw("merge", m.text());
       }
       changes.push_back(c.text());

@@ -271,6 +271,8 @@ class Transaction {
     o.other = source_.empty() ? paths_.staged : source_;
     o.counts = report.counts;
     o.carriedNames = std::move(report.carriedNames);
+    o.supersededNames = std::move(report.supersededNames);
+    o.droppedNames = std::move(report.droppedNames);
     Record(std::move(o));
     RemoveStaged();
     return Finish(Fate::kMerged, Reason::kNone);

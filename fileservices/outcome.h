@@ -57,6 +57,7 @@ struct MergeCounts {
   std::int64_t shipped = 0;     // the shipped records, which stand
   std::int64_t carried = 0;     // the user's records carried over
   std::int64_t superseded = 0;  // the user's records whose names the shipped file has
+  std::int64_t dropped = 0;     // the user's records dropped because the reference database names them
 };
 
 // Why a file could not be used: it is malformed (`detail` names the check
@@ -80,6 +81,8 @@ constexpr std::size_t kListedNames = 20;
 struct BuildReport {
   MergeCounts counts;
   std::vector<std::string> carriedNames;
+  std::vector<std::string> supersededNames;  // the first kListedNames superseded
+  std::vector<std::string> droppedNames;     // the first kListedNames dropped
   Trouble trouble;
 };
 
@@ -96,6 +99,8 @@ struct FileOutcome {
   bool wasReadOnly = false;  // the run cleared the user's file's read-only flag
   MergeCounts counts;        // merged
   std::vector<std::string> carriedNames;  // merged: the first kListedNames carried over, in order
+  std::vector<std::string> supersededNames;  // merged: the first kListedNames superseded, in order
+  std::vector<std::string> droppedNames;     // merged: the first kListedNames dropped, in order
 };
 
 using Outcomes = std::vector<FileOutcome>;

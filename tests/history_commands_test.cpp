@@ -136,7 +136,7 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_EQ(first.code, 0);
   EXPECT_TRUE(Has(first.lines.at(0), "state=finished result=done")) << first.text();
   const std::string gen = LineWith(first, "merged path=", "gen_db32.fil");
-  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 carried_names=\"MYBEAM1, MYBEAM2\"")) << first.text();
+  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 carried_names=\"MYBEAM1, MYBEAM2\" superseded_names=")) << first.text();
   EXPECT_TRUE(Has(gen, " now=changed_since")) << gen;
   const std::string lib = LineWith(first, "merged path=", "ml_lib32.fil");
   EXPECT_TRUE(Has(lib, " now=unchanged_since")) << first.text();
@@ -157,7 +157,7 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
   EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"merge\":{\"from\":")) << json.lines[0];
-  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"carried_names\":[\"MYBEAM1\",\"MYBEAM2\"]}"))
+  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"dropped\":0,\"carried_names\":[\"MYBEAM1\",\"MYBEAM2\"],\"superseded_names\":[\""))
       << json.lines[0];
   const ToolSaid json2 = RunTool(p_, {"show", "--json"});
   EXPECT_EQ(JsonProblems(json2.lines.at(0)), "");

@@ -81,6 +81,11 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   merged.other = "C:\\KELM 2D\\temp_databases\\gen_db32.fil";
   merged.counts = {4, 2, 1};
   merged.carriedNames = {"MYBEAM1", "MY BEAM 2"};
+  merged.supersededNames = {"w10x12"};
+  FileOutcome referenceMerged = merged;
+  referenceMerged.counts = {4, 1, 1, 2};
+  referenceMerged.carriedNames = {"MYBEAM1"};
+  referenceMerged.droppedNames = {"REF1", "REF2"};
   FileOutcome backedUp = Outcome(Event::kBackedUp, "D:\\Shapes\\gen_db32.fil");
   backedUp.other = "D:\\Shapes\\gen_db32.BAK";
   FileOutcome stagedBackedUp = Outcome(Event::kBackedUp, "");
@@ -106,7 +111,11 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
        "replaced step=S path=D:\\Shapes\\aisidb32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\aisidb32.fil\""},
       {"merged", merged,
        "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
-       "shipped_records=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\""},
+       "shipped_records=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\" superseded_names=w10x12"},
+      {"merged with a reference", referenceMerged,
+       "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
+       "shipped_records=4 carried=1 superseded=1 dropped=2 carried_names=MYBEAM1 superseded_names=w10x12 "
+       "dropped_names=\"REF1, REF2\""},
       {"kept identical", Outcome(Event::kKept, "D:\\Shapes\\canada32.fil", Reason::kIdentical),
        "kept step=S path=D:\\Shapes\\canada32.fil reason=identical"},
       {"kept not newer", Outcome(Event::kKept, "D:\\Shapes\\DietrichDB32.fil", Reason::kNotNewer),

@@ -227,4 +227,22 @@ TEST(WholeRun, AskedForItsUsageTheProgramChangesNothing) {
   EXPECT_EQ(block.front().Field("region"), "0");
 }
 
+// A merge names the user's records it replaced (a shipped record of the
+// same name, in any letter case) and, in the reference case, those it
+// dropped because the reference database names them.
+TEST(WholeRun, AMergeNamesTheUsersRecordsItReplacedOrDropped) {
+  const SampleInstallation sample(SampleScenario::kOldUserCopy);
+  sample.Run();
+  std::string gen, aisc;
+  for (const LogLine& line : LastRunLogBlock(ReadBytes(sample.programDir() + "kelmdbconv.log"))) {
+    if (line.event != "merged") continue;
+    if (line.Field("path").find("gen_db32.fil") != std::string::npos) gen = line.Field("superseded_names");
+    if (line.Field("path").find("aiscdb32.fil") != std::string::npos)
+      aisc = line.Field("superseded") + " " + line.Field("superseded_names") + " " + line.Field("dropped") + " " +
+             line.Field("dropped_names");
+  }
+  EXPECT_EQ(gen, "w10x12");
+  EXPECT_EQ(aisc, "1 A1 1 REF1");
+}
+
 }  // namespace
