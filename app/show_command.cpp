@@ -97,6 +97,11 @@ const LogRecord* MergedLine(const LogBlock* block, const std::string& path) {
   return nullptr;
 }
 
+// A change that may come of a merge: a merge into the user's file, or the
+// first install of a shipped file that the legacy database's records were
+// merged into first (the migration).
+bool HasMerge(JournalAction action) { return action == JournalAction::kMerged || action == JournalAction::kInstalled; }
+
 // The block's waits lines whose shipped file is still there.
 std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   std::vector<const LogRecord*> waiting;
@@ -161,7 +166,7 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
     for (const JournalEntry& e : shown.kept->entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
       line.Field("path", e.path);
-      if (const LogRecord* merged = e.action == JournalAction::kMerged ? MergedLine(shown.block, e.path) : nullptr)
+      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr)
         for (const char* key : kMergeFields)
           if (merged->Has(key)) line.Field(key, merged->Field(key));
       if (!e.copyName.empty()) line.Field("copy", shown.kept->dir + e.copyName);
@@ -187,7 +192,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
       const auto found = now.find(e.number);
       c.Text("now", found == now.end() ? std::string("not_reached") : found->second.word);
       c.Text("error_text", found == now.end() ? std::string() : found->second.error);
-      if (const LogRecord* merged = e.action == JournalAction::kMerged ? MergedLine(shown.block, e.path) : nullptr) {
+      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr) {
         JsonObject m;
         m.Text("from", merged->Field("from"));
         for (const char* key : {"shipped_records", "carried", "superseded", "dropped"})

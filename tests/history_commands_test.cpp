@@ -146,6 +146,11 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   const std::string installed = LineWith(first, "installed path=", "british32.fil");
   EXPECT_TRUE(Has(installed, " now=unchanged_since")) << first.text();
   EXPECT_FALSE(Has(installed, "copy=")) << "a file the run installed has no pre-run copy: " << installed;
+  // The first install took the legacy database's records: show gives that
+  // merge too.
+  EXPECT_TRUE(Has(LineWith(first, "installed path=", "aiscdb32.fil"), "kelmdb32.fil\" shipped_records=3 carried=1 "))
+      << first.text();
+  EXPECT_TRUE(Has(LineWith(first, "installed path=", "aiscdb32.fil"), "carried_names=OLDUSER1")) << first.text();
   EXPECT_EQ(LineWith(first, "waits ", ""), "") << "nothing of run 1 waits";
 
   RemoveTree(copy[1]);
