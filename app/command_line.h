@@ -16,6 +16,14 @@ struct CommandArguments {
 // 0; arguments after the second are ignored.
 CommandArguments ParseCommandLine(const std::vector<std::string>& args);
 
+// True when the first argument asks for the usage ("--help", "-h", "/?" or
+// "-?"): the program then prints UtilityUsage() and changes nothing. Every
+// other argument keeps its reading (text without leading digits is 0).
+bool AsksForUsage(const std::vector<std::string>& args);
+
+// The usage text, a line an element.
+std::vector<std::string> UtilityUsage();
+
 // Reads text as a decimal integer in the manner of atoi: leading white space,
 // an optional sign, then digits up to the first other character; no digits
 // give 0. A value beyond the int32 range gives INT32_MAX or INT32_MIN rather

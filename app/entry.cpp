@@ -11,7 +11,15 @@
 #include "fileservices/run_journal.h"
 #include "fileservices/run_store.h"
 
-int RunUtility(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame) {
+int RunUtility(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame,
+               const UsageOutput& usageOut) {
+  // No installer asks for the usage: it is a person at a console, who must
+  // not get an update they did not ask for.
+  if (AsksForUsage(args)) {
+    if (usageOut)
+      for (const std::string& line : UtilityUsage()) usageOut(line);
+    return 0;
+  }
   // Without its folder the program knows neither where to work nor where to
   // log: it does nothing.
   if (programDir.empty()) return 0;

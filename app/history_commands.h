@@ -3,14 +3,30 @@
 // --json, as one JSON object whose "schema" is kToolJsonSchema.
 #pragma once
 
+#include <string>
+
+#include "app/log_reading.h"
 #include "app/restore_tool.h"
 
 // The number of the JSON output's form: fields may be added; a change to
 // a field there already gives a new number.
-constexpr int kToolJsonSchema = 1;
+constexpr int kToolJsonSchema = 2;
+
+// The exit code of list and show while a run is at work.
+constexpr int kToolAtWork = kToolFailed;
+
+// When kelmdbconv or kelmdbrestore holds the runs folder's lock: says so
+// (a `running` line, or its JSON object) and gives true. list and show then
+// stop with kToolAtWork, since what they would read is being written.
+bool SaidARunIsAtWork(const ToolArguments& arguments, const char* command, const ToolOutput& out);
+
+// A log line's fields as a JSON object: "error" (the system's number) as
+// a number, every other field as text.
+std::string LogFieldsJson(const LogRecord& line);
 
 // kelmdbrestore status: the last run's result in one line; the exit code
-// 0 done, 1 incomplete, 2 none, 3 interrupted or stopped.
+// 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or
+// restore_stopped, 4 restored, 5 partly_restored.
 int StatusCommand(const ToolArguments& arguments, const ToolOutput& out);
 
 // kelmdbrestore list: the kept runs, newest first; 2 when there are none.

@@ -32,7 +32,7 @@ std::string RunLine(const KeptRun& run) {
   if (run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged)
     line.Field("journal", run.journalProblem);
   if (run.place.elsewhere()) line.Field("moved", "yes").Field("made_in", run.place.madeIn);
-  line.Field("folder", run.folder.name);
+  line.Field("folder", run.dir);
   return line.body();
 }
 
@@ -44,7 +44,7 @@ std::string RunJson(const KeptRun& run) {
     counts.Number(ChangeWord(action), found == counted.end() ? 0 : found->second);
   }
   JsonObject o;
-  o.Number("run", run.folder.sequence).Text("folder", run.folder.name).Text("started", run.started);
+  o.Number("run", run.folder.sequence).Text("folder", run.dir).Text("started", run.started);
   o.Text("args", run.logRead ? run.log.start().Field("args") : "");
   o.Text("state", KeptRunState(run)).Text("result", ResultOf(run));
   o.Number("changes", static_cast<std::int64_t>(run.entries.size())).Raw("counts", counts.text());
@@ -57,6 +57,7 @@ std::string RunJson(const KeptRun& run) {
 }  // namespace
 
 int ListCommand(const ToolArguments& a, const ToolOutput& out) {
+  if (SaidARunIsAtWork(a, "list", out)) return kToolAtWork;
   const RunHistory history = ReadRunHistory(a.programDir);
   if (a.flags.count("--json")) {
     std::vector<std::string> runs;

@@ -6,6 +6,7 @@
 #include "fileservices/clock.h"
 #include "fileservices/file_ops.h"
 #include "fileservices/path_rules.h"
+#include "fileservices/run_folder.h"
 #include "fileservices/run_restore.h"
 #include "fileservices/run_states.h"
 #include "fileservices/run_store.h"
@@ -27,6 +28,12 @@ RunLogLine EntryLine(const LocalTime& when, const EntryReport& e) {
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
+}
+
+// The run's number, from its folder's name (0 when the name does not read).
+std::int64_t RunNumber(const std::string& folderName) {
+  RunFolderId id;
+  return ParseRunFolderName(folderName, &id) ? static_cast<std::int64_t>(id.sequence) : 0;
 }
 
 int ExitCodeOf(RestoreResult result) {
@@ -63,7 +70,8 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
                       .Field("version", kProgramVersion)
                       .Field("args", JoinedArguments(a.args))
                       .Field("program_dir", a.programDir)
-                      .Field("run", run));
+                      .Field("run", RunNumber(run))
+                      .Field("folder", runsDir + run + "\\"));
   for (const std::string& path : report.tempFilesRemoved)
     lines.push_back(RunLogLine(ended, "removed").Field("path", path).Field("what", "temporary_file"));
   std::int64_t restored = 0, left = 0, earlier = 0;
@@ -77,7 +85,7 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     if (e.fate == EntryFate::kLeft) ++left;
   }
   RunLogLine end(ended, "end");
-  end.Field("run", run).Field("result", RestoreResultWord(report.result));
+  end.Field("run", RunNumber(run)).Field("result", RestoreResultWord(report.result));
   end.Field("restored", restored).Field("left", left);
   if (earlier > 0) end.Field("earlier", earlier);
   if (!report.failure.empty()) {

@@ -31,8 +31,11 @@ int BadUsage(const ToolOutput& out, const std::string& why) {
 const std::vector<ToolCommand>& ToolCommands() {
   static const std::vector<ToolCommand> commands = {
       {"status", "", 0, "--json",
-       "the last run's result: 0 done, 1 incomplete, 2 none, 3 interrupted or stopped", StatusCommand},
-      {"list", "", 0, "--json", "the kept runs, newest first (2 when there are none)", ListCommand},
+       "the last run's result: 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or"
+       " restore_stopped, 4 restored, 5 partly_restored",
+       StatusCommand},
+      {"list", "", 0, "--json", "the kept runs, newest first (2 when there are none, 3 while a run is at work)",
+       ListCommand},
       {"show", "[RUN]", 1, "--json",
        "what a run (the newest, or RUN) did to each file, whether each can be put back, and what waits",
        ShowCommand},
@@ -78,7 +81,8 @@ std::vector<std::string> ToolUsage() {
   return lines;
 }
 
-int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out) {
+int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
+                   const std::vector<bool>& lossy) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (IsHelp(args[i])) {
       for (const std::string& line : ToolUsage()) out(line);
@@ -98,6 +102,9 @@ int RunRestoreTool(const std::vector<std::string>& args, const std::string& prog
     const std::string& arg = args[i];
     if (arg == "--dir") {
       if (i + 1 == args.size() || args[i + 1].empty()) return BadUsage(out, "--dir needs a folder");
+      if (i + 1 < lossy.size() && lossy[i + 1])
+        return BadUsage(out, "--dir names a folder with a character the system's code page cannot hold (it would "
+                             "name another folder): give it by a name without that character, e.g. its short name");
       a.programDir = AsProgramDir(args[++i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       if (!TakesFlag(*command, arg)) return BadUsage(out, std::string(command->name) + " takes no option " + arg);

@@ -49,4 +49,9 @@ std::vector<std::string> ToolUsage();
 // Reads the command line (element 0 the program) and runs its command.
 // `programDir` is the folder the program lies in, with its separator.
 // Gives the exit code.
-int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out);
+// `lossy` marks, by index, the arguments the platform could not give
+// exactly (on Windows, a character outside the system's code page, which a
+// conversion would replace by another): a folder named by one is refused as
+// bad usage rather than taken for another folder.
+int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
+                   const std::vector<bool>& lossy = {});

@@ -10,6 +10,7 @@
 #include "fileservices/file_error.h"
 #include "fileservices/full_path.h"
 #include "fileservices/path_rules.h"
+#include "platform/case_fold.h"
 #include "settings/region_table.h"
 
 namespace {
@@ -54,6 +55,8 @@ const char* ReasonWord(Reason reason) {
     case Reason::kNoBackup: return "no_backup";
     case Reason::kNoJournal: return "no_journal";
     case Reason::kRemoveFailed: return "remove_failed";
+    case Reason::kReferenceMissing: return "reference_missing";
+    case Reason::kReferenceUnreadable: return "reference_unreadable";
   }
   return "reason";
 }
@@ -98,26 +101,64 @@ std::string CarriedNames(const std::vector<std::string>& names, std::int64_t car
   return text;
 }
 
-std::string OutcomeLine(const LocalTime& when, const std::string& step, const FileOutcome& o) {
+// The folder a file at `path` would be in, as the system resolves it.
+std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
+
+std::string FoldedFolder(const std::string& folder) {
+  std::string folded;
+  for (char c : folder) folded += c == '/' ? '\\' : plat::FoldCase(c);
+  return folded;
+}
+
+// The setting of the settings file that named the folder of a user's file
+// (its key, or "program_folder" where an empty setting leaves the program
+// folder); "" when the folder is none of them.
+std::string SettingOf(const InstallContext& r, const std::string& path) {
+  const std::pair<std::string, std::string> folders[] = {
+      {r.shapeDbDir.empty() ? "program_folder" : "SHAPEPATH", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
+      {"SHAPEPATH", FolderOf(r.shapeDbDir + "aisidb32.fil")},
+      {"MLPATH", FolderOf(r.movingLoadLibPath)},
+      {"SPECTRAPATH", FolderOf(r.spectraLibPath)},
+      {"WOODPATH", FolderOf(r.woodDbDir + "wood32.fil")},
+      {"DESIGNLISTPATH", FolderOf(r.redesignListDir + "\\list.asc")},
+      {"LCPATH", FolderOf(r.lcListDir + "\\list.xml")},
+  };
+  const std::string folder = FoldedFolder(FolderOf(path));
+  for (const auto& [setting, used] : folders)
+    if (FoldedFolder(used) == folder) return setting;
+  return "";
+}
+
+std::string OutcomeLine(const LocalTime& when, const std::string& step, const FileOutcome& o,
+                        const InstallContext* run) {
   Line line(when, EventWord(o.event));
   line.Field("step", step);
   // A line about a staged file alone names it as the shipped file.
   if (!o.path.empty()) line.Field("path", FullPath(o.path));
+  if (!o.staged.empty()) line.Field("shipped", FullPath(o.staged));
   if (!o.other.empty()) line.Field(OtherKey(o.event), FullPath(o.other));
   if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
+  if (!o.reference.empty()) line.Field("reference", FullPath(o.reference));
+  if (o.reason == Reason::kFolderMissing && run && !o.path.empty()) {
+    const std::string setting = SettingOf(*run, o.path);
+    if (!setting.empty()) line.Field("setting", setting);
+  }
   const bool malformed = o.reason == Reason::kMalformed || o.reason == Reason::kShippedMalformed;
   if (!o.detail.empty()) line.Field(malformed ? "check" : "detail", o.detail);
   if (!o.error.none()) line.Error(o.error);
   if (o.wasReadOnly && o.event != Event::kMadeNormal) line.Field("was_read_only", "yes");
   if (o.event == Event::kMerged) {
-    line.Field("shipped", o.counts.shipped).Field("carried", o.counts.carried).Field("superseded", o.counts.superseded);
+    line.Field("shipped_records", o.counts.shipped)
+        .Field("carried", o.counts.carried)
+        .Field("superseded", o.counts.superseded);
+    if (o.counts.dropped > 0) line.Field("dropped", o.counts.dropped);
     if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames, o.counts.carried));
+    if (!o.supersededNames.empty())
+      line.Field("superseded_names", CarriedNames(o.supersededNames, o.counts.superseded));
+    if (!o.droppedNames.empty()) line.Field("dropped_names", CarriedNames(o.droppedNames, o.counts.dropped));
   }
   return line.text();
 }
-
-// The folder a file at `path` would be in, as the system resolves it.
-std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
 
 void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   const SettingsReport& s = b.settings;
@@ -243,7 +284,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::int64_t failed = 0;
   for (const StepRecord& step : b.record.steps) {
     for (const FileOutcome& o : step.outcomes) {
-      lines.push_back(OutcomeLine(b.ended, step.name, o));
+      lines.push_back(OutcomeLine(b.ended, step.name, o, b.run ? &*b.run : nullptr));
       ++files;
       if (o.event == Event::kWaits) ++waiting;
       if (o.event == Event::kSkipped && !o.error.none()) ++failed;

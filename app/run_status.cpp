@@ -9,6 +9,11 @@ std::string Num(std::uint32_t n) { return std::to_string(n); }
 // The result a whole block gives.
 void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   s->source = source;
+  s->startLine = block.start();
+  s->ended = block.ended() ? block.end().stamp : "";
+  s->waits.clear();
+  for (const LogRecord& line : block.lines)
+    if (line.event == "waits") s->waits.push_back(line);
   if (block.run() != 0) s->run = block.run();
   s->started = block.start().stamp;
   s->args = block.start().Field("args");
@@ -32,14 +37,42 @@ void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   }
 }
 
+// Where a kept run's restore stands, in the restore's words.
+std::string RestoreWord(const KeptRun& run) {
+  const std::string state = KeptRunState(run);
+  return state == "finished" || state == "interrupted" ? "not_restored" : state;
+}
+
 void FromFolder(const KeptRun& run, RunStatus* s) {
-  s->folder = run.folder.name;
-  s->restore = KeptRunState(run);
+  s->folder = run.dir;
+  s->restore = RestoreWord(run);
   s->moved = run.place.elsewhere();
   s->madeIn = run.place.madeIn;
   if (s->run == 0) s->run = run.folder.sequence;
   if (s->started.empty()) s->started = run.started;
   if (s->args.empty() && run.logRead) s->args = run.log.start().Field("args");
+}
+
+// A run put back since (or being put back) is no longer what its result
+// says: it gets its own word, and its result is kept beside it.
+void PutBackSince(const KeptRun* run, RunStatus* s) {
+  if (!run || s->run != run->folder.sequence || s->restore.empty() || s->restore == "not_restored") return;
+  s->result = RunStateWord(s->state);
+  s->waiting = 0;
+  s->failed = 0;
+  s->stopReason.clear();
+  s->left = run->folder.left;
+  if (s->restore == "restored") {
+    s->state = RunState::kRestored;
+  } else if (s->restore == "partly_restored") {
+    s->state = RunState::kPartlyRestored;
+  } else {
+    s->state = RunState::kRestoreStopped;
+    if (s->restore == "restore_unknown") {
+      const std::string why = "its restore journal does not read (" + run->folder.problem + ")";
+      s->why = s->why.empty() ? why : s->why + "; " + why;
+    }
+  }
 }
 
 // The marker names run `m` (0 when it does not read), with no later record:
@@ -51,7 +84,10 @@ RunStatus Interrupted(const RunHistory& h, std::uint32_t m, const std::string& w
   s.run = m;
   if (h.markerReads) s.started = LocalTimeText(h.marker.started);
   s.why = why;
-  if (!h.kept.empty() && h.kept[0].folder.sequence == m) FromFolder(h.kept[0], &s);
+  if (!h.kept.empty() && h.kept[0].folder.sequence == m) {
+    FromFolder(h.kept[0], &s);
+    PutBackSince(&h.kept[0], &s);
+  }
   return s;
 }
 
@@ -65,6 +101,9 @@ const char* RunStateWord(RunState state) {
     case RunState::kInterrupted: return "interrupted";
     case RunState::kRunning: return "running";
     case RunState::kStopped: return "stopped";
+    case RunState::kRestored: return "restored";
+    case RunState::kPartlyRestored: return "partly_restored";
+    case RunState::kRestoreStopped: return "restore_stopped";
   }
   return "unknown";
 }
@@ -76,7 +115,10 @@ int RunStateExitCode(RunState state) {
     case RunState::kNone: return 2;
     case RunState::kInterrupted:
     case RunState::kRunning:
-    case RunState::kStopped: return 3;
+    case RunState::kStopped:
+    case RunState::kRestoreStopped: return 3;
+    case RunState::kRestored: return 4;
+    case RunState::kPartlyRestored: return 5;
   }
   return 3;
 }
@@ -155,5 +197,6 @@ RunStatus DecideRunStatus(const RunHistory& h) {
     FromFolder(*newest, &s);
   }
   if (!note.empty()) s.why = s.why.empty() ? note : note + "; " + s.why;
+  PutBackSince(newest, &s);
   return s;
 }

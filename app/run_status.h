@@ -19,10 +19,17 @@ enum class RunState {
   kRunning,      // the run of the marker holds the lock: it is at work now
   kStopped,      // the run did nothing: its settings file could not be read,
                  // or another program held the lock
+  kRestored,        // the run was put back since: its files are as before it
+  kPartlyRestored,  // put back but for files the user changed since (or
+                    // whose pre-run copy was missing or damaged)
+  kRestoreStopped,  // a restore of the run began and did not end (or its
+                    // restore journal does not read)
 };
-// "none", "done", "incomplete", "interrupted", "running", "stopped".
+// "none", "done", "incomplete", "interrupted", "running", "stopped",
+// "restored", "partly_restored", "restore_stopped".
 const char* RunStateWord(RunState state);
-// 0 done, 1 incomplete, 2 none, 3 interrupted, running or stopped.
+// 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or
+// restore_stopped, 4 restored, 5 partly_restored.
 int RunStateExitCode(RunState state);
 
 // What was believed.
@@ -44,8 +51,12 @@ struct RunStatus {
   std::int64_t waiting = 0;  // kIncomplete: files that wait
   std::int64_t failed = 0;   // kIncomplete: operations that failed
   std::string stopReason;    // kStopped: "unreadable" or "locked"
-  std::string folder;        // the run's folder's name, when it has one
-  std::string restore;       // where the run's restore stands (KeptRunState), when it has a folder
+  std::string folder;        // the run's folder (its path, with its separator), when it has one
+  // Where the run's restore stands, when it has a folder: "not_restored",
+  // "restored", "partly_restored", "restore_stopped", "restore_unknown".
+  std::string restore;
+  std::uint64_t left = 0;    // kPartlyRestored: files the restore left as they are
+  std::string result;        // the run's own result ("done", "incomplete", "stopped") once it was put back
   // The run's folder was made in another program folder, this one (a
   // copied, moved or renamed installation): its history belongs there.
   bool moved = false;
@@ -54,6 +65,12 @@ struct RunStatus {
   // Why the source was believed over another that disagrees; "" when
   // they agree.
   std::string why;
+  // From the block believed, when there is one: its first line (the run's
+  // version, region and reset as understood), its end time ("" when it did
+  // not end) and its waits lines.
+  LogRecord startLine;
+  std::string ended;
+  std::vector<LogRecord> waits;
 };
 
 RunStatus DecideRunStatus(const RunHistory& history);

@@ -92,6 +92,11 @@ const LogRecord* MergedLine(const LogBlock* block, const std::string& path) {
   return nullptr;
 }
 
+// A change that may come of a merge: a merge into the user's file, or the
+// first install of a shipped file that the legacy database's records were
+// merged into first (the migration).
+bool HasMerge(JournalAction action) { return action == JournalAction::kMerged || action == JournalAction::kInstalled; }
+
 // The block's waits lines whose shipped file is still there.
 std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   std::vector<const LogRecord*> waiting;
@@ -104,7 +109,24 @@ std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   return waiting;
 }
 
-const char* const kMergeFields[] = {"from", "shipped", "carried", "superseded", "carried_names"};
+// The names a merge line lists ("A, B and 6 more" gives A and B).
+std::vector<std::string> ListedNames(std::string text) {
+  std::vector<std::string> names;
+  const std::size_t more = text.rfind(" and ");
+  if (more != std::string::npos && text.size() > 5 && text.compare(text.size() - 5, 5, " more") == 0)
+    text.erase(more);
+  std::size_t at = 0;
+  while (!text.empty() && at <= text.size()) {
+    const std::size_t comma = text.find(", ", at);
+    names.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  return names;
+}
+
+const char* const kMergeFields[] = {"from",          "shipped_records",  "carried",      "superseded",
+                                    "dropped",       "carried_names",    "superseded_names", "dropped_names"};
 
 std::string Body(const LogRecord& record) {
   RunLogLine line(LocalTime{}, record.event.c_str());
@@ -133,7 +155,8 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
   head.Field("args", shown.block ? shown.block->start().Field("args") : "");
   head.Field("state", RunState(shown));
   if (!ResultOf(shown).empty()) head.Field("result", ResultOf(shown));
-  head.Field("folder", shown.kept ? shown.kept->dir : std::string("none: the run changed nothing"));
+  if (shown.kept) head.Field("folder", shown.kept->dir);
+  else head.Field("note", "the run changed nothing: it has no run folder");
   out(head.body());
   if (shown.kept && !shown.kept->journalProblem.empty())
     out(RunLogLine(LocalTime{}, "journal").Field("problem", shown.kept->journalProblem).body());
@@ -143,10 +166,10 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
     for (const JournalEntry& e : shown.kept->entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
       line.Field("path", e.path);
-      if (const LogRecord* merged = e.action == JournalAction::kMerged ? MergedLine(shown.block, e.path) : nullptr)
+      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr)
         for (const char* key : kMergeFields)
           if (merged->Has(key)) line.Field(key, merged->Field(key));
-      line.Field("copy", e.copyName.empty() ? std::string("none") : shown.kept->dir + e.copyName);
+      if (!e.copyName.empty()) line.Field("copy", shown.kept->dir + e.copyName);
       const auto found = now.find(e.number);
       line.Field("now", found == now.end() ? std::string("not_reached") : found->second.word);
       if (found != now.end() && !found->second.error.empty()) line.Field("error_text", found->second.error);
@@ -169,22 +192,23 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
       const auto found = now.find(e.number);
       c.Text("now", found == now.end() ? std::string("not_reached") : found->second.word);
       c.Text("error_text", found == now.end() ? std::string() : found->second.error);
-      if (const LogRecord* merged = e.action == JournalAction::kMerged ? MergedLine(shown.block, e.path) : nullptr) {
+      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr) {
         JsonObject m;
         m.Text("from", merged->Field("from"));
-        for (const char* key : {"shipped", "carried", "superseded"}) m.Number(key, merged->Number(key, 0));
-        m.Text("carried_names", merged->Field("carried_names"));
+        for (const char* key : {"shipped_records", "carried", "superseded", "dropped"})
+          m.Number(key, merged->Number(key, 0));
+        for (const char* key : {"carried_names", "superseded_names", "dropped_names"}) {
+          std::vector<std::string> names;
+          for (const std::string& name : ListedNames(merged->Field(key))) names.push_back(JsonString(name));
+          m.Raw(key, JsonArray(names));
+        }
         c.Raw("merge", m.text());
       }
       changes.push_back(c.text());
     }
   }
   std::vector<std::string> waiting;
-  for (const LogRecord* w : StillWaiting(shown.block)) {
-    JsonObject o;
-    for (const auto& [key, value] : w->fields) o.Text(key.c_str(), value);
-    waiting.push_back(o.text());
-  }
+  for (const LogRecord* w : StillWaiting(shown.block)) waiting.push_back(LogFieldsJson(*w));
   JsonObject o;
   o.Number("schema", kToolJsonSchema).Text("command", "show").Number("run", shown.run);
   o.Text("folder", shown.kept ? shown.kept->dir : "").Text("started", shown.started);
@@ -202,6 +226,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
 }  // namespace
 
 int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
+  if (SaidARunIsAtWork(a, "show", out)) return kToolAtWork;
   const RunHistory history = ReadRunHistory(a.programDir);
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   ShownRun shown;

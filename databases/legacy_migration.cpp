@@ -67,6 +67,7 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   // file.
   CarryOver carry;
   carry.known = {&targetNames};
+  carry.shipped = &targetNames;
   Migration m;
   Outcomes outcomes;
   m.result = RebuildWithBackup(

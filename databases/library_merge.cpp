@@ -139,6 +139,11 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
     if (shipped.Contains(mine.name(), format.nameSize)) {
       if (!mine.SkipItems()) return mineFailed();
       ++report.counts.superseded;
+      if (report.supersededNames.size() < kListedNames) {
+        const void* end = std::memchr(mine.name(), '\0', format.nameSize);
+        report.supersededNames.emplace_back(
+            mine.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - mine.name()) : format.nameSize);
+      }
     } else {
       if (!mine.CopyRecord(out)) return out.error().none() ? mineFailed() : writeFailed();
       if (report.carriedNames.size() < kListedNames) {

@@ -159,16 +159,17 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
   }
   std::int64_t total = baseCount;
   while (extra.Next(&record)) {
+    const void* end = std::memchr(record.name(), '\0', kShapeNameSize);
+    const std::string name(record.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name())
+                                              : kShapeNameSize);
     if (!IsCarried(record, carry)) {
-      ++report->counts.superseded;
+      const bool dropped = carry.shipped && !carry.shipped->Contains(record.name(), kShapeNameSize);
+      ++(dropped ? report->counts.dropped : report->counts.superseded);
+      std::vector<std::string>& names = dropped ? report->droppedNames : report->supersededNames;
+      if (names.size() < kListedNames) names.push_back(name);
       continue;
     }
-    if (report->carriedNames.size() < kListedNames) {
-      const void* end = std::memchr(record.name(), '\0', kShapeNameSize);
-      const std::size_t length = end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name())
-                                     : kShapeNameSize;
-      report->carriedNames.emplace_back(record.name(), length);
-    }
+    if (report->carriedNames.size() < kListedNames) report->carriedNames.push_back(name);
     if (carry.markVersionSlot) record.SetVersionSlot(carry.mark);
     if (!out->Write(record.bytes, kShapeRecordSize)) return writeFailed();
     ++report->counts.carried;

@@ -86,6 +86,10 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
 // is replaced by `mark`; otherwise the record is carried unchanged.
 struct CarryOver {
   std::vector<const NameTable*> known;
+  // The shipped file's names, one of `known`: a record it names is
+  // superseded; one that only another known table (the reference database)
+  // names is dropped. Null: every record not carried is superseded.
+  const NameTable* shipped = nullptr;
   bool markVersionSlot = false;
   double mark = 0.0;
 };

@@ -55,6 +55,7 @@ InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& s
     if (!ScanShapeDatabase(stagedPath, &shippedNames, &shipped, &trouble)) return Stop(trouble);
     CarryOver carry;
     carry.known = {&shippedNames};
+    carry.shipped = &shippedNames;
     carry.markVersionSlot = true;
     carry.mark = CarryOverMark(shipped.version);
     if (fileName != kReferencedDatabase) {

@@ -30,6 +30,7 @@ bool IsFailedOperation(Reason cause) {
     case Reason::kFolderMissing:
     case Reason::kRemoveFailed:
     case Reason::kNoJournal:
+    case Reason::kReferenceUnreadable:
       return true;
     default:
       return false;
@@ -143,8 +144,10 @@ class Transaction {
     return std::nullopt;
   }
 
-  StagedFate Waits(Reason cause, const FileError& error = FileError{}, const std::string& detail = std::string()) {
+  StagedFate Waits(Reason cause, const FileError& error = FileError{}, const std::string& detail = std::string(),
+                   const std::string& reference = std::string()) {
     FileOutcome o;
+    o.reference = reference;
     o.event = source_.empty() ? Event::kWaits : Event::kSkipped;
     o.path = Named();
     o.other = source_.empty() ? paths_.staged : paths_.target;
@@ -185,6 +188,16 @@ class Transaction {
       o.error = trouble.error;
       Record(std::move(o));
       return Finish(trouble.reason == Reason::kMalformed ? Fate::kGoes : Fate::kWaits, trouble.reason);
+    }
+    // Another shipped file the merge reads (the reference database) that is
+    // missing or cannot be read: the shipped file waits for it, and the line
+    // names it, not the user's file.
+    if (shipped && trouble.path != paths_.staged && trouble.reason != Reason::kMalformed &&
+        trouble.reason != Reason::kCopyFailed) {
+      const Reason cause = trouble.missing()                       ? Reason::kReferenceMissing
+                           : trouble.error.is(ErrorKind::kLocked) ? Reason::kLocked
+                                                                   : Reason::kReferenceUnreadable;
+      return Waits(cause, trouble.error, std::string(), trouble.path);
     }
     switch (trouble.reason) {
       case Reason::kMalformed:
@@ -258,6 +271,8 @@ class Transaction {
     o.other = source_.empty() ? paths_.staged : source_;
     o.counts = report.counts;
     o.carriedNames = std::move(report.carriedNames);
+    o.supersededNames = std::move(report.supersededNames);
+    o.droppedNames = std::move(report.droppedNames);
     Record(std::move(o));
     RemoveStaged();
     return Finish(Fate::kMerged, Reason::kNone);
@@ -269,7 +284,10 @@ class Transaction {
     if (copied) {
       FileOutcome o;
       o.event = Event::kBackedUp;
-      o.path = paths_.target;
+      // A shipped file being rebuilt is not yet the user's: it is named as
+      // the staged file it is.
+      if (source_.empty()) o.path = paths_.target;
+      else o.staged = paths_.target;
       o.other = paths_.backup;
       Record(std::move(o));
     }

@@ -47,6 +47,9 @@ enum class Reason {
   kNoJournal,         // the run's journal could not take the change (`error`)
   kRemoveFailed,      // a file that was to go could not be deleted (`error`)
   kNotTaken,          // left: no step takes such a file (or folder)
+  kReferenceMissing,     // waits: the reference database the merge needs
+                         // is not staged (`reference`)
+  kReferenceUnreadable,  // waits: it is there but cannot be read (`error`)
 };
 
 // The records of a merge.
@@ -54,6 +57,7 @@ struct MergeCounts {
   std::int64_t shipped = 0;     // the shipped records, which stand
   std::int64_t carried = 0;     // the user's records carried over
   std::int64_t superseded = 0;  // the user's records whose names the shipped file has
+  std::int64_t dropped = 0;     // the user's records dropped because the reference database names them
 };
 
 // Why a file could not be used: it is malformed (`detail` names the check
@@ -77,6 +81,8 @@ constexpr std::size_t kListedNames = 20;
 struct BuildReport {
   MergeCounts counts;
   std::vector<std::string> carriedNames;
+  std::vector<std::string> supersededNames;  // the first kListedNames superseded
+  std::vector<std::string> droppedNames;     // the first kListedNames dropped
   Trouble trouble;
 };
 
@@ -85,12 +91,16 @@ struct FileOutcome {
   std::string path;    // the user's file (or folder) the event is about; ""
                        // when it is about a staged file alone
   std::string other;   // backed up: the backup; otherwise the staged file
+  std::string reference;  // the reference database that stopped the install
+  std::string staged;     // backed up: a staged file (being rebuilt) whose copy was taken, in place of `path`
   Reason reason = Reason::kNone;
   std::string detail;        // malformed: the check that failed
   FileError error;           // why an operation failed
   bool wasReadOnly = false;  // the run cleared the user's file's read-only flag
   MergeCounts counts;        // merged
   std::vector<std::string> carriedNames;  // merged: the first kListedNames carried over, in order
+  std::vector<std::string> supersededNames;  // merged: the first kListedNames superseded, in order
+  std::vector<std::string> droppedNames;     // merged: the first kListedNames dropped, in order
 };
 
 using Outcomes = std::vector<FileOutcome>;

@@ -17,6 +17,8 @@ std::vector<RunFolderState> ReadRunStates(const std::string& runsDir) {
     if (read == JournalRead::kFailed) run.problem = "its restore journal cannot be read";
     if (read == JournalRead::kDamaged) run.problem = "its restore journal is damaged: " + run.problem;
     run.restore = run.known ? record.state : RestoreState::kNotBegun;
+    for (const HandledEntry& handled : record.handled)
+      if (!handled.restored()) ++run.left;
     runs.push_back(run);
   }
   return runs;

@@ -2,6 +2,7 @@
 // platform gives them, handed to the program's entry with the window as the
 // steps' frame.
 #include <functional>
+#include <string>
 
 #include "app/entry.h"
 #include "platform/program_start.h"
@@ -12,5 +13,6 @@
 // previous instance, the command line and how to show the window.
 extern "C" int __stdcall WinMain(void* instance, void*, char*, int) {
   return RunUtility(plat::ProgramArguments(), plat::ProgramFolder(),
-                    [instance](const std::function<void()>& steps) { win32::RunInWindow(instance, steps); });
+                    [instance](const std::function<void()>& steps) { win32::RunInWindow(instance, steps); },
+                    [](const std::string& line) { plat::WriteToStarter(line); });
 }

@@ -3,12 +3,15 @@
 // says goes to the console (or wherever the standard output is sent).
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/restore_tool.h"
 #include "platform/program_start.h"
 
 int main() {
-  const int code = RunRestoreTool(plat::AllProgramArguments(), plat::ProgramFolder(),
-                                  [](const std::string& line) { std::printf("%s\n", line.c_str()); });
+  std::vector<bool> lossy;
+  const std::vector<std::string> args = plat::AllProgramArguments(&lossy);
+  const int code = RunRestoreTool(args, plat::ProgramFolder(),
+                                  [](const std::string& line) { std::printf("%s\n", line.c_str()); }, lossy);
   return std::fflush(stdout) == 0 ? code : 3;
 }

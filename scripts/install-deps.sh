@@ -9,10 +9,11 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 # The 32-bit Windows build runs under 32-bit Wine (wine32:i386); the 64-bit
 # build, which the tests use where 32-bit programs do not run, under 64-bit
 # Wine (wine64). libxxhash-dev gives the header of the content hashes,
-# which every build compiles in.
+# which every build compiles in. python3-jsonschema validates the restore
+# tool's JSON output against schemas/ in the tests.
 for p in cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev \
          libbenchmark-dev g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 \
-         xvfb xauth file python3 libxxhash-dev; do
+         xvfb xauth file python3 python3-jsonschema libxxhash-dev; do
   have "$p" || need+=("$p")
 done
 have wine32:i386 || need+=(wine32:i386)

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/restore_tool.h"
 #include "fileservices/run_store.h"
+#include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
@@ -74,12 +76,32 @@ TEST(HistoryCommands, NoRunsAndBadUsage) {
     EXPECT_TRUE(Has(usage, command)) << command << "\n" << usage;
 }
 
+// A --dir the platform could not give exactly (a character outside the
+// system's code page) would name another folder: bad usage, whatever the
+// command, and nothing is read.
+TEST(HistoryCommands, AFolderNamedOutsideTheCodePageIsRefused) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  sample.Run();
+  for (const char* command : {"status", "list", "show", "restore"}) {
+    std::vector<std::string> said;
+    const auto out = [&](const std::string& line) { said.push_back(line); };
+    const std::vector<std::string> args = {"kelmdbrestore", command, "--dir", p};
+    EXPECT_EQ(RunRestoreTool(args, "", out, {false, false, false, true}), 64) << command;
+    ASSERT_FALSE(said.empty());
+    EXPECT_TRUE(Has(said.front(), "code page")) << said.front();
+    said.clear();
+    EXPECT_NE(RunRestoreTool({"kelmdbrestore", "status", "--dir", p}, "", out, {false, false, false, false}), 64);
+  }
+  EXPECT_EQ(RunTool(p, {"status"}).code, 0) << "nothing was restored";
+}
+
 TEST_F(TwoRuns, ListGivesTheRunsNewestFirst) {
   const ToolSaid list = RunTool(p_, {"list"});
   EXPECT_EQ(list.code, 0);
   ASSERT_EQ(list.lines.size(), 2u) << list.text();
   EXPECT_EQ(list.lines[0].rfind("run run=2 ", 0), 0u) << list.lines[0];
-  EXPECT_TRUE(Has(list.lines[0], "args=\"0 0\" state=restored result=incomplete changes=2 rewritten=1 created=1 folder=000002-"))
+  EXPECT_TRUE(Has(list.lines[0], "args=\"0 0\" state=restored result=incomplete changes=2 rewritten=1 created=1 folder="))
       << list.lines[0];
   EXPECT_EQ(list.lines[1].rfind("run run=1 ", 0), 0u) << list.lines[1];
   EXPECT_TRUE(Has(list.lines[1], "state=finished result=done")) << list.lines[1];
@@ -90,7 +112,7 @@ TEST_F(TwoRuns, ListGivesTheRunsNewestFirst) {
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
   const std::string& j = json.lines[0];
-  EXPECT_EQ(j.rfind("{\"schema\":1,\"command\":\"list\",", 0), 0u) << j;
+  EXPECT_EQ(j.rfind("{\"schema\":2,\"command\":\"list\",", 0), 0u) << j;
   EXPECT_LT(j.find("\"run\":2,"), j.find("\"run\":1,"));
   EXPECT_TRUE(Has(j, "\"state\":\"restored\",\"result\":\"incomplete\",\"changes\":2,\"counts\":{\"replaced\":0,"))
       << j;
@@ -114,15 +136,21 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_EQ(first.code, 0);
   EXPECT_TRUE(Has(first.lines.at(0), "state=finished result=done")) << first.text();
   const std::string gen = LineWith(first, "merged path=", "gen_db32.fil");
-  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 carried_names=\"MYBEAM1, MYBEAM2\"")) << first.text();
+  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 carried_names=\"MYBEAM1, MYBEAM2\" superseded_names=")) << first.text();
   EXPECT_TRUE(Has(gen, " now=changed_since")) << gen;
   const std::string lib = LineWith(first, "merged path=", "ml_lib32.fil");
   EXPECT_TRUE(Has(lib, " now=unchanged_since")) << first.text();
   std::smatch copy;
   ASSERT_TRUE(std::regex_search(lib, copy, std::regex("copy=\"([^\"]+)\""))) << lib;
   EXPECT_NE(ReadBytes(copy[1]), "") << "the pre-run copy it names is there";
-  EXPECT_TRUE(Has(LineWith(first, "installed path=", "british32.fil"), "copy=none now=unchanged_since"))
+  const std::string installed = LineWith(first, "installed path=", "british32.fil");
+  EXPECT_TRUE(Has(installed, " now=unchanged_since")) << first.text();
+  EXPECT_FALSE(Has(installed, "copy=")) << "a file the run installed has no pre-run copy: " << installed;
+  // The first install took the legacy database's records: show gives that
+  // merge too.
+  EXPECT_TRUE(Has(LineWith(first, "installed path=", "aiscdb32.fil"), "kelmdb32.fil\" shipped_records=3 carried=1 "))
       << first.text();
+  EXPECT_TRUE(Has(LineWith(first, "installed path=", "aiscdb32.fil"), "carried_names=OLDUSER1")) << first.text();
   EXPECT_EQ(LineWith(first, "waits ", ""), "") << "nothing of run 1 waits";
 
   RemoveTree(copy[1]);
@@ -134,7 +162,7 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
   EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"merge\":{\"from\":")) << json.lines[0];
-  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"carried_names\":\"MYBEAM1, MYBEAM2\"}"))
+  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"dropped\":0,\"carried_names\":[\"MYBEAM1\",\"MYBEAM2\"],\"superseded_names\":[\""))
       << json.lines[0];
   const ToolSaid json2 = RunTool(p_, {"show", "--json"});
   EXPECT_EQ(JsonProblems(json2.lines.at(0)), "");
@@ -142,6 +170,27 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_TRUE(Has(json2.lines[0], "\"reason\":\"is_folder\"")) << json2.lines[0];
 
   EXPECT_EQ(RunTool(p_, {"show", "9"}).code, 2);
+}
+
+// A change with nothing to put back says so: a file the run installed that
+// the user has since deleted, and an entry the run wrote for a change it
+// then could not make (as a run stopped between the two leaves it).
+TEST(HistoryCommands, ShowSaysAsBeforeWhereThereIsNothingToPutBack) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  {
+    FaultFileOps faults;
+    faults.FailOn("MoveFileExA", TempFileFor("british32.fil"), FaultFileOps::Mode::kFromThenOn);
+    sample.Run();
+  }
+  ASSERT_FALSE(PathExists(p + "british32.fil")) << ReadBytes(p + "kelmdbconv.log");
+  RemoveTree(p + "wood/wood32.fil");  // installed by the run, deleted by the user since
+  ASSERT_FALSE(PathExists(p + "wood/wood32.fil"));
+  const ToolSaid said = RunTool(p, {"show"});
+  EXPECT_EQ(said.code, 0) << said.text();
+  EXPECT_TRUE(Has(LineWith(said, "installed path=", "wood32.fil"), " now=as_before")) << said.text();
+  const std::string notMade = LineWith(said, "installed path=", "british32.fil");
+  EXPECT_TRUE(Has(notMade, " now=as_before")) << said.text();
 }
 
 // What the dry run prints, with the end line's dry-run mark and the real

@@ -138,7 +138,7 @@ TEST_F(RestoreCommand, SaysWhatItDidAndLogsIt) {
   EXPECT_NE(lines[0].find("b.fil entry=2 action=replaced reason=changed_since"), std::string::npos) << lines[0];
   EXPECT_EQ(lines[1].rfind("restored path=", 0), 0u) << lines[1];
   EXPECT_NE(lines[1].find("a.fil entry=1 action=replaced how=written_back"), std::string::npos) << lines[1];
-  EXPECT_EQ(lines[2].rfind("end run=000001-", 0), 0u) << lines[2];
+  EXPECT_EQ(lines[2].rfind("end run=1 ", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("result=partial restored=1 left=1"), std::string::npos) << lines[2];
 
   const std::string log = ReadBytes(site_.prog() + "kelmdbconv.log");

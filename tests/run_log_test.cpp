@@ -81,8 +81,20 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   merged.other = "C:\\KELM 2D\\temp_databases\\gen_db32.fil";
   merged.counts = {4, 2, 1};
   merged.carriedNames = {"MYBEAM1", "MY BEAM 2"};
+  merged.supersededNames = {"w10x12"};
+  FileOutcome referenceMerged = merged;
+  referenceMerged.counts = {4, 1, 1, 2};
+  referenceMerged.carriedNames = {"MYBEAM1"};
+  referenceMerged.droppedNames = {"REF1", "REF2"};
   FileOutcome backedUp = Outcome(Event::kBackedUp, "D:\\Shapes\\gen_db32.fil");
   backedUp.other = "D:\\Shapes\\gen_db32.BAK";
+  FileOutcome stagedBackedUp = Outcome(Event::kBackedUp, "");
+  stagedBackedUp.staged = "C:\\KELM 2D\\temp_databases\\aiscdb32.fil";
+  stagedBackedUp.other = "D:\\Shapes\\aiscdb32.BAK";
+  FileOutcome noReference = Outcome(Event::kWaits, "D:\\Shapes\\aiscdb32.fil", Reason::kReferenceMissing);
+  noReference.other = "C:\\KELM 2D\\temp_databases\\aiscdb32.fil";
+  noReference.reference = "C:\\KELM 2D\\temp_databases\\AISCDB32_Reference.FIL";
+  noReference.error = ErrorFromCode(plat::ERROR_FILE_NOT_FOUND);
   FileOutcome malformed = Outcome(Event::kSkipped, "libs\\\\ml_lib32.fil", Reason::kMalformed);
   malformed.detail = "record count beyond the file";
   FileOutcome copyFailed = Outcome(Event::kSkipped, "lists\\LC\\combos.xml", Reason::kCopyFailed);
@@ -99,7 +111,11 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
        "replaced step=S path=D:\\Shapes\\aisidb32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\aisidb32.fil\""},
       {"merged", merged,
        "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
-       "shipped=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\""},
+       "shipped_records=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\" superseded_names=w10x12"},
+      {"merged with a reference", referenceMerged,
+       "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
+       "shipped_records=4 carried=1 superseded=1 dropped=2 carried_names=MYBEAM1 superseded_names=w10x12 "
+       "dropped_names=\"REF1, REF2\""},
       {"kept identical", Outcome(Event::kKept, "D:\\Shapes\\canada32.fil", Reason::kIdentical),
        "kept step=S path=D:\\Shapes\\canada32.fil reason=identical"},
       {"kept not newer", Outcome(Event::kKept, "D:\\Shapes\\DietrichDB32.fil", Reason::kNotNewer),
@@ -107,6 +123,12 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
       {"kept the user's own", Outcome(Event::kKept, "C:\\KELM 2D\\steel_2d.def", Reason::kUsersOwn),
        "kept step=S path=\"C:\\\\KELM 2D\\\\steel_2d.def\" reason=users_own"},
       {"backed up", backedUp, "backed_up step=S path=D:\\Shapes\\gen_db32.fil to=D:\\Shapes\\gen_db32.BAK"},
+      {"a staged file backed up", stagedBackedUp,
+       "backed_up step=S shipped=\"C:\\\\KELM 2D\\\\temp_databases\\\\aiscdb32.fil\" to=D:\\Shapes\\aiscdb32.BAK"},
+      {"waits for the reference", noReference,
+       "waits step=S path=D:\\Shapes\\aiscdb32.fil shipped=\"C:\\\\KELM 2D\\\\temp_databases\\\\aiscdb32.fil\" "
+       "reason=reference_missing reference=\"C:\\\\KELM 2D\\\\temp_databases\\\\AISCDB32_Reference.FIL\" error=2 "
+       "error_text=\"file not found\""},
       {"removed", Outcome(Event::kRemoved, "C:\\KELM 2D\\temp_databases\\wood32.fil"),
        "removed step=S path=\"C:\\\\KELM 2D\\\\temp_databases\\\\wood32.fil\""},
       {"created", Outcome(Event::kCreated, "lists\\LC\\"), "created step=S path=C:\\Work\\lists\\LC\\"},

@@ -4,13 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <regex>
+#include <utility>
 #include <string>
 
 #include "app/log_line.h"
+#include "fileservices/restore_journal.h"
 #include "fileservices/run_store.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
+#include "tests/support/json_schema_check.h"
+#include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -25,6 +30,12 @@ struct Row {
   std::vector<const char*> said;  // pieces the line holds
 };
 
+// The run folder of the newest run, with its separator.
+std::string NewestRunFolder(const std::string& p) {
+  const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+  return runs.empty() ? "" : RunsDir(p) + runs.front() + "/";
+}
+
 void Nothing(const SampleInstallation&, const std::string&) {}
 void OneRun(const SampleInstallation& s, const std::string&) { s.Run(); }
 
@@ -37,20 +48,35 @@ void MakeAFileWait(const std::string& p) {
 TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
   const Row rows[] = {
       {"no run", Nothing, "none", 2, {"no run of kelmdbconv is recorded"}},
-      {"a clean run", OneRun, "done", 0, {"run=1 ", "args=\"0 0\"", "from=log"}},
+      {"a clean run", OneRun, "done", 0, {"run=1 ", "args=\"0 0\"", "source=log"}},
       {"a shipped file waits",
        [](const SampleInstallation& s, const std::string& p) {
          MakeAFileWait(p);
          s.Run();
        },
-       "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "from=log"}},
+       "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "source=log"}},
+      {"a shipped file installed but not removed from its staging folder: a failed operation alone",
+       [](const SampleInstallation& s, const std::string& p) {
+         {
+           FaultFileOps faults;
+           faults.FailOn("DeleteFileA", "temp_databases/british32.fil", FaultFileOps::Mode::kOnce,
+                         plat::ERROR_WRITE_FAULT);
+           s.Run();
+         }
+         const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
+         ASSERT_FALSE(block.empty());
+         EXPECT_EQ(block.back().Field("result"), "incomplete");
+         EXPECT_EQ(block.back().Field("waiting"), "0");
+         EXPECT_EQ(block.back().Field("failed"), "1") << ReadBytes(p + "kelmdbconv.log");
+       },
+       "incomplete", 1, {"run=1 ", "waiting=0 failed=1", "source=log"}},
       {"the settings file cannot be read",
        [](const SampleInstallation& s, const std::string&) {
          FaultFileOps faults;
          faults.FailOn("ReadFile", "kelm2dw.ini", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT);
          s.Run();
        },
-       "stopped", 3, {"reason=unreadable", "from=log"}},
+       "stopped", 3, {"reason=unreadable", "source=log"}},
       {"another program holds the lock",
        [](const SampleInstallation& s, const std::string& p) {
          RunLock other;
@@ -58,28 +84,28 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          FaultFileOps noWaiting;
          s.Run();
        },
-       "stopped", 3, {"reason=locked", "from=log"}},
+       "stopped", 3, {"reason=locked", "source=log"}},
       {"a killed run, as it leaves the runs folder",
        [](const SampleInstallation&, const std::string& p) { LeaveAKilledRun(p, 1); },
-       "interrupted", 3, {"run=1 ", "started=\"2026-12-17 09:14:00\"", "from=marker"}},
+       "interrupted", 3, {"run=1 ", "started=\"2026-12-17 09:14:00\"", "source=marker"}},
       {"the run after a killed one",
        [](const SampleInstallation& s, const std::string& p) {
          LeaveAKilledRun(p, 1);
          s.Run();
        },
-       "done", 0, {"run=2 ", "interrupted_before=1", "from=log"}},
+       "done", 0, {"run=2 ", "interrupted_before=1", "source=log"}},
       {"a second run that changes nothing: its block is newer than the run folder",
        [](const SampleInstallation& s, const std::string&) {
          s.Run();
          s.Run();
        },
-       "done", 0, {"run=2 ", "from=log"}},
+       "done", 0, {"run=2 ", "source=log"}},
       {"the log cannot be written: the run folder's copy speaks",
        [](const SampleInstallation& s, const std::string& p) {
          MakeDirectory(p + "kelmdbconv.log");
          s.Run();
        },
-       "done", 0, {"run=1 ", "from=run_folder", "the log has no block of run 1"}},
+       "done", 0, {"run=1 ", "source=run_folder", "the log has no block of run 1"}},
       {"the log kept a stale last block: the newer run folder's copy speaks",
        [](const SampleInstallation& s, const std::string& p) {
          const std::string shipped = ReadBytes(p + "temp_databases/gen_db32.fil");
@@ -92,13 +118,39 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          s.Run();
          WriteBytes(p + "kelmdbconv.log", log);  // as a locked log leaves it
        },
-       "incomplete", 1, {"run=2 ", "waiting=1", "from=run_folder", "the log has no block of run 2"}},
+       "incomplete", 1, {"run=2 ", "waiting=1", "source=run_folder", "the log has no block of run 2"}},
+      {"the run put back since",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
+       },
+       "restored", 4, {"run=1 ", "result=done", "source=log"}},
+      {"the run put back but for a file the user changed since",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         WriteBytes(p + "gen_db32.fil", "the user's own since");
+         ASSERT_EQ(RunTool(p, {"restore"}).code, 1);
+       },
+       "partly_restored", 5, {"run=1 ", "left=1 ", "result=done", "source=log"}},
+      {"a restore stopped half-way",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         WriteBytes(NewestRunFolder(p) + kRestoreJournalName, RestoreBeginLine(3));
+       },
+       "restore_stopped", 3, {"run=1 ", "result=done", "source=log"}},
+      {"a waiting run put back since keeps its result beside",
+       [](const SampleInstallation& s, const std::string& p) {
+         MakeAFileWait(p);
+         s.Run();
+         ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
+       },
+       "restored", 4, {"run=1 ", "result=incomplete", "source=log"}},
       {"a marker left after the run's block",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
          WriteRunningMarker(RunsDir(p), {1, LocalTime{}});
        },
-       "done", 0, {"run=1 ", "from=log", "left after its block"}},
+       "done", 0, {"run=1 ", "source=log", "left after its block"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -117,12 +169,36 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
     EXPECT_EQ(json.code, row.code);
     ASSERT_EQ(json.lines.size(), 1u) << json.text();
     EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
-    EXPECT_NE(json.lines[0].find("{\"schema\":1,\"command\":\"status\",\"state\":\"" + std::string(row.state) +
+    EXPECT_NE(json.lines[0].find("{\"schema\":2,\"command\":\"status\",\"state\":\"" + std::string(row.state) +
                                  "\",\"exit\":" + std::to_string(row.code) + ","),
               std::string::npos)
         << json.lines[0];
     EXPECT_EQ(StateDifferences(before, FolderStates(p)), "") << "status changed something";
   }
+}
+
+// The JSON each command gives is held to its schema by every test that
+// asks for it (RunTool); the schemas themselves must refuse what is wrong.
+TEST(RunStatus, TheSchemasRefuseWhatTheCommandsMustNotGive) {
+  const SampleInstallation s(SampleScenario::kFirstInstall);
+  const std::string& p = s.programDir();
+  MakeAFileWait(p);
+  s.Run();
+  const std::string json = RunTool(p, {"status", "--json"}).text();
+  EXPECT_NE(json.find("\"region\":0,\"region_name\":\"UNITED_STATES\",\"reset\":false"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"waiting_files\":[{\"step\":\"InstallDatabases\""), std::string::npos) << json;
+  EXPECT_NE(json.find("\"reason\":\"is_folder\""), std::string::npos) << json;
+  const std::pair<std::string, std::string> wrong[] = {
+      {"status", "{\"schema\":1,\"command\":\"status\"}"},
+      {"status", std::regex_replace(json, std::regex("\"waiting\":1"), "\"waiting\":\"1\"")},
+      {"status", std::regex_replace(json, std::regex("\"state\":\"incomplete\""), "\"state\":\"finished\"")},
+      {"list", "{\"schema\":2,\"command\":\"list\",\"runs_folder\":\"x\",\"runs\":[{\"run\":\"1\"}]}"},
+      {"show", "{\"schema\":2,\"command\":\"show\",\"state\":\"running\"}"},
+  };
+#ifndef _WIN32  // the validator runs on Linux
+  for (const auto& [command, text] : wrong) EXPECT_NE(JsonSchemaProblems(text, command), "") << text;
+  EXPECT_EQ(JsonSchemaProblems(json, "status"), "");
+#endif
 }
 
 TEST(RunStatus, ARunAtWorkIsNotTakenForAStoppedOne) {
@@ -140,14 +216,27 @@ TEST(RunStatus, ARunAtWorkIsNotTakenForAStoppedOne) {
   EXPECT_EQ(after.text().rfind("interrupted run=1 ", 0), 0u) << after.text();
 }
 
-TEST(RunStatus, ARunRestoredSinceSaysSo) {
-  const SampleInstallation sample(SampleScenario::kFirstInstall);
-  const std::string& p = sample.programDir();
-  sample.Run();
-  ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
-  const ToolSaid said = RunTool(p, {"status"});
-  EXPECT_EQ(said.code, 0);
-  EXPECT_NE(said.text().find("since=restored"), std::string::npos) << said.text();
+// The lock is tried before anything is read: held with no marker yet (a
+// run that has just begun, or a restore at work), status says a run is at
+// work, and list and show say so too rather than read half-written records.
+TEST(RunStatus, WhileTheLockIsHeldEveryCommandSaysARunIsAtWork) {
+  const SampleInstallation s(SampleScenario::kFirstInstall);
+  const std::string& p = s.programDir();
+  s.Run();
+  RunLock atWork;
+  ASSERT_TRUE(atWork.Acquire(RunsDir(p), nullptr));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"status"}, {"list"}, {"show"}, {"show", "1"}}) {
+    const ToolSaid said = RunTool(p, args);
+    EXPECT_EQ(said.code, 3) << args[0];
+    EXPECT_EQ(said.text().rfind("running ", 0), 0u) << said.text();
+    const std::vector<std::string> withJson = [&] { auto a = args; a.push_back("--json"); return a; }();
+    const ToolSaid json = RunTool(p, withJson);
+    EXPECT_EQ(json.code, 3);
+    ASSERT_EQ(json.lines.size(), 1u);
+    EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.text();
+    EXPECT_NE(json.text().find("\"state\":\"running\""), std::string::npos) << json.text();
+  }
 }
 
 }  // namespace

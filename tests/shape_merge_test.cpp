@@ -190,6 +190,59 @@ TEST_F(ShapeMerge, EveryRowOfTheDecisionTable) {
   }
 }
 
+// A reference database that is missing, cannot be read or is damaged is the
+// shipped side's trouble: the line names it, never blames the user's file,
+// and a damaged one does not keep the shipped file waiting run after run.
+TEST(ShapeMergeReference, TroubleWithTheReferenceNamesIt) {
+  const struct {
+    const char* what;
+    std::optional<std::string> reference;
+    bool unreadable;
+    Event event;
+    Reason reason;
+    Fate fate;
+  } cases[] = {
+      {"missing", std::nullopt, false, Event::kWaits, Reason::kReferenceMissing, Fate::kWaits},
+      {"cannot be read", ShapeFile(kReference), true, Event::kWaits, Reason::kReferenceUnreadable, Fate::kWaits},
+      {"short: damaged as shipped", ShapeFile(2, kReference), false, Event::kSkipped, Reason::kShippedMalformed,
+       Fate::kGoes},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleProgramFolder f;
+    const std::string staged = f.run().programDir + "temp_databases\\aiscdb32.fil";
+    const std::string reference = f.run().stagingDir() + ShapeReferenceDatabaseName();
+    const std::string user = UserShapeDatabasePath(f.run(), "aiscdb32.fil");
+    WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile(kShipped));
+    WriteBytes(f.Db("aiscdb32.fil"), ShapeFile(kOldUser));
+    if (c.reference) WriteBytes(f.Staged(ShapeReferenceDatabaseName()), *c.reference);
+    InstallReport report;
+    {
+      FaultFileOps faults;
+      if (c.unreadable)
+        faults.FailOn("ReadFile", ShapeReferenceDatabaseName(), FaultFileOps::Mode::kFromThenOn,
+                      plat::ERROR_READ_FAULT);
+      report = MergeShapeDatabase(f.run(), staged, "aiscdb32.fil");
+    }
+    ExpectFile(f.Db("aiscdb32.fil"), ShapeFile(kOldUser));
+    ASSERT_EQ(report.fates.size(), 1u);
+    EXPECT_EQ(report.fates[0].fate, c.fate);
+    const FileOutcome* line = nullptr;
+    for (const FileOutcome& o : report.outcomes)
+      if (o.event == Event::kWaits || o.event == Event::kSkipped) line = &o;
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->event, c.event);
+    EXPECT_EQ(line->reason, c.reason);
+    EXPECT_EQ(line->path, user);
+    if (c.event == Event::kWaits) {
+      EXPECT_EQ(line->other, staged);
+      EXPECT_EQ(line->reference, reference);
+    } else {
+      EXPECT_EQ(line->other, reference) << "the damaged shipped file is the reference";
+    }
+  }
+}
+
 TEST_F(ShapeMerge, CarriedRecordsKeepEveryByteButTheVersionSlot) {
   const std::string name32 = "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345";  // fills the field, no NUL
   WriteBytes(f_.Staged("gen_db32.fil"),

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
 #include "app/entry.h"
 #include "fileservices/path_rules.h"
 #include "tests/support/fault_file_ops.h"
@@ -135,7 +136,7 @@ TEST(WholeRun, StartedFromAnotherFolderTheLogSaysWhereEachFileWent) {
     if (line.event == "uses" && line.Field("what") == "shape_databases") merged = line.Field("path");
     if (line.event == "uses" && line.Field("what") == "shape_databases_whole") whole = line.Field("path");
     for (const char* key : {"path", "from", "to", "shipped"}) {
-      if (!line.Has(key) || (line.event == "merged" && std::string(key) == "shipped")) continue;  // a count
+      if (!line.Has(key)) continue;
       EXPECT_TRUE(IsAbsolute(line.Field(key))) << line.event << ' ' << key << '=' << line.Field(key);
       ++named;
     }
@@ -195,6 +196,53 @@ TEST(WholeRun, WithoutASettingsFileTheDefaultFoldersAreUsed) {
   EXPECT_FALSE(PathExists(p + "kelm2dw.ini"));
   EXPECT_TRUE(ReadBytes(p + "wood32.fil") == wood);
   EXPECT_FALSE(PathExists(p + "temp_databases"));
+}
+
+// Asked for its usage, the program prints it and touches nothing, from the
+// program folder as from another; any other first argument is a region
+// index read as before ("x" is region 0).
+TEST(WholeRun, AskedForItsUsageTheProgramChangesNothing) {
+  const SampleInstallation sample(SampleScenario::kOldUserCopy);
+  const std::string& p = sample.programDir();
+  const auto before = FolderStates(p);
+  for (const char* ask : {"--help", "-h", "/?", "-?"}) {
+    SCOPED_TRACE(ask);
+    std::vector<std::string> printed;
+    EXPECT_EQ(RunUtility({"kelmdbconv", ask, "1"}, p, RunWithoutFrame,
+                         [&](const std::string& line) { printed.push_back(line); }),
+              0);
+    ASSERT_FALSE(printed.empty());
+    EXPECT_EQ(printed.front(), "usage: kelmdbconv REGION RESET");
+    EXPECT_TRUE(FolderStates(p) == before);
+  }
+  // Not as the first argument, or spelt otherwise: a run as before.
+  EXPECT_FALSE(AsksForUsage({"kelmdbconv", "3", "--help"}));
+  EXPECT_FALSE(AsksForUsage({"kelmdbconv", "--HELP"}));
+  EXPECT_FALSE(AsksForUsage({"kelmdbconv"}));
+  bool printed = false;
+  EXPECT_EQ(RunUtility({"kelmdbconv", "x", "0"}, p, RunWithoutFrame, [&](const std::string&) { printed = true; }), 0);
+  EXPECT_FALSE(printed);
+  const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block.front().Field("region"), "0");
+}
+
+// A merge names the user's records it replaced (a shipped record of the
+// same name, in any letter case) and, in the reference case, those it
+// dropped because the reference database names them.
+TEST(WholeRun, AMergeNamesTheUsersRecordsItReplacedOrDropped) {
+  const SampleInstallation sample(SampleScenario::kOldUserCopy);
+  sample.Run();
+  std::string gen, aisc;
+  for (const LogLine& line : LastRunLogBlock(ReadBytes(sample.programDir() + "kelmdbconv.log"))) {
+    if (line.event != "merged") continue;
+    if (line.Field("path").find("gen_db32.fil") != std::string::npos) gen = line.Field("superseded_names");
+    if (line.Field("path").find("aiscdb32.fil") != std::string::npos)
+      aisc = line.Field("superseded") + " " + line.Field("superseded_names") + " " + line.Field("dropped") + " " +
+             line.Field("dropped_names");
+  }
+  EXPECT_EQ(gen, "w10x12");
+  EXPECT_EQ(aisc, "1 A1 1 REF1");
 }
 
 }  // namespace

@@ -111,6 +111,11 @@ TEST(WholeRunWaits, EachCauseOnTheUsersSideKeepsTheShippedFileStagedAndSaysWhy) 
       EXPECT_EQ(line->event, row.event);
       EXPECT_EQ(line->Field("reason"), row.reason);
       EXPECT_TRUE(line->Has("path")) << "the user's file is not named";
+      // A missing folder names the setting that gave it.
+      if (std::string(row.reason) == "folder_missing") {
+        const bool lists = std::string(staged).find("LClists") != std::string::npos;
+        EXPECT_EQ(line->Field("setting"), lists ? "LCPATH" : "WOODPATH");
+      }
     }
     if (row.staged.empty() && *row.userFile) {
       const LogLine* line = LineNaming(block, "path", p, row.userFile);

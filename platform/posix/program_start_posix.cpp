@@ -1,5 +1,6 @@
 // The program's arguments and folder on POSIX.
 #include <limits.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <string>
@@ -19,6 +20,11 @@ std::string ProgramFolder() {
   std::string path = real;
   free(real);
   return path.substr(0, path.rfind('/') + 1);
+}
+
+bool WriteToStarter(const std::string& line) {
+  return fwrite(line.data(), 1, line.size(), stdout) == line.size() && fputc('\n', stdout) != EOF &&
+         fflush(stdout) == 0;
 }
 
 }  // namespace plat

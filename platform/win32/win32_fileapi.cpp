@@ -24,15 +24,47 @@ namespace {
 ::FILETIME ToWin(const FILETIME& t) { return ::FILETIME{t.dwLowDateTime, t.dwHighDateTime}; }
 FILETIME FromWin(const ::FILETIME& t) { return FILETIME{t.dwLowDateTime, t.dwHighDateTime}; }
 
-BOOL WinMoveFileExA(const char* existing, const char* newName, DWORD flags) {
-  return ::MoveFileExA(existing, newName, flags);
+// Whether the system takes paths beyond MAX_PATH in this process: Windows
+// 10 1607 and later, with long paths enabled and our manifest's
+// longPathAware.
+bool LongPathsEnabled() {
+  static const bool enabled = [] {
+    const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
+    if (!ntdll) return false;
+    void* const found = reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlAreLongPathsEnabled"));
+    if (!found) return false;
+    return reinterpret_cast<BOOLEAN(WINAPI*)()>(found)() != 0;
+  }();
+  return enabled;
 }
-BOOL WinDeleteFileA(const char* path) { return ::DeleteFileA(path); }
-BOOL WinSetFileAttributesA(const char* path, DWORD attributes) { return ::SetFileAttributesA(path, attributes); }
+
+// A path the system refuses for its length fails as "path not found",
+// which would send the user looking for a folder that is there: it is
+// told as too long. `limit` is the call's own (MAX_PATH, less 12 for a
+// folder to be made). Gives `result` as it is.
+template <typename Result>
+Result TooLongIfSo(Result result, std::size_t limit, const char* path, const char* other = nullptr) {
+  if (::GetLastError() != ERROR_PATH_NOT_FOUND || LongPathsEnabled()) return result;
+  if (std::strlen(path) >= limit || (other && std::strlen(other) >= limit)) ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  return result;
+}
+
+BOOL WinMoveFileExA(const char* existing, const char* newName, DWORD flags) {
+  const BOOL moved = ::MoveFileExA(existing, newName, flags);
+  return moved ? moved : TooLongIfSo(moved, MAX_PATH, existing, newName);
+}
+BOOL WinDeleteFileA(const char* path) {
+  const BOOL deleted = ::DeleteFileA(path);
+  return deleted ? deleted : TooLongIfSo(deleted, MAX_PATH, path);
+}
+BOOL WinSetFileAttributesA(const char* path, DWORD attributes) {
+  const BOOL set = ::SetFileAttributesA(path, attributes);
+  return set ? set : TooLongIfSo(set, MAX_PATH, path);
+}
 
 BOOL WinGetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS, WIN32_FILE_ATTRIBUTE_DATA* data) {
   ::WIN32_FILE_ATTRIBUTE_DATA d;
-  if (!::GetFileAttributesExA(path, ::GetFileExInfoStandard, &d)) return 0;
+  if (!::GetFileAttributesExA(path, ::GetFileExInfoStandard, &d)) return TooLongIfSo(0, MAX_PATH, path);
   data->dwFileAttributes = d.dwFileAttributes;
   data->ftCreationTime = FromWin(d.ftCreationTime);
   data->ftLastAccessTime = FromWin(d.ftLastAccessTime);
@@ -52,7 +84,8 @@ void CopyFindData(const ::WIN32_FIND_DATAA& from, WIN32_FIND_DATAA* to) {
 HANDLE WinFindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
   ::WIN32_FIND_DATAA d;
   ::HANDLE h = ::FindFirstFileA(pattern, &d);
-  if (h != INVALID_HANDLE_VALUE) CopyFindData(d, data);
+  if (h == INVALID_HANDLE_VALUE) return TooLongIfSo(h, MAX_PATH, pattern);
+  CopyFindData(d, data);
   return h;
 }
 
@@ -64,14 +97,21 @@ BOOL WinFindNextFileA(HANDLE search, WIN32_FIND_DATAA* data) {
 }
 
 BOOL WinFindClose(HANDLE search) { return ::FindClose(search); }
-BOOL WinCreateDirectoryA(const char* path, void*) { return ::CreateDirectoryA(path, nullptr); }
-BOOL WinRemoveDirectoryA(const char* path) { return ::RemoveDirectoryA(path); }
+BOOL WinCreateDirectoryA(const char* path, void*) {
+  const BOOL made = ::CreateDirectoryA(path, nullptr);
+  return made ? made : TooLongIfSo(made, MAX_PATH - 12, path);
+}
+BOOL WinRemoveDirectoryA(const char* path) {
+  const BOOL removed = ::RemoveDirectoryA(path);
+  return removed ? removed : TooLongIfSo(removed, MAX_PATH, path);
+}
 
 HANDLE WinCreateFileA(const char* path, DWORD access, DWORD disposition) {
   // Readers share with readers; a writer shares with nobody. Without
   // FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened.
   const DWORD share = (access & GENERIC_WRITE) ? 0 : FILE_SHARE_READ;
-  return ::CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const ::HANDLE h = ::CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return h != INVALID_HANDLE_VALUE ? h : TooLongIfSo(h, MAX_PATH, path);
 }
 
 BOOL WinReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
@@ -125,7 +165,8 @@ DWORD WinGetFullPathNameA(const char* path, DWORD bufferLength, char* buffer, ch
 DWORD WinGetCurrentDirectoryA(DWORD bufferLength, char* buffer) { return ::GetCurrentDirectoryA(bufferLength, buffer); }
 
 BOOL WinCreateHardLinkA(const char* newName, const char* existing) {
-  return ::CreateHardLinkA(newName, existing, nullptr);
+  const BOOL linked = ::CreateHardLinkA(newName, existing, nullptr);
+  return linked ? linked : TooLongIfSo(linked, MAX_PATH, newName, existing);
 }
 
 // Nothing to do: NTFS journals its metadata, so a name it has made needs no

@@ -38,7 +38,7 @@ TEST(RunStatusKilled, AKilledRunIsInterruptedUntilTheNextRunEnds) {
     EXPECT_EQ(said.code, 3) << said.text();
     const std::string want = *flag ? "\"state\":\"interrupted\"" : "interrupted run=1 ";
     EXPECT_NE(said.text().find(want), std::string::npos) << said.text();
-    EXPECT_NE(said.text().find(*flag ? "\"source\":\"marker\"" : "from=marker"), std::string::npos) << said.text();
+    EXPECT_NE(said.text().find(*flag ? "\"source\":\"marker\"" : "source=marker"), std::string::npos) << said.text();
   }
   // The killed run's folder lists as interrupted, its changes so far shown.
   const ToolSaid list = RunTool(p, {"list"});

@@ -4,6 +4,9 @@
 #include "app/restore_tool.h"
 #include "fileservices/run_folder.h"
 #include "fileservices/run_store.h"
+#include <gtest/gtest.h>
+
+#include "tests/support/json_schema_check.h"
 #include "tests/support/temp_dir.h"
 
 std::string ToolSaid::text() const {
@@ -16,6 +19,14 @@ ToolSaid RunTool(const std::string& programDir, std::vector<std::string> args) {
   args.insert(args.begin(), "kelmdbrestore");
   ToolSaid said;
   said.code = RunRestoreTool(args, programDir, [&](const std::string& line) { said.lines.push_back(line); });
+  // Every JSON object the commands give is held to its schema.
+  bool json = false;
+  for (const std::string& arg : args) json = json || arg == "--json";
+  const std::string command = args.size() > 1 ? args[1] : "";
+  if (json && (command == "status" || command == "list" || command == "show") && said.code != 64) {
+    for (const std::string& line : said.lines)
+      EXPECT_EQ(JsonSchemaProblems(line, command), "") << line;
+  }
   return said;
 }
 
