@@ -17,13 +17,29 @@ std::string JoinedArguments(const std::vector<std::string>& args) {
   return joined;
 }
 
-RunLogLine EntryLine(const LocalTime& when, const EntryReport& e) {
-  const char* event = e.fate == EntryFate::kRestored ? "restored" : e.fate == EntryFate::kLeft ? "left" : "failed";
+// A backup left because the file it backs up is left is kept: it may hold
+// the only other copy of that file's bytes before the run.
+bool Kept(const EntryReport& e) { return e.fate == EntryFate::kLeft && e.reason == LeftReason::kBackupOfLeftFile; }
+
+// The command that hands back a left file's bytes from before the run.
+std::string GetCommand(const std::string& run, const std::string& path) {
+  RunFolderId id;
+  const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
+  const bool quoted = path.find(' ') != std::string::npos;
+  return "kelmdbrestore get " + number + " " + (quoted ? "\"" + path + "\"" : path);
+}
+
+RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryReport& e) {
+  const char* event = e.fate == EntryFate::kRestored ? "restored"
+                      : Kept(e)                      ? "kept"
+                      : e.fate == EntryFate::kLeft   ? "left"
+                                                     : "failed";
   RunLogLine line(when, event);
   line.Field("path", e.path).Field("entry", static_cast<std::int64_t>(e.number)).Field("action",
                                                                                       JournalActionWord(e.action));
   if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
+  if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommand(run, e.path));
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
 }
@@ -55,19 +71,20 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
                       .Field("run", run));
   for (const std::string& path : report.tempFilesRemoved)
     lines.push_back(RunLogLine(ended, "removed").Field("path", path).Field("what", "temporary_file"));
-  std::int64_t restored = 0, left = 0, earlier = 0;
+  std::int64_t restored = 0, left = 0, kept = 0, earlier = 0;
   for (const EntryReport& e : report.entries) {
     if (e.earlier) {
       ++earlier;
       continue;
     }
-    lines.push_back(EntryLine(ended, e));
+    lines.push_back(EntryLine(ended, run, e));
     if (e.fate == EntryFate::kRestored) ++restored;
-    if (e.fate == EntryFate::kLeft) ++left;
+    if (e.fate == EntryFate::kLeft) ++(Kept(e) ? kept : left);
   }
   RunLogLine end(ended, "end");
   end.Field("run", run).Field("result", RestoreResultWord(report.result));
   end.Field("restored", restored).Field("left", left);
+  if (kept > 0) end.Field("kept", kept);
   if (earlier > 0) end.Field("earlier", earlier);
   if (!report.failure.empty()) {
     end.Field("reason", report.failure);

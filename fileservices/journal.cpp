@@ -43,6 +43,7 @@ bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
     if (!ParseHashText(word, &after)) return false;
     entry->after = after;
   }
+  if (r->Next("backup_of") && (!r->Take("backup_of", &entry->backupOf) || entry->backupOf.empty())) return false;
   return r->AllTaken();
 }
 
@@ -106,6 +107,7 @@ std::string JournalEntryLine(const JournalEntry& entry) {
   }
   PutJournalField(&line, "copy", entry.copyName);
   PutJournalField(&line, "after", entry.after ? HashText(*entry.after) : "absent");
+  if (!entry.backupOf.empty()) PutJournalField(&line, "backup_of", entry.backupOf);
   return SealJournalLine(line);
 }
 

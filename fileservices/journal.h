@@ -8,6 +8,8 @@
 //     size=120 time=132... readonly=no hash=<32 hex> copy=000003
 //     after=<32 hex> crc=<16 hex>
 //   entry n=4 action=installed path=... before=absent copy="" after=<32 hex> crc=...
+//   entry n=5 action=backup_written path=...\\a.BAK before=absent copy="" after=<32 hex>
+//     backup_of=...\\a.fil crc=...
 //   done n=3 crc=...
 // (one line each). `crc` is the XXH3-64 of the line's bytes before " crc=".
 // A run stopped while writing a line leaves its last line torn: a last line
@@ -58,6 +60,7 @@ struct JournalEntry {
   PreRunState before;
   std::string copyName;              // the pre-run copy in the run folder; "" when none
   std::optional<ContentHash> after;  // the file's hash after the change; none when it is gone
+  std::string backupOf;              // backup_written: the file it is a backup of; "" otherwise
   bool done = false;                 // a done line follows (read only, never written here)
 };
 

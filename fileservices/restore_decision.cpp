@@ -7,18 +7,7 @@
 
 namespace {
 
-// A path as a key: separators alike, letters folded, no trailing separator.
-std::string PathKey(const std::string& path) {
-  std::string key;
-  for (char c : path) {
-    const char d = c == '\\' ? '/' : plat::FoldCase(c);
-    if (d == '/' && !key.empty() && key.back() == '/') continue;
-    key += d;
-  }
-  while (key.size() > 1 && key.back() == '/') key.pop_back();
-  return key;
-}
-
+std::string PathKey(const std::string& path) { return RestorePathKey(path); }
 
 bool IsPresent(const PreRunState& before) { return before.present; }
 
@@ -39,6 +28,17 @@ RestoreDecision Step(RestoreStep step) { return RestoreDecision{step, LeftReason
 RestoreDecision Left(LeftReason reason) { return RestoreDecision{RestoreStep::kLeave, reason}; }
 
 }  // namespace
+
+std::string RestorePathKey(const std::string& path) {
+  std::string key;
+  for (char c : path) {
+    const char d = c == '\\' ? '/' : plat::FoldCase(c);
+    if (d == '/' && !key.empty() && key.back() == '/') continue;
+    key += d;
+  }
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
 
 const char* RestoreStepWord(RestoreStep step) {
   switch (step) {

@@ -38,6 +38,10 @@ struct RestoreDecision {
   LeftReason reason = LeftReason::kNone;  // kLeave: why
 };
 
+// A path as a key for comparing paths: separators alike, letters folded,
+// no trailing separator.
+std::string RestorePathKey(const std::string& path);
+
 // The decision by the path alone: the file as before the entry's change
 // (its flag and time are set back), as the change left it (put back), or
 // neither (left: changed since). kWriteCopy is still subject to the copy

@@ -16,6 +16,7 @@ const ReasonName kReasons[] = {
     {LeftReason::kChangedSince, "changed_since"},
     {LeftReason::kCopyMissing, "copy_missing"},
     {LeftReason::kCopyChanged, "copy_changed"},
+    {LeftReason::kBackupOfLeftFile, "backup_of_left_file"},
 };
 
 bool ParseReason(const std::string& word, LeftReason* reason) {

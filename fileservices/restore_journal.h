@@ -39,8 +39,11 @@ enum class LeftReason {
   kChangedSince,  // the file is neither as the run left it nor as before
   kCopyMissing,   // the pre-run copy is not in the run folder
   kCopyChanged,   // the pre-run copy does not hold the bytes it was made of
+  kBackupOfLeftFile,  // a backup of a file that is left: it is kept, since it may
+                      // hold the only other copy of that file's pre-run bytes
 };
-// "changed_since", "copy_missing", "copy_changed" ("" for kNone).
+// "changed_since", "copy_missing", "copy_changed", "backup_of_left_file"
+// ("" for kNone).
 const char* LeftReasonWord(LeftReason reason);
 
 // What became of one entry.

@@ -90,7 +90,7 @@ bool RunJournal::MakeFolder() {
 }
 
 FileError RunJournal::Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
-                            std::uint64_t* number) {
+                            std::uint64_t* number, const std::string& backupOf) {
   *number = 0;
   if (!failure_.none()) return failure_;
 
@@ -98,6 +98,7 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
   entry.action = action;
   entry.path = FullPath(path);
   entry.after = after;
+  if (!backupOf.empty()) entry.backupOf = FullPath(backupOf);
   // What is there now, read before anything is written: a file that cannot
   // be read stops its change, not the journal.
   FileFacts facts;

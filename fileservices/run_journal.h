@@ -45,9 +45,10 @@ class RunJournal {
   // flag cleared takes the file's own).
   // Gives none, and the entry's number in `number`; or why not, the change
   // then not to be made: the file could not be read (its own error), or the
-  // journal could not be written (kNoJournal).
+  // journal could not be written (kNoJournal). A backup names the file it
+  // is a backup of in `backupOf`.
   FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
-                  std::uint64_t* number);
+                  std::uint64_t* number, const std::string& backupOf = std::string());
   // The hash of `path`'s content, learnt while copying it, with the facts
   // it had before: the next entry for `path` takes it instead of reading the
   // file again, as long as its size and time are still those.

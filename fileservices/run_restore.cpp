@@ -141,6 +141,25 @@ const char* RestoreResultWord(RestoreResult result) {
   return "result";
 }
 
+bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
+                    std::string* copyName) {
+  const std::string key = RestorePathKey(path);
+  const JournalEntry* first = nullptr;
+  for (const JournalEntry& e : entries) {
+    if (RestorePathKey(e.path) != key) continue;
+    if (!first) {
+      first = &e;
+      if (!e.before.present) return false;
+    }
+    if (!e.copyName.empty() && e.before.present && e.before.hash == first->before.hash) {
+      *before = first->before;
+      *copyName = e.copyName;
+      return true;
+    }
+  }
+  return false;
+}
+
 RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options) {
   RestoreReport report;
   std::vector<JournalEntry> entries;
@@ -175,6 +194,10 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   RemoveTempFiles(entries, runDir, &view, &report);
 
   bool anyLeft = record.anyLeft();
+  // The files left so far (by RestorePathKey): a backup of one of them is
+  // kept. A file's changes come after its backup's in the journal, so they
+  // are decided first.
+  std::set<std::string> leftPaths;
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
     EntryReport r;
     r.number = e->number;
@@ -184,13 +207,19 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       r.earlier = true;
       r.fate = handled->restored() ? EntryFate::kRestored : EntryFate::kLeft;
       r.reason = handled->left;
+      if (!handled->restored()) leftPaths.insert(RestorePathKey(e->path));
       report.entries.push_back(r);
       continue;
     }
     PathNow now;
     RestoreDecision decision;
     FileError why;
-    bool carried = DecideEntry(*e, runDir, view, &now, &decision, &why);
+    bool carried = true;
+    if (!e->backupOf.empty() && leftPaths.count(RestorePathKey(e->backupOf)) != 0) {
+      decision = LeftFor(LeftReason::kBackupOfLeftFile);
+    } else {
+      carried = DecideEntry(*e, runDir, view, &now, &decision, &why);
+    }
     if (carried && !dryRun) carried = Carry(*e, runDir, now, &decision, &why);
     r.step = decision.step;
     if (!carried) {
@@ -200,9 +229,17 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       report.result = RestoreResult::kFailed;
       return report;
     }
-    view.Assume(e->path, StateAfter(*e, decision, now));
+    // A kept backup was not looked at: what the view has for it stands.
+    if (decision.reason != LeftReason::kBackupOfLeftFile) view.Assume(e->path, StateAfter(*e, decision, now));
     r.fate = decision.step == RestoreStep::kLeave ? EntryFate::kLeft : EntryFate::kRestored;
     r.reason = decision.reason;
+    if (r.fate == EntryFate::kLeft) {
+      leftPaths.insert(RestorePathKey(e->path));
+      PreRunState before;
+      std::string copyName;
+      r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
+                     Probe(runDir + copyName) == Presence::kFile;
+    }
     anyLeft = anyLeft || r.fate == EntryFate::kLeft;
     report.entries.push_back(r);
     if (!dryRun && !journal.Handled(HandledEntry{e->number, decision.reason}))

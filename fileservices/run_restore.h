@@ -38,6 +38,8 @@ struct EntryReport {
   LeftReason reason = LeftReason::kNone;  // kLeft: why
   FileError error;                        // kFailed: why
   bool earlier = false;                   // handled by an earlier restore that was stopped
+  bool preRunCopy = false;                // kLeft: the run folder holds a copy of the
+                                          // path's bytes before the run (see FindPreRunCopy)
 };
 
 enum class RestoreResult {
@@ -63,6 +65,13 @@ struct RestoreReport {
   // The run had been restored already: nothing was done.
   bool alreadyEnded = false;
 };
+
+// The bytes a path had before the run, as its first entry in `entries`
+// found them, and the pre-run copy in the run folder that holds them (an
+// entry's copy of the same path with the same before). False when the
+// path had no file before the run, or no entry of it kept a copy.
+bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
+                    std::string* copyName);
 
 // Restores the run in `runDir` (with its separator).
 RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options = RestoreOptions());

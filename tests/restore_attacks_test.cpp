@@ -1,0 +1,158 @@
+// A restore cannot make things worse: a table of what bad luck and an
+// attacker do to a real run (its copies, its journal, the user's files)
+// before `kelmdbrestore restore`, each row with the restore's lines, its
+// exit code and what must be on the disk after it. After every row, each
+// entry's pre-run content is at its path or in a file the restore named.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/restore_tool.h"
+#include "fileservices/content_hash.h"
+#include "fileservices/journal.h"
+#include "fileservices/log_value.h"
+#include "fileservices/run_store.h"
+#include "tests/support/paths.h"
+#include "tests/support/pre_run_content.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// A real run over the old user's sample ("3 1": merges, backups, reset
+// region files), and what its run folder holds.
+class Situation {
+ public:
+  explicit Situation(const std::string& p) : p_(p) {
+    RunLikeTheInstaller(p, LayFreshSampleInstallation(p, SampleScenario::kOldUserCopy));
+    const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+    EXPECT_EQ(runs.size(), 1u);
+    if (!runs.empty()) runDir_ = RunsDir(p) + runs.front() + "\\";
+    FileError error;
+    std::string problem;
+    EXPECT_EQ(ReadJournal(runDir_ + kJournalName, &entries_, &error, &problem), JournalRead::kRead) << problem;
+  }
+
+  const std::string& p() const { return p_; }
+  const std::string& runDir() const { return runDir_; }
+  const std::vector<JournalEntry>& entries() const { return entries_; }
+
+  // The entry of `action` on the file whose path ends in `tail`.
+  JournalEntry Entry(const std::string& tail, JournalAction action) const {
+    for (const JournalEntry& e : entries_)
+      if (e.action == action && PathEndsWith(e.path, tail, true)) return e;
+    ADD_FAILURE() << "no " << JournalActionWord(action) << " entry for " << tail;
+    return JournalEntry{};
+  }
+  std::string CopyOf(const std::string& tail, JournalAction action) const {
+    return runDir_ + Entry(tail, action).copyName;
+  }
+
+ private:
+  std::string p_;
+  std::string runDir_;
+  std::vector<JournalEntry> entries_;
+};
+
+// A line the restore must print: its event, the end of its path and its
+// reason ("" for none).
+struct Said {
+  const char* event;
+  const char* pathTail;
+  const char* reason;
+};
+
+struct Row {
+  const char* situation;
+  std::function<void(const Situation&)> tamper;
+  std::vector<Said> lines;
+  int exitCode;
+  // What must be on the disk after the restore; none when the lines say it.
+  std::function<void(const Situation&)> after;
+};
+
+bool Printed(const std::string& output, const Said& said) {
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = output.find('\n', start)) != std::string::npos; start = lf + 1) {
+    const std::string line = output.substr(start, lf - start);
+    const std::string event = std::string(said.event) + " ";
+    LogFields fields;
+    if (line.rfind(event, 0) != 0 || !ParseLogFields(line.substr(event.size()), &fields)) continue;
+    bool path = false, reason = *said.reason == '\0';
+    for (const auto& [key, value] : fields) {
+      if (key == "path" && PathEndsWith(value, said.pathTail, true)) path = true;
+      if (key == "reason" && value == said.reason) reason = true;
+    }
+    if (path && reason) return true;
+  }
+  return false;
+}
+
+// Whether the file at `path` holds the bytes of `hash`.
+bool Holds(const std::string& path, const ContentHash& hash) {
+  ContentHash held;
+  FileError error;
+  return HashFile(path, &held, &error) && held == hash;
+}
+
+// The user's gen_db32.fil before the run is in its backup, which stays.
+void MergedFileKeptInItsBackup(const Situation& s) {
+  EXPECT_TRUE(Holds(s.p() + "gen_db32.BAK", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
+}
+
+const std::vector<Row>& Rows() {
+  static const std::vector<Row> rows = {
+      {"the merged file's pre-run copy removed",
+       [](const Situation& s) { RemoveTree(s.CopyOf("gen_db32.fil", JournalAction::kMerged)); },
+       {{"left", "gen_db32.fil", "copy_missing"}, {"kept", "gen_db32.BAK", "backup_of_left_file"}},
+       1,
+       MergedFileKeptInItsBackup},
+      {"the merged file's pre-run copy truncated",
+       [](const Situation& s) {
+         const std::string copy = s.CopyOf("gen_db32.fil", JournalAction::kMerged);
+         const std::string bytes = ReadBytes(copy);
+         RemoveTree(copy);
+         WriteBytes(copy, bytes.substr(0, bytes.size() / 2));
+       },
+       {{"left", "gen_db32.fil", "copy_changed"}, {"kept", "gen_db32.BAK", "backup_of_left_file"}},
+       1,
+       MergedFileKeptInItsBackup},
+      {"the user's file changed since the run, with a backup entry",
+       [](const Situation& s) {
+         const std::string lib = s.p() + "libs/ml_lib32.fil";
+         WriteBytes(lib, ReadBytes(lib) + "edited");
+       },
+       {{"left", "ml_lib32.fil", "changed_since"}, {"kept", "ml_lib32.BAK", "backup_of_left_file"}},
+       1,
+       [](const Situation& s) {
+         const JournalEntry merged = s.Entry("ml_lib32.fil", JournalAction::kMerged);
+         EXPECT_TRUE(Holds(s.p() + "libs/ml_lib32.BAK", merged.before.hash));
+         // The rest of the run is put back: the merged shape database is
+         // the user's again.
+         EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
+       }},
+  };
+  return rows;
+}
+
+TEST(RestoreAttacks, ARestoreNeverMakesThingsWorse) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.situation);
+    TempDir dir;
+    const Situation s(dir / "KELM 2D/");
+    row.tamper(s);
+    std::string output;
+    const int code = RunRestoreTool({"kelmdbrestore", "restore"}, s.p(),
+                                    [&](const std::string& line) { output += line + "\n"; });
+    EXPECT_EQ(code, row.exitCode) << output;
+    for (const Said& said : row.lines)
+      EXPECT_TRUE(Printed(output, said)) << said.event << " " << said.pathTail << " " << said.reason << "\n"
+                                         << output;
+    if (row.after) row.after(s);
+    EXPECT_EQ(PreRunContentNotNamed(s.p(), {output}), "") << output;
+  }
+}
+
+}  // namespace
