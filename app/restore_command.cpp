@@ -39,6 +39,7 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
                                                                                       JournalActionWord(e.action));
   if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
+  if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
   if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommand(run, e.path));
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
@@ -69,9 +70,21 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
                       .Field("args", JoinedArguments(a.args))
                       .Field("program_dir", a.programDir)
                       .Field("run", run));
+  // A dry run says where the restore may act.
+  if (dryRun)
+    for (const RunFolderUse& f : report.folders)
+      lines.push_back(RunLogLine(ended, "folder").Field("what", f.what).Field("path", f.path));
+  // A damaged line of the journal: the path it seems to name cannot be
+  // judged and is left, with every entry on it.
+  for (const DamagedLine& d : report.damagedLines) {
+    RunLogLine line(ended, "left");
+    if (!d.path.empty()) line.Field("path", d.path);
+    line.Field("line", static_cast<std::int64_t>(d.line)).Field("reason", "entry_damaged");
+    lines.push_back(line);
+  }
   for (const std::string& path : report.tempFilesRemoved)
     lines.push_back(RunLogLine(ended, "removed").Field("path", path).Field("what", "temporary_file"));
-  std::int64_t restored = 0, left = 0, kept = 0, earlier = 0;
+  std::int64_t restored = 0, left = 0, kept = 0, earlier = 0, outside = 0;
   for (const EntryReport& e : report.entries) {
     if (e.earlier) {
       ++earlier;
@@ -80,18 +93,24 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     lines.push_back(EntryLine(ended, run, e));
     if (e.fate == EntryFate::kRestored) ++restored;
     if (e.fate == EntryFate::kLeft) ++(Kept(e) ? kept : left);
+    if (e.fate == EntryFate::kLeft && e.reason == LeftReason::kOutsideRunFolders) ++outside;
   }
   RunLogLine end(ended, "end");
   end.Field("run", run).Field("result", RestoreResultWord(report.result));
   end.Field("restored", restored).Field("left", left);
   if (kept > 0) end.Field("kept", kept);
+  if (outside > 0) end.Field("outside_run_folders", outside);
+  if (!report.damagedLines.empty()) end.Field("damaged_lines", static_cast<std::int64_t>(report.damagedLines.size()));
   if (earlier > 0) end.Field("earlier", earlier);
   if (!report.failure.empty()) {
     end.Field("reason", report.failure);
     if (!report.error.none()) end.Error(report.error);
   }
   if (report.result == RestoreResult::kFailed) end.Field("note", "nothing is lost; run it again");
-  if (report.result == RestoreResult::kPartial) end.Field("note", "files changed since the run were left as they are");
+  if (report.result == RestoreResult::kPartial)
+    end.Field("note", outside > 0 || !report.damagedLines.empty()
+                          ? "files were left as they are: each left line says why"
+                          : "files changed since the run were left as they are");
   if (dryRun) {
     end.Field("dry_run", "yes");
   } else {

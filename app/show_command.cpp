@@ -140,6 +140,8 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
   else if (!problem.empty())
     out(RunLogLine(LocalTime{}, "journal").Field("problem", problem).body());
   if (shown.kept) {
+    for (const RunFolderUse& f : shown.kept->folders)
+      out(RunLogLine(LocalTime{}, "folder").Field("what", f.what).Field("path", f.path).body());
     for (const JournalEntry& e : shown.kept->entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
       line.Field("path", e.path);
@@ -191,6 +193,15 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
   o.Text("args", shown.block ? shown.block->start().Field("args") : "");
   o.Text("state", RunState(shown)).Text("result", ResultOf(shown));
   o.Text("journal_problem", shown.kept && !shown.kept->journalProblem.empty() ? shown.kept->journalProblem : problem);
+  std::vector<std::string> folders;
+  if (shown.kept) {
+    for (const RunFolderUse& f : shown.kept->folders) {
+      JsonObject fo;
+      fo.Text("what", f.what).Text("path", f.path);
+      folders.push_back(fo.text());
+    }
+  }
+  o.Raw("folders", JsonArray(folders));
   o.Raw("changes", JsonArray(changes)).Raw("waiting", JsonArray(waiting));
   out(o.text());
 }

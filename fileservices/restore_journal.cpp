@@ -17,6 +17,8 @@ const ReasonName kReasons[] = {
     {LeftReason::kCopyMissing, "copy_missing"},
     {LeftReason::kCopyChanged, "copy_changed"},
     {LeftReason::kBackupOfLeftFile, "backup_of_left_file"},
+    {LeftReason::kOutsideRunFolders, "outside_run_folders"},
+    {LeftReason::kEntryDamaged, "entry_damaged"},
 };
 
 bool ParseReason(const std::string& word, LeftReason* reason) {

@@ -41,9 +41,11 @@ enum class LeftReason {
   kCopyChanged,   // the pre-run copy does not hold the bytes it was made of
   kBackupOfLeftFile,  // a backup of a file that is left: it is kept, since it may
                       // hold the only other copy of that file's pre-run bytes
+  kOutsideRunFolders,  // the path lies in none of the folders the run used
+  kEntryDamaged,       // a damaged journal line may be about the path: it cannot be judged
 };
-// "changed_since", "copy_missing", "copy_changed", "backup_of_left_file"
-// ("" for kNone).
+// "changed_since", "copy_missing", "copy_changed", "backup_of_left_file",
+// "outside_run_folders", "entry_damaged" ("" for kNone).
 const char* LeftReasonWord(LeftReason reason);
 
 // What became of one entry.

@@ -18,6 +18,12 @@ RunJournal* g_active = nullptr;
 // already (a folder made by hand, or a run whose journal was lost).
 constexpr std::uint32_t kNumbersTried = 16;
 
+// The program folder of a runs folder (both with their separators).
+std::string ProgramFolderOf(const std::string& runsDir) {
+  const std::string runs = WithoutTrailingSeparators(runsDir);
+  return runs.substr(0, runs.size() - std::string(kRunFoldersName).size());
+}
+
 FileError FlushNames(const std::string& folder) {
   if (plat::FlushFolder(WithoutTrailingSeparators(folder).c_str())) return FileError{};
   return ErrorFromCode(plat::GetLastError());
@@ -81,6 +87,13 @@ bool RunJournal::MakeFolder() {
     return false;
   }
   open_ = true;
+  std::vector<RunFolderUse> folders = runFolders_;
+  if (folders.empty()) folders.push_back(RunFolderUse{"program", ProgramFolderOf(runsDir_)});
+  for (RunFolderUse& f : folders) f.path = FullPath(f.path);
+  if (!writer_.WriteFolders(folders)) {
+    Refuse(writer_.error());
+    return false;
+  }
   flushed = FlushNames(folder());
   if (!flushed.none()) {
     Refuse(flushed);

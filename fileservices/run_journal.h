@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fileservices/clock.h"
 #include "fileservices/content_hash.h"
@@ -37,6 +38,12 @@ class RunJournal {
   // "log" when the folder is made, so that a run stopped on the way still
   // says what it was.
   void SetLogStart(const std::string& line) { logStart_ = line; }
+
+  // The folders the run uses (the program folder first), recorded in the
+  // journal before its first entry: a restore acts only inside them. Only
+  // those set before the first change count; with none set, the program
+  // folder alone is recorded.
+  void SetRunFolders(const std::vector<RunFolderUse>& folders) { runFolders_ = folders; }
 
   // Enters a change to the file (or folder) `path` before it is made:
   // records what is there now, makes the pre-run copy when the change alters
@@ -77,6 +84,7 @@ class RunJournal {
   LocalTime started_;
   std::string folderName_;
   std::string logStart_;
+  std::vector<RunFolderUse> runFolders_;
   JournalWriter writer_;
   bool open_ = false;
   std::uint64_t next_ = 1;

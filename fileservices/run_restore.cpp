@@ -1,5 +1,6 @@
 #include "fileservices/run_restore.h"
 
+#include <map>
 #include <set>
 
 #include "fileservices/file_ops.h"
@@ -160,18 +161,51 @@ bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string&
   return false;
 }
 
+bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders) {
+  const std::string key = RestorePathKey(path);
+  // No part may lead out of a folder, nor into the runs folder.
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t slash = key.find('/', start);
+    if (slash == std::string::npos) slash = key.size();
+    const std::string part = key.substr(start, slash - start);
+    if (part == "." || part == ".." || part == RestorePathKey(kRunFoldersName)) return false;
+    start = slash + 1;
+  }
+  for (const RunFolderUse& f : folders) {
+    std::string folder = RestorePathKey(f.path);
+    if (folder.empty()) continue;
+    if (key == folder) return true;
+    if (folder.back() != '/') folder += '/';
+    if (key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0) return true;
+  }
+  return false;
+}
+
 RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options) {
   RestoreReport report;
-  std::vector<JournalEntry> entries;
+  JournalContents contents;
   FileError error;
   std::string problem;
   // A run stopped before its journal's first line changed nothing.
-  switch (ReadJournal(runDir + kJournalName, &entries, &error, &problem)) {
+  switch (ReadJournalContents(runDir + kJournalName, &contents, &error)) {
     case JournalRead::kRead:
-    case JournalRead::kMissing: break;
+    case JournalRead::kMissing:
+    case JournalRead::kDamaged: break;
     case JournalRead::kFailed: return Failed(report, "the run's journal cannot be read", error);
-    case JournalRead::kDamaged: return Failed(report, "the run's journal is damaged: " + problem, error);
   }
+  const std::vector<JournalEntry>& entries = contents.entries;
+  report.folders = contents.folders;
+  report.damagedLines = contents.damaged;
+  // The paths a damaged line may be about, by key, with the line.
+  std::map<std::string, std::size_t> damagedPaths;
+  for (const DamagedLine& d : contents.damaged)
+    if (!d.path.empty()) damagedPaths.emplace(RestorePathKey(d.path), d.line);
+  // Only the entries inside the run's folders are acted on, their
+  // temporary files included.
+  std::vector<JournalEntry> inside;
+  for (const JournalEntry& e : entries)
+    if (InRunFolders(e.path, contents.folders)) inside.push_back(e);
   RestoreRecord record;
   switch (ReadRestoreJournal(runDir + kRestoreJournalName, &record, &error, &problem)) {
     case JournalRead::kRead:
@@ -191,13 +225,14 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     return Failed(report, "the restore journal cannot be written", journal.error());
 
   RestoreView view(dryRun);
-  RemoveTempFiles(entries, runDir, &view, &report);
+  RemoveTempFiles(inside, runDir, &view, &report);
 
-  bool anyLeft = record.anyLeft();
+  bool anyLeft = record.anyLeft() || !contents.damaged.empty();
   // The files left so far (by RestorePathKey): a backup of one of them is
   // kept. A file's changes come after its backup's in the journal, so they
   // are decided first.
   std::set<std::string> leftPaths;
+  for (const auto& damaged : damagedPaths) leftPaths.insert(damaged.first);
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
     EntryReport r;
     r.number = e->number;
@@ -207,7 +242,8 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       r.earlier = true;
       r.fate = handled->restored() ? EntryFate::kRestored : EntryFate::kLeft;
       r.reason = handled->left;
-      if (!handled->restored()) leftPaths.insert(RestorePathKey(e->path));
+      if (!handled->restored() && handled->left != LeftReason::kOutsideRunFolders)
+        leftPaths.insert(RestorePathKey(e->path));
       report.entries.push_back(r);
       continue;
     }
@@ -215,7 +251,13 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     RestoreDecision decision;
     FileError why;
     bool carried = true;
-    if (!e->backupOf.empty() && leftPaths.count(RestorePathKey(e->backupOf)) != 0) {
+    const auto damaged = damagedPaths.find(RestorePathKey(e->path));
+    if (damaged != damagedPaths.end()) {
+      decision = LeftFor(LeftReason::kEntryDamaged);
+      r.damagedLine = damaged->second;
+    } else if (!InRunFolders(e->path, contents.folders)) {
+      decision = LeftFor(LeftReason::kOutsideRunFolders);
+    } else if (!e->backupOf.empty() && leftPaths.count(RestorePathKey(e->backupOf)) != 0) {
       decision = LeftFor(LeftReason::kBackupOfLeftFile);
     } else {
       carried = DecideEntry(*e, runDir, view, &now, &decision, &why);
@@ -229,11 +271,14 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       report.result = RestoreResult::kFailed;
       return report;
     }
-    // A kept backup was not looked at: what the view has for it stands.
-    if (decision.reason != LeftReason::kBackupOfLeftFile) view.Assume(e->path, StateAfter(*e, decision, now));
+    // A path left unlooked at keeps what the view has for it.
+    const bool looked = decision.reason != LeftReason::kBackupOfLeftFile &&
+                        decision.reason != LeftReason::kEntryDamaged &&
+                        decision.reason != LeftReason::kOutsideRunFolders;
+    if (looked) view.Assume(e->path, StateAfter(*e, decision, now));
     r.fate = decision.step == RestoreStep::kLeave ? EntryFate::kLeft : EntryFate::kRestored;
     r.reason = decision.reason;
-    if (r.fate == EntryFate::kLeft) {
+    if (r.fate == EntryFate::kLeft && decision.reason != LeftReason::kOutsideRunFolders) {
       leftPaths.insert(RestorePathKey(e->path));
       PreRunState before;
       std::string copyName;

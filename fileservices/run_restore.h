@@ -8,6 +8,7 @@
 // handled and checks the rest by hash. The caller holds the runs' lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@ struct EntryReport {
   LeftReason reason = LeftReason::kNone;  // kLeft: why
   FileError error;                        // kFailed: why
   bool earlier = false;                   // handled by an earlier restore that was stopped
+  std::size_t damagedLine = 0;            // kEntryDamaged: the damaged line about the path
   bool preRunCopy = false;                // kLeft: the run folder holds a copy of the
                                           // path's bytes before the run (see FindPreRunCopy)
 };
@@ -56,6 +58,11 @@ struct RestoreReport {
   // Every entry, the last first; those after a failure are not reached and
   // not listed.
   std::vector<EntryReport> entries;
+  // The folders the run used, as its journal records them.
+  std::vector<RunFolderUse> folders;
+  // The journal's damaged lines: each one's path is left, with every entry
+  // on it.
+  std::vector<DamagedLine> damagedLines;
   // The temporary files left by the run (or a stopped restore) beside the
   // entries' files, removed.
   std::vector<std::string> tempFilesRemoved;
@@ -72,6 +79,10 @@ struct RestoreReport {
 // path had no file before the run, or no entry of it kept a copy.
 bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
                     std::string* copyName);
+
+// Whether `path` lies in one of the run's folders (or is one), outside its
+// runs folder, and without a "." or ".." part.
+bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders);
 
 // Restores the run in `runDir` (with its separator).
 RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options = RestoreOptions());

@@ -11,6 +11,7 @@
 
 #include "app/restore_tool.h"
 #include "fileservices/content_hash.h"
+#include "fileservices/full_path.h"
 #include "fileservices/journal.h"
 #include "fileservices/log_value.h"
 #include "fileservices/run_store.h"
@@ -25,7 +26,12 @@ namespace {
 // region files), and what its run folder holds.
 class Situation {
  public:
-  explicit Situation(const std::string& p) : p_(p) {
+  // The installation in `root` "KELM 2D/", and a folder of someone else's
+  // beside it, "outside/", with a file in it.
+  explicit Situation(const std::string& root) : p_(root + "KELM 2D/"), outside_(root + "outside/secret.txt") {
+    const std::string& p = p_;
+    MakeDirectory(root + "outside");
+    WriteBytes(outside_, "someone else's secret");
     RunLikeTheInstaller(p, LayFreshSampleInstallation(p, SampleScenario::kOldUserCopy));
     const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
     EXPECT_EQ(runs.size(), 1u);
@@ -36,6 +42,7 @@ class Situation {
   }
 
   const std::string& p() const { return p_; }
+  const std::string& outside() const { return outside_; }
   const std::string& runDir() const { return runDir_; }
   const std::vector<JournalEntry>& entries() const { return entries_; }
 
@@ -50,8 +57,32 @@ class Situation {
     return runDir_ + Entry(tail, action).copyName;
   }
 
+  // Appends a made-up entry, numbered after the run's last, with a correct
+  // check, as whoever can write the runs folder can.
+  JournalEntry Forged(JournalAction action, const std::string& path) const {
+    JournalEntry e;
+    e.number = entries_.back().number + 1;
+    e.action = action;
+    e.path = FullPath(path);
+    e.after = HashBytes(ReadBytes(path));
+    return e;
+  }
+  void Append(const JournalEntry& e) const {
+    WriteBytes(runDir_ + kJournalName, ReadBytes(runDir_ + kJournalName) + JournalEntryLine(e));
+  }
+  // Flips a byte in the journal line of `action` on `tail`, past its path.
+  void Damage(const std::string& tail, JournalAction action) const {
+    const JournalEntry e = Entry(tail, action);
+    std::string bytes = ReadBytes(runDir_ + kJournalName);
+    const std::size_t at = bytes.find("entry n=" + std::to_string(e.number) + " ");
+    ASSERT_NE(at, std::string::npos);
+    bytes[bytes.find(" after=", at) + 3] ^= 1;
+    WriteBytes(runDir_ + kJournalName, bytes);
+  }
+
  private:
   std::string p_;
+  std::string outside_;
   std::string runDir_;
   std::vector<JournalEntry> entries_;
 };
@@ -102,6 +133,9 @@ void MergedFileKeptInItsBackup(const Situation& s) {
   EXPECT_TRUE(Holds(s.p() + "gen_db32.BAK", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
 }
 
+// The file outside every folder of the run is as it was.
+void OutsideUntouched(const Situation& s) { EXPECT_EQ(ReadBytes(s.outside()), "someone else's secret"); }
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"the merged file's pre-run copy removed",
@@ -133,6 +167,61 @@ const std::vector<Row>& Rows() {
          // the user's again.
          EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
        }},
+      {"a forged out-of-tree installed entry, with a correct check",
+       [](const Situation& s) { s.Append(s.Forged(JournalAction::kInstalled, s.outside())); },
+       {{"left", "outside/secret.txt", "outside_run_folders"}},
+       1,
+       OutsideUntouched},
+      {"a forged out-of-tree replaced entry, with its copy planted",
+       [](const Situation& s) {
+         JournalEntry e = s.Forged(JournalAction::kReplaced, s.outside());
+         e.before.present = true;
+         e.before.size = 7;
+         e.before.hash = HashBytes("planted");
+         e.copyName = PreRunCopyName(e.number);
+         WriteBytes(s.runDir() + e.copyName, "planted");
+         s.Append(e);
+       },
+       {{"left", "outside/secret.txt", "outside_run_folders"}},
+       1,
+       OutsideUntouched},
+      {"a copy name that leads out of the run folder",
+       [](const Situation& s) {
+         JournalEntry e = s.Forged(JournalAction::kReplaced, s.p() + "gen_db32.fil");
+         e.before.present = true;
+         e.before.size = 21;
+         e.before.hash = HashBytes("someone else's secret");
+         e.copyName = "../../outside/secret.txt";
+         s.Append(e);
+       },
+       {{"left", "gen_db32.fil", "entry_damaged"}, {"kept", "gen_db32.BAK", "backup_of_left_file"}},
+       1,
+       [](const Situation& s) {
+         EXPECT_NE(ReadBytes(s.p() + "gen_db32.fil"), ReadBytes(s.outside()));
+         OutsideUntouched(s);
+         MergedFileKeptInItsBackup(s);
+       }},
+      {"a damaged line in the middle of the journal",
+       [](const Situation& s) { s.Damage("ml_lib32.fil", JournalAction::kMerged); },
+       {{"left", "ml_lib32.fil", "entry_damaged"}, {"kept", "ml_lib32.BAK", "backup_of_left_file"}},
+       1,
+       [](const Situation& s) {
+         EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
+       }},
+      {"a damaged complete last line",
+       [](const Situation& s) {
+         // The run's last line made its last entry (its done line gone).
+         const std::string journal = s.runDir() + kJournalName;
+         std::string bytes = ReadBytes(journal);
+         while (bytes.rfind("done ", bytes.rfind('\n', bytes.size() - 2) + 1) ==
+                bytes.rfind('\n', bytes.size() - 2) + 1)
+           bytes.erase(bytes.rfind('\n', bytes.size() - 2) + 1);
+         WriteBytes(journal, bytes);
+         s.Damage("steel_2d.def", JournalAction::kInstalled);
+       },
+       {{"left", "steel_2d.def", "entry_damaged"}},
+       1,
+       [](const Situation&) {}},
   };
   return rows;
 }
@@ -141,7 +230,7 @@ TEST(RestoreAttacks, ARestoreNeverMakesThingsWorse) {
   for (const Row& row : Rows()) {
     SCOPED_TRACE(row.situation);
     TempDir dir;
-    const Situation s(dir / "KELM 2D/");
+    const Situation s(dir.path());
     row.tamper(s);
     std::string output;
     const int code = RunRestoreTool({"kelmdbrestore", "restore"}, s.p(),

@@ -100,18 +100,25 @@ TEST_F(RestoreCommand, ALockHeldByAnotherChangesNothing) {
   EXPECT_EQ(StateDifferences(laid, FolderStates(dir_.path())), "");
 }
 
-TEST_F(RestoreCommand, ADamagedJournalChangesNothing) {
+// A damaged line leaves the file it is about as it is; every other file is
+// put back, and the exit code says done in part.
+TEST_F(RestoreCommand, ADamagedJournalLineLeavesItsFileAndTheRestIsRestored) {
   LayEveryKindOfChange(site_);
+  const auto laid = site_.States();
   RunEveryKindOfChange(site_);
+  const auto afterRun = site_.States();
   const std::string journal = RunsFolderOf(site_.prog()) + ListRunFolders(RunsFolderOf(site_.prog()))[0] + "\\journal";
   std::string bytes = ReadBytes(journal);
-  bytes[10] ^= 1;  // the first line fails its check
+  const std::size_t line = bytes.find("action=merged");
+  ASSERT_NE(line, std::string::npos);
+  bytes[bytes.rfind("\n", line) + 10] ^= 1;  // merged.fil's line fails its check
   WriteBytes(journal, bytes);
-  const auto laid = site_.States();
   std::string said;
-  EXPECT_EQ(site_.Tool({"restore"}, &said), 3);
-  EXPECT_NE(said.find("damaged"), std::string::npos) << said;
-  EXPECT_EQ(StateDifferences(laid, site_.States()), "");
+  EXPECT_EQ(site_.Tool({"restore"}, &said), 1) << said;
+  EXPECT_NE(said.find("reason=entry_damaged"), std::string::npos) << said;
+  auto expected = laid;
+  expected["merged.fil"] = afterRun.at("merged.fil");
+  EXPECT_EQ(StateDifferences(expected, site_.States()), "") << said;
 }
 
 // One line per entry in the log's words, then the result; the same lines,

@@ -8,6 +8,7 @@
 #include "fileservices/journal.h"
 #include "fileservices/log_value.h"
 #include "fileservices/restore_decision.h"
+#include "fileservices/run_restore.h"
 #include "fileservices/run_store.h"
 
 namespace {
@@ -69,13 +70,17 @@ std::string PreRunContentNotNamed(const std::string& programDir, const std::vect
   for (const std::string& name : ListRunFolders(runsDir)) {
     const std::string runDir = runsDir + name + "\\";
     if (Probe(runDir + kRestoreJournalName) != Presence::kFile) continue;
-    std::vector<JournalEntry> entries;
+    JournalContents contents;
     FileError error;
-    std::string problem;
-    if (ReadJournal(runDir + kJournalName, &entries, &error, &problem) != JournalRead::kRead) {
-      problems += name + ": the journal does not read: " + problem + "\n";
+    if (ReadJournalContents(runDir + kJournalName, &contents, &error) != JournalRead::kRead) {
+      problems += name + ": the journal does not read\n";
       continue;
     }
+    // Entries outside the run's folders are none of the run's: a restore
+    // leaves them.
+    std::vector<JournalEntry> entries;
+    for (const JournalEntry& e : contents.entries)
+      if (InRunFolders(e.path, contents.folders)) entries.push_back(e);
     RunFolderId id;
     ParseRunFolderName(name, &id);
     for (std::size_t i = 0; i < entries.size(); ++i) {

@@ -14,5 +14,6 @@
 // RunRestoreTool hands them out, or lines of the program's log). Gives ""
 // when every entry's pre-run content is somewhere named; else a line for
 // each that is not. A content the run produced itself (the same path's
-// after of an earlier entry) need not be kept.
+// after of an earlier entry) need not be kept, nor that of an entry outside
+// the run's folders (which the restore leaves alone).
 std::string PreRunContentNotNamed(const std::string& programDir, const std::vector<std::string>& outputs);
