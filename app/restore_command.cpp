@@ -4,6 +4,7 @@
 #include "app/run_log.h"
 #include "fileservices/clock.h"
 #include "fileservices/file_ops.h"
+#include "fileservices/full_path.h"
 #include "fileservices/path_rules.h"
 #include "fileservices/run_restore.h"
 #include "fileservices/run_states.h"
@@ -22,7 +23,7 @@ std::string JoinedArguments(const std::vector<std::string>& args) {
 bool Kept(const EntryReport& e) { return e.fate == EntryFate::kLeft && e.reason == LeftReason::kBackupOfLeftFile; }
 
 // The command that hands back a left file's bytes from before the run.
-std::string GetCommand(const std::string& run, const std::string& path) {
+std::string GetCommandText(const std::string& run, const std::string& path) {
   RunFolderId id;
   const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
   const bool quoted = path.find(' ') != std::string::npos;
@@ -40,7 +41,7 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
   if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
   if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
-  if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommand(run, e.path));
+  if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommandText(run, e.path));
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
 }
@@ -70,10 +71,9 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
                       .Field("args", JoinedArguments(a.args))
                       .Field("program_dir", a.programDir)
                       .Field("run", run));
-  // A dry run says where the restore may act.
-  if (dryRun)
-    for (const RunFolderUse& f : report.folders)
-      lines.push_back(RunLogLine(ended, "folder").Field("what", f.what).Field("path", f.path));
+  // Where the restore may act.
+  for (const RunFolderUse& f : report.folders)
+    lines.push_back(RunLogLine(ended, "folder").Field("what", f.what).Field("path", f.path));
   // A damaged line of the journal: the path it seems to name cannot be
   // judged and is left, with every entry on it.
   for (const DamagedLine& d : report.damagedLines) {
@@ -164,5 +164,59 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
       out("stopped: run " + runs[i].name + ": " + runs[i].problem + "; nothing was changed");
       return kToolFailed;
   }
+  return kToolFailed;
+}
+
+namespace {
+
+// "<name>.before-run-N<ext>" beside `path`.
+std::string BesideName(const std::string& path, std::uint32_t run) {
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::size_t dot = path.rfind('.');
+  const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string tag = ".before-run-" + std::to_string(run);
+  return ext ? path.substr(0, dot) + tag + path.substr(dot) : path + tag;
+}
+
+}  // namespace
+
+int GetCommand(const ToolArguments& a, const ToolOutput& out) {
+  if (a.operands.size() != 2) {
+    out("kelmdbrestore: get needs a run and a path");
+    return kToolBadUsage;
+  }
+  const std::string runsDir = RunsDir(a.programDir);
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  const RunFolderState* run = nullptr;
+  for (const RunFolderState& r : runs)
+    if (NamesRun(a.operands[0], r)) run = &r;
+  if (!run) {
+    out("nothing to get: there is no run " + a.operands[0]);
+    return kToolNothing;
+  }
+  const std::string path = FullPath(a.operands[1]);
+  const auto given = a.values.find("--to");
+  const std::string to = given != a.values.end() ? FullPath(given->second) : BesideName(path, run->sequence);
+  FileError error;
+  const std::string runText = "run " + std::to_string(run->sequence);
+  switch (HandBackPreRunCopy(runsDir + run->name + "\\", path, to, &error)) {
+    case HandBack::kWritten:
+      out(RunLogLine(LocalTime{}, "written").Field("path", to).Field("from", path).Field("as_before_run",
+                                                                                          run->sequence).body());
+      return kToolDone;
+    case HandBack::kNotInRun: out("nothing to get: " + runText + " did not change " + path); return kToolNothing;
+    case HandBack::kNoneBefore: out("nothing to get: " + path + " was not there before " + runText); return kToolNothing;
+    case HandBack::kNoCopy:
+      out("nothing to get: " + runText + " keeps no copy of " + path + " as it was before it");
+      return kToolNothing;
+    case HandBack::kCopyChanged:
+      out("not written: the copy " + runText + " keeps of " + path + " no longer holds the bytes it was made of");
+      return kToolFailed;
+    case HandBack::kTargetThere:
+      out("not written: " + to + " is there already and is not overwritten; give another file with --to");
+      return kToolFailed;
+    case HandBack::kFailed: break;
+  }
+  out("not written: " + to + " (" + ErrorText(error) + ")");
   return kToolFailed;
 }

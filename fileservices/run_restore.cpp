@@ -2,8 +2,10 @@
 
 #include <map>
 #include <set>
+#include <vector>
 
 #include "fileservices/file_ops.h"
+#include "fileservices/content_hash.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/flag_and_time.h"
 #include "fileservices/folder_search.h"
@@ -17,20 +19,62 @@ namespace {
 
 RestoreDecision LeftFor(LeftReason reason) { return RestoreDecision{RestoreStep::kLeave, reason}; }
 
+// Streams the copy at `copyPath` into a new file for `target`, hashing it
+// on the way, and commits it only when it holds the bytes of `hash`
+// (`matched`). False, with `error`, when a read or write fails; a copy that
+// is not there gives its error, which notThere() tells.
+bool WriteCheckedCopy(const std::string& copyPath, const std::string& target, const ContentHash& hash,
+                      const ReplacementFile::CommitOptions& options, bool* matched, FileError* error) {
+  *matched = false;
+  InputFile in;
+  if (!in.Open(copyPath)) {
+    *error = in.error();
+    return false;
+  }
+  ReplacementFile out;
+  if (!out.Begin(target)) {
+    *error = out.error().none() ? UnexplainedError() : out.error();
+    return false;
+  }
+  ContentHasher hasher;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const std::size_t got = in.ReadSome(buffer.data(), buffer.size());
+    if (got == 0) break;
+    hasher.Add(buffer.data(), got);
+    if (!out.Write(buffer.data(), got)) {
+      *error = out.error().none() ? UnexplainedError() : out.error();
+      return false;
+    }
+  }
+  if (in.failed() || !in.Close()) {
+    *error = in.error().none() ? UnexplainedError() : in.error();
+    return false;
+  }
+  ContentHash held;
+  if (!hasher.Finish(&held)) {
+    *error = UnexplainedError();
+    return false;
+  }
+  // A copy that changed is not written: the stream goes with its temporary
+  // file.
+  if (held != hash) return true;
+  if (!out.Commit(options)) {
+    *error = out.error().none() ? UnexplainedError() : out.error();
+    return false;
+  }
+  *matched = true;
+  return true;
+}
+
 // Writes the pre-run copy back in the file's place through a replacement
 // file beside it, with before's flag and time: the file is its new self
-// until the rename, its old self after. The copy is read whole and checked
+// until the rename, its old self after. The copy is streamed and checked
 // again: what was checked when deciding may have changed since.
 bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& now, RestoreDecision* d,
                FileError* error) {
-  std::string bytes;
-  switch (ReadWholeFile(runDir + e.copyName, &bytes, error)) {
-    case WholeFileRead::kRead: break;
-    case WholeFileRead::kMissing: *d = LeftFor(LeftReason::kCopyMissing); return true;
-    case WholeFileRead::kFailed: return false;
-  }
-  if (HashBytes(bytes) != e.before.hash) {
-    *d = LeftFor(LeftReason::kCopyChanged);
+  if (Probe(runDir + e.copyName) == Presence::kMissing) {
+    *d = LeftFor(LeftReason::kCopyMissing);
     return true;
   }
   // A read-only file is not replaced.
@@ -41,14 +85,18 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
       return false;
     }
   }
-  ReplacementFile out;
   ReplacementFile::CommitOptions options;
   options.replaceExisting = true;
   options.readOnly = e.before.readOnly;
   options.lastWriteTime = e.before.lastWriteTime;
-  if (out.Begin(e.path) && out.Write(bytes.data(), bytes.size()) && out.Commit(options)) return true;
-  *error = out.error().none() ? UnexplainedError() : out.error();
-  return false;
+  bool matched = false;
+  if (!WriteCheckedCopy(runDir + e.copyName, e.path, e.before.hash, options, &matched, error)) {
+    if (!error->notThere()) return false;
+    *d = LeftFor(LeftReason::kCopyMissing);
+    return true;
+  }
+  if (!matched) *d = LeftFor(LeftReason::kCopyChanged);
+  return true;
 }
 
 // Carries out the decision. A folder that is not empty after all is left;
@@ -159,6 +207,32 @@ bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string&
     }
   }
   return false;
+}
+
+HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
+                            FileError* error) {
+  JournalContents contents;
+  if (ReadJournalContents(runDir + kJournalName, &contents, error) == JournalRead::kFailed) return HandBack::kFailed;
+  bool changed = false;
+  for (const JournalEntry& e : contents.entries) changed = changed || RestorePathKey(e.path) == RestorePathKey(path);
+  if (!changed) return HandBack::kNotInRun;
+  PreRunState before;
+  std::string copyName;
+  if (!FindPreRunCopy(contents.entries, path, &before, &copyName)) {
+    for (const JournalEntry& e : contents.entries)
+      if (RestorePathKey(e.path) == RestorePathKey(path)) return e.before.present ? HandBack::kNoCopy : HandBack::kNoneBefore;
+    return HandBack::kNoCopy;
+  }
+  if (Probe(to) != Presence::kMissing) return HandBack::kTargetThere;
+  ReplacementFile::CommitOptions options;
+  options.replaceExisting = false;
+  options.lastWriteTime = before.lastWriteTime;
+  bool matched = false;
+  if (!WriteCheckedCopy(runDir + copyName, to, before.hash, options, &matched, error))
+    return error->notThere() ? HandBack::kNoCopy
+           : Probe(to) != Presence::kMissing ? HandBack::kTargetThere
+                                             : HandBack::kFailed;
+  return matched ? HandBack::kWritten : HandBack::kCopyChanged;
 }
 
 bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders) {

@@ -80,6 +80,24 @@ struct RestoreReport {
 bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
                     std::string* copyName);
 
+// What became of a hand-back of a pre-run copy (HandBackPreRunCopy).
+enum class HandBack {
+  kWritten,      // the file holds the path's bytes from before the run
+  kNotInRun,     // the run did not change the path
+  kNoneBefore,   // the path had no file before the run
+  kNoCopy,       // the run folder keeps no copy of them (or it is gone)
+  kCopyChanged,  // the copy no longer holds them: nothing was written
+  kTargetThere,  // something is at the destination: it is not overwritten
+  kFailed,       // a read or write failed (`error` says why)
+};
+
+// Writes the bytes `path` had before the run in `runDir` (with its
+// separator) to the new file `to`, streamed from the pre-run copy and
+// checked against the journal's hash before the file takes its name; the
+// file gets the pre-run last-write time. Never overwrites a file.
+HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
+                            FileError* error);
+
 // Whether `path` lies in one of the run's folders (or is one), outside its
 // runs folder, and without a "." or ".." part.
 bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders);

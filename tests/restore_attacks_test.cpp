@@ -245,3 +245,43 @@ TEST(RestoreAttacks, ARestoreNeverMakesThingsWorse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A user who edited a merged file after the run keeps the edit and still
+// gets the file as it was before the run, checked; nothing is overwritten.
+TEST(RestoreAttacks, GetHandsBackALeftFilesPreRunBytes) {
+  TempDir dir;
+  const Situation s(dir.path());
+  const std::string lib = s.p() + "libs/ml_lib32.fil";
+  const std::string edited = ReadBytes(lib) + "edited";
+  WriteBytes(lib, edited);
+  std::string said;
+  const auto tool = [&](std::vector<std::string> args) {
+    said.clear();
+    args.insert(args.begin(), "kelmdbrestore");
+    return RunRestoreTool(args, s.p(), [&](const std::string& line) { said += line + "\n"; });
+  };
+  ASSERT_EQ(tool({"restore"}), 1) << said;
+  const ContentHash before = s.Entry("ml_lib32.fil", JournalAction::kMerged).before.hash;
+  const std::string beside = s.p() + "libs/ml_lib32.before-run-1.fil";
+  EXPECT_EQ(tool({"get", "1", lib}), 0) << said;
+  EXPECT_TRUE(Holds(beside, before)) << said;
+  EXPECT_EQ(ReadBytes(lib), edited);
+  // Never over a file that is there.
+  WriteBytes(beside, "the user's own");
+  EXPECT_EQ(tool({"get", "1", lib}), 3) << said;
+  EXPECT_EQ(ReadBytes(beside), "the user's own");
+  // Elsewhere with --to; a copy that no longer holds the bytes gives none.
+  EXPECT_EQ(tool({"get", "1", lib, "--to", dir / "mine.fil"}), 0) << said;
+  EXPECT_TRUE(Holds(dir / "mine.fil", before));
+  WriteBytes(s.CopyOf("ml_lib32.fil", JournalAction::kMerged) , "damaged");
+  EXPECT_EQ(tool({"get", "1", lib, "--to", dir / "other.fil"}), 3) << said;
+  EXPECT_FALSE(PathExists(dir / "other.fil"));
+  // Nothing to get for a file the run made, or did not touch.
+  EXPECT_EQ(tool({"get", "1", s.p() + "british32.fil"}), 2) << said;
+  EXPECT_EQ(tool({"get", "1", s.p() + "nothing.fil"}), 2) << said;
+  EXPECT_EQ(tool({"get", "9", lib}), 2) << said;
+}
+
+}  // namespace

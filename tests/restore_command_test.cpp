@@ -140,18 +140,21 @@ TEST_F(RestoreCommand, SaysWhatItDidAndLogsIt) {
     lines.push_back(said.substr(at, lf - at));
     at = lf + 1;
   }
-  ASSERT_EQ(lines.size(), 3u) << said;
-  EXPECT_EQ(lines[0].rfind("left path=", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("b.fil entry=2 action=replaced reason=changed_since"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].rfind("restored path=", 0), 0u) << lines[1];
-  EXPECT_NE(lines[1].find("a.fil entry=1 action=replaced how=written_back"), std::string::npos) << lines[1];
-  EXPECT_EQ(lines[2].rfind("end run=000001-", 0), 0u) << lines[2];
-  EXPECT_NE(lines[2].find("result=partial restored=1 left=1"), std::string::npos) << lines[2];
+  // First the folders the restore may act in, as the journal gives them.
+  ASSERT_EQ(lines.size(), 5u) << said;
+  EXPECT_EQ(lines[0].rfind("folder what=program path=", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("folder what=scratch path=", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("left path=", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("b.fil entry=2 action=replaced reason=changed_since get="), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3].rfind("restored path=", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("a.fil entry=1 action=replaced how=written_back"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4].rfind("end run=000001-", 0), 0u) << lines[4];
+  EXPECT_NE(lines[4].find("result=partial restored=1 left=1"), std::string::npos) << lines[4];
 
   const std::string log = ReadBytes(site_.prog() + "kelmdbconv.log");
   EXPECT_EQ(RunLogProblems(log), "");
   const std::vector<LogLine> block = LastRunLogBlock(log);
-  ASSERT_EQ(block.size(), 4u);
+  ASSERT_EQ(block.size(), 6u);
   EXPECT_EQ(block[0].event, "start");
   EXPECT_EQ(block[0].Field("program"), "kelmdbrestore");
   EXPECT_EQ(block[0].Field("args"), "restore");
