@@ -15,7 +15,7 @@
 
 // What is at a path.
 struct PathNow {
-  enum class Kind { kAbsent, kFile, kFolder };
+  enum class Kind { kAbsent, kFile, kFolder, kLink };  // kLink: a link of any kind, not looked through
   Kind kind = Kind::kAbsent;
   ContentHash hash;  // a file's
   bool readOnly = false;

@@ -19,6 +19,7 @@ const ReasonName kReasons[] = {
     {LeftReason::kBackupOfLeftFile, "backup_of_left_file"},
     {LeftReason::kOutsideRunFolders, "outside_run_folders"},
     {LeftReason::kEntryDamaged, "entry_damaged"},
+    {LeftReason::kIsLink, "is_link"},
 };
 
 bool ParseReason(const std::string& word, LeftReason* reason) {

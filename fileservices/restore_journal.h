@@ -43,9 +43,11 @@ enum class LeftReason {
                       // hold the only other copy of that file's pre-run bytes
   kOutsideRunFolders,  // the path lies in none of the folders the run used
   kEntryDamaged,       // a damaged journal line may be about the path: it cannot be judged
+  kIsLink,             // the path is a symbolic link, junction or other reparse point:
+                       // nothing is changed through it
 };
 // "changed_since", "copy_missing", "copy_changed", "backup_of_left_file",
-// "outside_run_folders", "entry_damaged" ("" for kNone).
+// "outside_run_folders", "entry_damaged", "is_link" ("" for kNone).
 const char* LeftReasonWord(LeftReason reason);
 
 // What became of one entry.

@@ -104,6 +104,11 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
 bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now, RestoreDecision* d,
            FileError* error) {
   FileStatus status;
+  // A link made since the look is not acted through either.
+  if (d->step != RestoreStep::kNothing && d->step != RestoreStep::kLeave && Inspect(e.path).link) {
+    *d = LeftFor(LeftReason::kIsLink);
+    return true;
+  }
   switch (d->step) {
     case RestoreStep::kNothing:
     case RestoreStep::kLeave: return true;

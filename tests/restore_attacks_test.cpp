@@ -5,6 +5,11 @@
 // entry's pre-run content is at its path or in a file the restore named.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <functional>
 #include <string>
 #include <vector>
@@ -167,6 +172,26 @@ const std::vector<Row>& Rows() {
          // the user's again.
          EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
        }},
+#ifndef _WIN32
+      {"a symbolic link at a user's file, pointing outside",
+       [](const Situation& s) {
+         const std::string merged = s.p() + "gen_db32.fil";
+         RemoveTree(merged);
+         ASSERT_EQ(symlink(s.outside().c_str(), merged.c_str()), 0);
+         SetWriteTime(s.outside(), 1000);
+       },
+       {{"left", "gen_db32.fil", "is_link"}, {"kept", "gen_db32.BAK", "backup_of_left_file"}},
+       1,
+       [](const Situation& s) {
+         OutsideUntouched(s);
+         struct stat st;
+         ASSERT_EQ(stat(s.outside().c_str(), &st), 0);
+         EXPECT_NE(st.st_mode & 0200, 0u) << "the link's target was made read-only";
+         ASSERT_EQ(lstat((s.p() + "gen_db32.fil").c_str(), &st), 0);
+         EXPECT_TRUE(S_ISLNK(st.st_mode));
+         MergedFileKeptInItsBackup(s);
+       }},
+#endif
       {"a forged out-of-tree installed entry, with a correct check",
        [](const Situation& s) { s.Append(s.Forged(JournalAction::kInstalled, s.outside())); },
        {{"left", "outside/secret.txt", "outside_run_folders"}},

@@ -165,6 +165,9 @@ BOOL PosixGetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS, WIN32_F
   struct stat st;
   if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
   FillAttributes(st, data);
+  // A symbolic link is marked, as Windows marks a reparse point.
+  struct stat own;
+  if (lstat(r.path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return TRUE;
 }
 
