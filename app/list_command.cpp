@@ -55,6 +55,8 @@ std::string RunJson(const KeptRun& run) {
 }  // namespace
 
 int ListCommand(const ToolArguments& a, const ToolOutput& out) {
+  RunLock lock;
+  if (AnotherProgramAtWork(a.programDir, &lock, out)) return kToolFailed;
   const RunHistory history = ReadRunHistory(a.programDir);
   if (a.flags.count("--json")) {
     std::vector<std::string> runs;

@@ -137,9 +137,11 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
     out("nothing to restore: there is no " + runsDir);
     return kToolNothing;
   }
-  // A dry run changes nothing, the lock's file included: it takes no lock.
+  // A dry run tries the lock without waiting: it reads no user's file while
+  // another program may be changing them.
   RunLock lock;
   FileError error;
+  if (dryRun && AnotherProgramAtWork(a.programDir, &lock, out)) return kToolFailed;
   if (!dryRun && !lock.Acquire(runsDir, &error)) {
     out(error.is(ErrorKind::kLocked)
             ? "stopped: another program is changing the installation; nothing was changed. Run it again when it is done."
@@ -186,6 +188,8 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
     return kToolBadUsage;
   }
   const std::string runsDir = RunsDir(a.programDir);
+  RunLock lock;
+  if (AnotherProgramAtWork(a.programDir, &lock, out)) return kToolFailed;
   const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
   const RunFolderState* run = nullptr;
   for (const RunFolderState& r : runs)

@@ -28,6 +28,13 @@ int BadUsage(const ToolOutput& out, const std::string& why) {
 
 }  // namespace
 
+bool AnotherProgramAtWork(const std::string& programDir, RunLock* lock, const ToolOutput& out) {
+  FileError error;
+  if (lock->TryAcquire(RunsDir(programDir), &error) || !error.is(ErrorKind::kLocked)) return false;
+  out("stopped: another program is changing the installation; nothing was read. Run it again when it is done.");
+  return true;
+}
+
 const std::vector<ToolCommand>& ToolCommands() {
   static const std::vector<ToolCommand> commands = {
       {"status", "", 0, "--json",

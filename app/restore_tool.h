@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "fileservices/run_store.h"
+
 // Where the tool writes what it says: one line at a time, without a line end.
 using ToolOutput = std::function<void(const std::string& line)>;
 
@@ -42,6 +44,14 @@ struct ToolCommand {
   const char* summary;      // for the usage, one line
   int (*run)(const ToolArguments& arguments, const ToolOutput& out);
 };
+
+// For a command that only reads (show, list, get, restore --dry-run):
+// tries the runs' lock without waiting and holds it in `lock` for the
+// command. True, having said so, while another program holds it: the
+// command then reads no user's file and exits kToolFailed. A lock that
+// cannot be tried for another reason (no runs folder, no rights) does not
+// stop it.
+bool AnotherProgramAtWork(const std::string& programDir, RunLock* lock, const ToolOutput& out);
 
 // The commands, in the order the usage lists them.
 const std::vector<ToolCommand>& ToolCommands();

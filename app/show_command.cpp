@@ -209,6 +209,8 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
 }  // namespace
 
 int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
+  RunLock lock;
+  if (AnotherProgramAtWork(a.programDir, &lock, out)) return kToolFailed;
   const RunHistory history = ReadRunHistory(a.programDir);
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   ShownRun shown;

@@ -310,3 +310,35 @@ TEST(RestoreAttacks, GetHandsBackALeftFilesPreRunBytes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lock holds while its holder lives, even with its file deleted (on
+// Windows the held file cannot even be deleted); the commands that only
+// read try it without waiting and say that another program is at work.
+TEST(RestoreAttacks, TheLockHoldsWithItsFileDeletedAndReadersDoNotWait) {
+  TempDir dir;
+  const Situation s(dir.path());
+  const std::string runs = RunsDir(s.p());
+  RunLock run;
+  ASSERT_TRUE(run.Acquire(runs, nullptr));
+  RemoveFile(runs + kLockName);
+  RunLock other;
+  FileError error;
+  EXPECT_FALSE(other.Acquire(runs, &error));
+  EXPECT_TRUE(error.is(ErrorKind::kLocked)) << ErrorText(error);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"restore"}, {"restore", "--dry-run"}, {"show"}, {"list"}, {"get", "1", s.p() + "gen_db32.fil"}}) {
+    std::string said;
+    std::vector<std::string> line = {"kelmdbrestore"};
+    line.insert(line.end(), args.begin(), args.end());
+    EXPECT_EQ(RunRestoreTool(line, s.p(), [&](const std::string& l) { said += l + "\n"; }), 3) << args[0] << said;
+    EXPECT_NE(said.find("another program"), std::string::npos) << said;
+  }
+  EXPECT_EQ(Probe(runs + ListRunFolders(runs).front() + "\\" + kRestoreJournalName), Presence::kMissing)
+      << "a restore began beside the run";
+  run.Release();
+  EXPECT_TRUE(other.Acquire(runs, &error)) << ErrorText(error);
+}
+
+}  // namespace
