@@ -106,7 +106,27 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     end.Field("reason", report.failure);
     if (!report.error.none()) end.Error(report.error);
   }
-  if (report.result == RestoreResult::kFailed) end.Field("note", "nothing is lost; run it again");
+  // A folder this user cannot write: running it again as the same user
+  // cannot help.
+  std::string denied;
+  for (const auto& [folder, why] : report.wouldFail) {
+    lines.push_back(RunLogLine(ended, "would_fail")
+                        .Field("path", WithoutTrailingSeparators(folder))
+                        .Field("reason", why.is(ErrorKind::kAccessDenied) ? "access_denied" : "cannot_write")
+                        .Error(why));
+    if (denied.empty() && why.is(ErrorKind::kAccessDenied)) denied = folder;
+  }
+  for (const EntryReport& e : report.entries)
+    if (e.fate == EntryFate::kFailed && e.error.is(ErrorKind::kAccessDenied) && denied.empty())
+      denied = FolderPart(WithoutTrailingSeparators(e.path));
+  if (denied.empty() && report.error.is(ErrorKind::kAccessDenied)) denied = runsDir + run + "\\";
+  if (!denied.empty()) {
+    end.Field("folder", denied);
+    end.Field("note", "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
+                      "nothing is lost");
+  } else if (report.result == RestoreResult::kFailed) {
+    end.Field("note", "nothing is lost; run it again");
+  }
   if (report.result == RestoreResult::kPartial)
     end.Field("note", outside > 0 || !report.damagedLines.empty()
                           ? "files were left as they are: each left line says why"

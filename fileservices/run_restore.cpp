@@ -177,6 +177,24 @@ void RemoveTempFiles(const std::vector<JournalEntry>& entries, const std::string
   }
 }
 
+// A dry run's test of the rights the restore needs: a temporary file made
+// (and removed) beside the first file it would change in each folder, and
+// beside the restore's journal in the run folder.
+void TryRights(const RestoreReport& report, const std::string& runDir,
+               std::vector<std::pair<std::string, FileError>>* failed) {
+  std::set<std::string> tried;
+  auto attempt = [&](const std::string& beside) {
+    const std::string folder = FolderPart(WithoutTrailingSeparators(beside));
+    if (!tried.insert(RestorePathKey(folder)).second) return;
+    ReplacementFile probe;  // never committed: its temporary file goes with it
+    if (!probe.Begin(WithoutTrailingSeparators(beside)))
+      failed->push_back({folder, probe.error().none() ? UnexplainedError() : probe.error()});
+  };
+  attempt(runDir + kRestoreJournalName);
+  for (const EntryReport& r : report.entries)
+    if (!r.earlier && r.fate == EntryFate::kRestored && r.step != RestoreStep::kNothing) attempt(r.path);
+}
+
 RestoreReport Failed(RestoreReport report, const std::string& failure, const FileError& error) {
   report.result = RestoreResult::kFailed;
   report.failure = failure;
@@ -368,6 +386,13 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     report.entries.push_back(r);
     if (!dryRun && !journal.Handled(HandledEntry{e->number, decision.reason}))
       return Failed(report, "the restore journal cannot be written", journal.error());
+  }
+  if (dryRun) {
+    TryRights(report, runDir, &report.wouldFail);
+    if (!report.wouldFail.empty()) {
+      report.result = RestoreResult::kFailed;
+      return report;
+    }
   }
   if (!dryRun && !journal.End(anyLeft))
     return Failed(report, "the restore journal cannot be written", journal.error());

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileservices/file_error.h"
@@ -69,6 +70,10 @@ struct RestoreReport {
   // kFailed when no entry failed: what could not be done, and the error.
   std::string failure;
   FileError error;
+  // A dry run's rights test: the folders the restore would write in where
+  // a temporary file could not be made, each with its error. Any makes the
+  // result kFailed, as the restore would be.
+  std::vector<std::pair<std::string, FileError>> wouldFail;
   // The run had been restored already: nothing was done.
   bool alreadyEnded = false;
 };

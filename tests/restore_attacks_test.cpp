@@ -20,6 +20,7 @@
 #include "fileservices/journal.h"
 #include "fileservices/log_value.h"
 #include "fileservices/run_store.h"
+#include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/pre_run_content.h"
 #include "tests/support/sample_installation.h"
@@ -339,6 +340,40 @@ TEST(RestoreAttacks, TheLockHoldsWithItsFileDeletedAndReadersDoNotWait) {
       << "a restore began beside the run";
   run.Release();
   EXPECT_TRUE(other.Acquire(runs, &error)) << ErrorText(error);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder this user cannot write: the dry run finds it out as the restore
+// would, and both name the folder rather than saying "run it again"; a user
+// who can write it then finishes the restore.
+TEST(RestoreAttacks, AFolderThatCannotBeWrittenIsNamedAndTheDryRunSaysSo) {
+  TempDir dir;
+  const Situation s(dir.path());
+  std::vector<std::string> outputs;
+  const auto restore = [&](std::vector<std::string> args) {
+    outputs.emplace_back();
+    args.insert(args.begin(), {"kelmdbrestore", "restore"});
+    return RunRestoreTool(args, s.p(), [&](const std::string& line) { outputs.back() += line + "\n"; });
+  };
+  for (const bool dry : {true, false}) {
+    SCOPED_TRACE(dry ? "dry run" : "restore");
+    FaultFileOps faults;
+    faults.FailOn("CreateFileA", TempFileFor("libs/rspect32.fil"), FaultFileOps::Mode::kFromThenOn,
+                  plat::ERROR_ACCESS_DENIED);
+    EXPECT_EQ(restore(dry ? std::vector<std::string>{"--dry-run"} : std::vector<std::string>{}), 3) << outputs.back();
+    const std::string& said = outputs.back();
+    if (dry) {
+      EXPECT_TRUE(Printed(said, {"would_fail", "libs", "access_denied"})) << said;
+    }
+    EXPECT_NE(said.find("who can"), std::string::npos) << said;
+    EXPECT_EQ(said.find("run it again"), std::string::npos) << said;
+    EXPECT_NE(said.find("folder="), std::string::npos) << said;
+  }
+  EXPECT_EQ(restore({}), 0) << outputs.back();
+  EXPECT_EQ(PreRunContentNotNamed(s.p(), outputs), "");
 }
 
 }  // namespace
