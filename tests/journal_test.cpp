@@ -276,6 +276,9 @@ TEST(RunFolder, TheNumberOrdersTheRunsNotTheTime) {
   EXPECT_EQ(NextSequence(names), 11u);
   EXPECT_EQ(NextSequence({}), 1u);
   EXPECT_EQ(NextSequence({"notes.txt"}), 1u);
+  // A number that leaves no room for the next does not fit: passed over.
+  EXPECT_EQ(NextSequence({"4294967295-20261217-091402", "000007-20261217-091402"}), 8u);
+  EXPECT_EQ(NextSequence({"4294967294-20261217-091402"}), 4294967295u);
   EXPECT_EQ(FoldersToRetire(names),
             (std::vector<std::string>{"000003-20261217-091402", "000001-20261217-091400"}));
   EXPECT_EQ(FoldersToRetire(names, 2),
