@@ -88,6 +88,9 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   for (const EntryReport& e : report.entries) {
     if (e.earlier) {
       ++earlier;
+      // What a stopped restore left or kept is said again: its lines may
+      // never have been seen.
+      if (e.fate == EntryFate::kLeft) lines.push_back(EntryLine(ended, run, e).Field("earlier", "yes"));
       continue;
     }
     lines.push_back(EntryLine(ended, run, e));

@@ -339,8 +339,13 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       r.earlier = true;
       r.fate = handled->restored() ? EntryFate::kRestored : EntryFate::kLeft;
       r.reason = handled->left;
-      if (!handled->restored() && handled->left != LeftReason::kOutsideRunFolders)
+      if (!handled->restored() && handled->left != LeftReason::kOutsideRunFolders) {
         leftPaths.insert(RestorePathKey(e->path));
+        PreRunState before;
+        std::string copyName;
+        r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
+                       Probe(runDir + copyName) == Presence::kFile;
+      }
       report.entries.push_back(r);
       continue;
     }

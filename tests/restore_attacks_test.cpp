@@ -377,3 +377,31 @@ TEST(RestoreAttacks, AFolderThatCannotBeWrittenIsNamedAndTheDryRunSaysSo) {
 }
 
 }  // namespace
+
+namespace {
+
+// A restore stopped after it kept a backup, then run again: the second one
+// says again what the first left and kept, so that its output alone names
+// every pre-run content.
+TEST(RestoreAttacks, ARestoreRunAgainNamesWhatTheStoppedOneKept) {
+  TempDir dir;
+  const Situation s(dir.path());
+  RemoveTree(s.CopyOf("gen_db32.fil", JournalAction::kMerged));
+  std::string first, second;
+  {
+    FaultFileOps faults;
+    faults.FailOn("MoveFileExA", "kelm2dw.ini", FaultFileOps::Mode::kFromThenOn, plat::ERROR_WRITE_FAULT);
+    EXPECT_EQ(RunRestoreTool({"kelmdbrestore", "restore"}, s.p(), [&](const std::string& l) { first += l + "\n"; }),
+              3)
+        << first;
+  }
+  EXPECT_TRUE(Printed(first, {"kept", "gen_db32.BAK", "backup_of_left_file"})) << first;
+  EXPECT_EQ(RunRestoreTool({"kelmdbrestore", "restore"}, s.p(), [&](const std::string& l) { second += l + "\n"; }),
+            1)
+      << second;
+  EXPECT_TRUE(Printed(second, {"kept", "gen_db32.BAK", "backup_of_left_file"})) << second;
+  EXPECT_EQ(PreRunContentNotNamed(s.p(), {second}), "") << second;
+  MergedFileKeptInItsBackup(s);
+}
+
+}  // namespace
