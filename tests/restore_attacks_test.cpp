@@ -405,3 +405,23 @@ TEST(RestoreAttacks, ARestoreRunAgainNamesWhatTheStoppedOneKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// A reset whose region files are already as shipped changes nothing: a run
+// again with the same arguments makes no run folder, so repeat runs never
+// retire the run that did the real work.
+TEST(RestoreAttacks, AResetWithIdenticalRegionFilesIsNoChange) {
+  TempDir dir;
+  const Situation s(dir.path());
+  const std::vector<std::string> before = ListRunFolders(RunsDir(s.p()));
+  ASSERT_EQ(before.size(), 1u);
+  RunLikeTheInstaller(s.p(), SampleArguments{3, 1});
+  EXPECT_EQ(ListRunFolders(RunsDir(s.p())), before);
+  const std::string log = ReadBytes(s.p() + "kelmdbconv.log");
+  const std::string last = log.substr(log.rfind(" start "));
+  EXPECT_NE(last.find("steel_2d.def"), std::string::npos) << last;
+  EXPECT_EQ(last.find("removed"), last.find("removed=0")) << last;
+}
+
+}  // namespace
