@@ -12,13 +12,19 @@
 // a field there already gives a new number.
 constexpr int kToolJsonSchema = 2;
 
-// The exit code of list and show while a run is at work.
+// The exit code of list, show, get and restore --dry-run while a run is at
+// work.
 constexpr int kToolAtWork = kToolFailed;
 
-// When kelmdbconv or kelmdbrestore holds the runs folder's lock: says so
-// (a `running` line, or its JSON object) and gives true. list and show then
-// stop with kToolAtWork, since what they would read is being written.
-bool SaidARunIsAtWork(const ToolArguments& arguments, const char* command, const ToolOutput& out);
+// For a command that only reads (list, show, get, restore --dry-run):
+// tries the runs' lock without waiting and holds it in `lock` for the
+// command, so that what it reads is not being written. True, having said
+// so (a `running` line, or its JSON object with --json), while kelmdbconv
+// or kelmdbrestore holds it: the command then reads no user's file and
+// stops with kToolAtWork. A lock that cannot be tried for another reason
+// (no runs folder, no rights) does not stop it.
+bool AnotherProgramAtWork(const ToolArguments& arguments, const char* command, RunLock* lock,
+                          const ToolOutput& out);
 
 // A log line's fields as a JSON object: "error" (the system's number) as
 // a number, every other field as text.

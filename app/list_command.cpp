@@ -57,7 +57,8 @@ std::string RunJson(const KeptRun& run) {
 }  // namespace
 
 int ListCommand(const ToolArguments& a, const ToolOutput& out) {
-  if (SaidARunIsAtWork(a, "list", out)) return kToolAtWork;
+  RunLock lock;
+  if (AnotherProgramAtWork(a, "list", &lock, out)) return kToolAtWork;
   const RunHistory history = ReadRunHistory(a.programDir);
   if (a.flags.count("--json")) {
     std::vector<std::string> runs;

@@ -1,10 +1,12 @@
 #include "app/restore_command.h"
 
+#include "app/history_commands.h"
 #include "app/log_line.h"
 #include "app/made_elsewhere.h"
 #include "app/run_log.h"
 #include "fileservices/clock.h"
 #include "fileservices/file_ops.h"
+#include "fileservices/full_path.h"
 #include "fileservices/path_rules.h"
 #include "fileservices/run_folder.h"
 #include "fileservices/run_restore.h"
@@ -19,13 +21,30 @@ std::string JoinedArguments(const std::vector<std::string>& args) {
   return joined;
 }
 
-RunLogLine EntryLine(const LocalTime& when, const EntryReport& e) {
-  const char* event = e.fate == EntryFate::kRestored ? "restored" : e.fate == EntryFate::kLeft ? "left" : "failed";
+// A backup left because the file it backs up is left is kept: it may hold
+// the only other copy of that file's bytes before the run.
+bool Kept(const EntryReport& e) { return e.fate == EntryFate::kLeft && e.reason == LeftReason::kBackupOfLeftFile; }
+
+// The command that hands back a left file's bytes from before the run.
+std::string GetCommandText(const std::string& run, const std::string& path) {
+  RunFolderId id;
+  const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
+  const bool quoted = path.find(' ') != std::string::npos;
+  return "kelmdbrestore get " + number + " " + (quoted ? "\"" + path + "\"" : path);
+}
+
+RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryReport& e) {
+  const char* event = e.fate == EntryFate::kRestored ? "restored"
+                      : Kept(e)                      ? "kept"
+                      : e.fate == EntryFate::kLeft   ? "left"
+                                                     : "failed";
   RunLogLine line(when, event);
   line.Field("path", e.path).Field("entry", static_cast<std::int64_t>(e.number)).Field("action",
                                                                                       JournalActionWord(e.action));
   if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
+  if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
+  if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommandText(run, e.path));
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
 }
@@ -57,7 +76,7 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   // since nothing here was changed.
   if (report.place.elsewhere()) {
     RunLogLine refused(ended, "refused");
-    refused.Field("run", run).Field("reason", "made_elsewhere");
+    refused.Field("run", RunNumber(run)).Field("folder", runsDir + run + "\\").Field("reason", "made_elsewhere");
     AddMadeElsewhere(refused, report.place);
     if (dryRun) refused.Field("dry_run", "yes");
     out(refused.body());
@@ -72,28 +91,69 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
                       .Field("program_dir", a.programDir)
                       .Field("run", RunNumber(run))
                       .Field("folder", runsDir + run + "\\"));
+  // Where the restore may act.
+  for (const RunFolderUse& f : report.folders)
+    lines.push_back(RunLogLine(ended, "folder").Field("what", f.what).Field("path", f.path));
+  // A damaged line of the journal: the path it seems to name cannot be
+  // judged and is left, with every entry on it.
+  for (const DamagedLine& d : report.damagedLines) {
+    RunLogLine line(ended, "left");
+    if (!d.path.empty()) line.Field("path", d.path);
+    line.Field("line", static_cast<std::int64_t>(d.line)).Field("reason", "entry_damaged");
+    lines.push_back(line);
+  }
   for (const std::string& path : report.tempFilesRemoved)
     lines.push_back(RunLogLine(ended, "removed").Field("path", path).Field("what", "temporary_file"));
-  std::int64_t restored = 0, left = 0, earlier = 0;
+  std::int64_t restored = 0, left = 0, kept = 0, earlier = 0, outside = 0;
   for (const EntryReport& e : report.entries) {
     if (e.earlier) {
       ++earlier;
+      // What a stopped restore left or kept is said again: its lines may
+      // never have been seen.
+      if (e.fate == EntryFate::kLeft) lines.push_back(EntryLine(ended, run, e).Field("earlier", "yes"));
       continue;
     }
-    lines.push_back(EntryLine(ended, e));
+    lines.push_back(EntryLine(ended, run, e));
     if (e.fate == EntryFate::kRestored) ++restored;
-    if (e.fate == EntryFate::kLeft) ++left;
+    if (e.fate == EntryFate::kLeft) ++(Kept(e) ? kept : left);
+    if (e.fate == EntryFate::kLeft && e.reason == LeftReason::kOutsideRunFolders) ++outside;
   }
   RunLogLine end(ended, "end");
   end.Field("run", RunNumber(run)).Field("result", RestoreResultWord(report.result));
   end.Field("restored", restored).Field("left", left);
+  if (kept > 0) end.Field("kept", kept);
+  if (outside > 0) end.Field("outside_run_folders", outside);
+  if (!report.damagedLines.empty()) end.Field("damaged_lines", static_cast<std::int64_t>(report.damagedLines.size()));
   if (earlier > 0) end.Field("earlier", earlier);
   if (!report.failure.empty()) {
     end.Field("reason", report.failure);
     if (!report.error.none()) end.Error(report.error);
   }
-  if (report.result == RestoreResult::kFailed) end.Field("note", "nothing is lost; run it again");
-  if (report.result == RestoreResult::kPartial) end.Field("note", "files changed since the run were left as they are");
+  // A folder this user cannot write: running it again as the same user
+  // cannot help.
+  std::string denied;
+  for (const auto& [folder, why] : report.wouldFail) {
+    lines.push_back(RunLogLine(ended, "would_fail")
+                        .Field("path", WithoutTrailingSeparators(folder))
+                        .Field("reason", why.is(ErrorKind::kAccessDenied) ? "access_denied" : "cannot_write")
+                        .Error(why));
+    if (denied.empty() && why.is(ErrorKind::kAccessDenied)) denied = folder;
+  }
+  for (const EntryReport& e : report.entries)
+    if (e.fate == EntryFate::kFailed && e.error.is(ErrorKind::kAccessDenied) && denied.empty())
+      denied = FolderPart(WithoutTrailingSeparators(e.path));
+  if (denied.empty() && report.error.is(ErrorKind::kAccessDenied)) denied = runsDir + run + "\\";
+  if (!denied.empty()) {
+    end.Field("folder", denied);
+    end.Field("note", "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
+                      "nothing is lost");
+  } else if (report.result == RestoreResult::kFailed) {
+    end.Field("note", "nothing is lost; run it again");
+  }
+  if (report.result == RestoreResult::kPartial)
+    end.Field("note", outside > 0 || !report.damagedLines.empty()
+                          ? "files were left as they are: each left line says why"
+                          : "files changed since the run were left as they are");
   if (dryRun) {
     end.Field("dry_run", "yes");
   } else {
@@ -120,9 +180,11 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
     out("nothing to restore: there is no " + runsDir);
     return kToolNothing;
   }
-  // A dry run changes nothing, the lock's file included: it takes no lock.
+  // A dry run tries the lock without waiting: it reads no user's file while
+  // another program may be changing them.
   RunLock lock;
   FileError error;
+  if (dryRun && AnotherProgramAtWork(a, "restore", &lock, out)) return kToolAtWork;
   if (!dryRun && !lock.Acquire(runsDir, &error)) {
     out(error.is(ErrorKind::kLocked)
             ? "stopped: another program is changing the installation; nothing was changed. Run it again when it is done."
@@ -147,5 +209,74 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
       out("stopped: run " + runs[i].name + ": " + runs[i].problem + "; nothing was changed");
       return kToolFailed;
   }
+  return kToolFailed;
+}
+
+namespace {
+
+// "<name>.before-run-N<ext>" beside `path`.
+std::string BesideName(const std::string& path, std::uint32_t run) {
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::size_t dot = path.rfind('.');
+  const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string tag = ".before-run-" + std::to_string(run);
+  return ext ? path.substr(0, dot) + tag + path.substr(dot) : path + tag;
+}
+
+}  // namespace
+
+int GetCommand(const ToolArguments& a, const ToolOutput& out) {
+  if (a.operands.size() != 2) {
+    out("kelmdbrestore: get needs a run and a path");
+    return kToolBadUsage;
+  }
+  const std::string runsDir = RunsDir(a.programDir);
+  RunLock lock;
+  if (AnotherProgramAtWork(a, "get", &lock, out)) return kToolAtWork;
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  const RunFolderState* run = nullptr;
+  for (const RunFolderState& r : runs)
+    if (NamesRun(a.operands[0], r)) run = &r;
+  if (!run) {
+    out("nothing to get: there is no run " + a.operands[0]);
+    return kToolNothing;
+  }
+  const std::string path = FullPath(a.operands[1]);
+  const auto given = a.values.find("--to");
+  const std::string to = given != a.values.end() ? FullPath(given->second) : BesideName(path, run->sequence);
+  FileError error;
+  // A run made in another installation keeps no file of this one.
+  RunPlaceCheck place;
+  if (CheckRunPlace(runsDir + run->name + "\\", &place, &error) == JournalRead::kFailed) {
+    out("not written: the journal of run " + std::to_string(run->sequence) + " cannot be read (" + ErrorText(error) +
+        ")");
+    return kToolFailed;
+  }
+  if (place.elsewhere()) {
+    RunLogLine refused(LocalTime{}, "refused");
+    refused.Field("run", static_cast<std::int64_t>(run->sequence)).Field("reason", "made_elsewhere");
+    out(AddMadeElsewhere(refused, place).body());
+    return kToolFailed;
+  }
+  const std::string runText = "run " + std::to_string(run->sequence);
+  switch (HandBackPreRunCopy(runsDir + run->name + "\\", path, to, &error)) {
+    case HandBack::kWritten:
+      out(RunLogLine(LocalTime{}, "written").Field("path", to).Field("from", path).Field("as_before_run",
+                                                                                          run->sequence).body());
+      return kToolDone;
+    case HandBack::kNotInRun: out("nothing to get: " + runText + " did not change " + path); return kToolNothing;
+    case HandBack::kNoneBefore: out("nothing to get: " + path + " was not there before " + runText); return kToolNothing;
+    case HandBack::kNoCopy:
+      out("nothing to get: " + runText + " keeps no copy of " + path + " as it was before it");
+      return kToolNothing;
+    case HandBack::kCopyChanged:
+      out("not written: the copy " + runText + " keeps of " + path + " no longer holds the bytes it was made of");
+      return kToolFailed;
+    case HandBack::kTargetThere:
+      out("not written: " + to + " is there already and is not overwritten; give another file with --to");
+      return kToolFailed;
+    case HandBack::kFailed: break;
+  }
+  out("not written: " + to + " (" + ErrorText(error) + ")");
   return kToolFailed;
 }

@@ -11,3 +11,11 @@
 #include "app/restore_tool.h"
 
 int RestoreCommand(const ToolArguments& arguments, const ToolOutput& out);
+
+// kelmdbrestore get RUN PATH [--to FILE]: writes the bytes PATH had before
+// run RUN, from the run folder's pre-run copy, checked by hash, to FILE, by
+// default beside PATH as "<name>.before-run-N<ext>". Never overwrites a
+// file. 0 written, 2 the run kept no such bytes, 3 the copy no longer holds
+// them or a write failed (or FILE is there: nothing is written), 64 bad
+// usage.
+int GetCommand(const ToolArguments& arguments, const ToolOutput& out);

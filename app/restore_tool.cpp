@@ -43,6 +43,10 @@ const std::vector<ToolCommand>& ToolCommands() {
        "put back the files of the newest run not yet restored (or of RUN, a run folder's name or number);"
        " --dry-run says what it would do and changes nothing",
        RestoreCommand},
+      {"get", "RUN PATH", 2, "--to FILE",
+       "write PATH's bytes from before RUN, checked, to FILE (by default beside PATH as"
+       " NAME.before-run-N.EXT); never overwrites a file",
+       GetCommand},
   };
   return commands;
 }
@@ -106,6 +110,9 @@ int RunRestoreTool(const std::vector<std::string>& args, const std::string& prog
         return BadUsage(out, "--dir names a folder with a character the system's code page cannot hold (it would "
                              "name another folder): give it by a name without that character, e.g. its short name");
       a.programDir = AsProgramDir(args[++i]);
+    } else if (TakesFlag(*command, arg + " FILE")) {
+      if (i + 1 == args.size() || args[i + 1].empty()) return BadUsage(out, arg + " needs a file");
+      a.values[arg] = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       if (!TakesFlag(*command, arg)) return BadUsage(out, std::string(command->name) + " takes no option " + arg);
       a.flags.insert(arg);

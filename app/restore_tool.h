@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "fileservices/run_store.h"
 
 // Where the tool writes what it says: one line at a time, without a line end.
 using ToolOutput = std::function<void(const std::string& line)>;
@@ -29,13 +32,15 @@ struct ToolArguments {
   std::string programDir;         // with its separator: --dir's, or the program's own
   std::vector<std::string> operands;
   std::set<std::string> flags;    // those given, of the command's own ("--dry-run")
+  std::map<std::string, std::string> values;  // the flags given with a value ("--to" FILE)
 };
 
 struct ToolCommand {
   const char* name;
   const char* operands;     // for the usage: "[RUN]"
   std::size_t maxOperands;
-  const char* flags;        // the flags it takes, blank-separated; "" for none
+  const char* flags;        // the flags it takes, blank-separated; "" for none; one
+                            // followed by " FILE" takes a value
   const char* summary;      // for the usage, one line
   int (*run)(const ToolArguments& arguments, const ToolOutput& out);
 };

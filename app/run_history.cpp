@@ -27,8 +27,15 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
     if (run.logRead) run.log = blocks.back();
   }
   FileError error;
-  run.journalRead = ReadJournal(run.dir + kJournalName, &run.entries, &error, &run.journalProblem);
+  JournalContents contents;
+  run.journalRead = ReadJournalContents(run.dir + kJournalName, &contents, &error);
+  run.entries = contents.entries;
+  run.folders = contents.folders;
   if (run.journalRead == JournalRead::kFailed) run.journalProblem = "its journal cannot be read";
+  if (!contents.damaged.empty()) {
+    run.journalRead = JournalRead::kDamaged;
+    run.journalProblem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
+  }
   CheckRunPlace(run.dir, &run.place);
   return run;
 }

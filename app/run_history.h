@@ -25,6 +25,7 @@ struct KeptRun {
   // Its journal.
   JournalRead journalRead = JournalRead::kMissing;
   std::vector<JournalEntry> entries;
+  std::vector<RunFolderUse> folders;  // the folders the run used: a restore acts only in them
   std::string journalProblem;
   // Whether it was made in this program folder (fileservices/run_place.h).
   RunPlaceCheck place;

@@ -197,19 +197,7 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   }
   if (!b.run) return;
   const InstallContext& r = *b.run;
-  // Each folder as the steps resolve it. The shape databases that are
-  // merged go to the setting, else the program folder; those installed
-  // whole take the setting as it is, so an empty one is the current folder.
-  const std::pair<const char*, std::string> used[] = {
-      {"shape_databases", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
-      {"shape_databases_whole", FolderOf(r.shapeDbDir + "aisidb32.fil")},
-      {"legacy_database", FullPath(r.legacyShapeDbPath)},
-      {"moving_load_library", FullPath(r.movingLoadLibPath)},
-      {"spectra_library", FullPath(r.spectraLibPath)},
-      {"wood_databases", FolderOf(r.woodDbDir + "wood32.fil")},
-      {"redesign_lists", FolderOf(r.redesignListDir + "\\list.asc")},
-      {"load_combination_lists", FolderOf(r.lcListDir + "\\list.xml")},
-  };
+  const std::vector<std::pair<std::string, std::string>> used = UsedPaths(r);
   for (const auto& [what, path] : used)
     lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", path).text());
 }
@@ -250,6 +238,33 @@ void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
 }
 
 }  // namespace
+
+std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& r) {
+  // Each folder as the steps resolve it. The shape databases that are
+  // merged go to the setting, else the program folder; those installed
+  // whole take the setting as it is, so an empty one is the current folder.
+  return {
+      {"shape_databases", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
+      {"shape_databases_whole", FolderOf(r.shapeDbDir + "aisidb32.fil")},
+      {"legacy_database", FullPath(r.legacyShapeDbPath)},
+      {"moving_load_library", FullPath(r.movingLoadLibPath)},
+      {"spectra_library", FullPath(r.spectraLibPath)},
+      {"wood_databases", FolderOf(r.woodDbDir + "wood32.fil")},
+      {"redesign_lists", FolderOf(r.redesignListDir + "\\list.asc")},
+      {"load_combination_lists", FolderOf(r.lcListDir + "\\list.xml")},
+  };
+}
+
+std::vector<RunFolderUse> RunFolders(const InstallContext& r) {
+  std::vector<RunFolderUse> folders = {{"program", FullPath(r.programDir)}};
+  for (const auto& [what, path] : UsedPaths(r)) {
+    // A library's line names the file; the folder it lies in is the one used.
+    const bool file = std::string(what).find("library") != std::string::npos ||
+                      std::string(what) == "legacy_database";
+    folders.push_back(RunFolderUse{what, file ? FolderPart(path) : path});
+  }
+  return folders;
+}
 
 std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::vector<std::string> lines;

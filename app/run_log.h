@@ -10,15 +10,25 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/run_record.h"
 #include "app/version.h"
 #include "fileservices/clock.h"
+#include "fileservices/journal.h"
 #include "fileservices/log_value.h"
 #include "fileservices/run_store.h"
 #include "settings/install_context.h"
 #include "settings/program_settings.h"
+
+// The folders and libraries a run uses, as its `uses` lines give them
+// (the word, the absolute path): folders with their separator, libraries
+// as files.
+std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& run);
+// The folders a run uses, for its journal: the program folder, then the
+// folder of each of UsedPaths.
+std::vector<RunFolderUse> RunFolders(const InstallContext& run);
 
 constexpr const char* kRunLogName = "kelmdbconv.log";
 constexpr const char* kOldRunLogName = "kelmdbconv.old.log";

@@ -163,6 +163,8 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
   else if (!problem.empty())
     out(RunLogLine(LocalTime{}, "journal").Field("problem", problem).body());
   if (shown.kept) {
+    for (const RunFolderUse& f : shown.kept->folders)
+      out(RunLogLine(LocalTime{}, "folder").Field("what", f.what).Field("path", f.path).body());
     for (const JournalEntry& e : shown.kept->entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
       line.Field("path", e.path);
@@ -219,6 +221,15 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
   o.Flag("made_elsewhere", elsewhere).Text("made_in", shown.kept ? shown.kept->place.madeIn : "");
   o.Text("here", shown.kept ? shown.kept->place.here : "");
   o.Text("elsewhere_note", elsewhere ? MadeElsewhereNote(shown.kept->place) : "");
+  std::vector<std::string> folders;
+  if (shown.kept) {
+    for (const RunFolderUse& f : shown.kept->folders) {
+      JsonObject fo;
+      fo.Text("what", f.what).Text("path", f.path);
+      folders.push_back(fo.text());
+    }
+  }
+  o.Raw("folders", JsonArray(folders));
   o.Raw("changes", JsonArray(changes)).Raw("waiting", JsonArray(waiting));
   out(o.text());
 }
@@ -226,7 +237,8 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
 }  // namespace
 
 int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
-  if (SaidARunIsAtWork(a, "show", out)) return kToolAtWork;
+  RunLock lock;
+  if (AnotherProgramAtWork(a, "show", &lock, out)) return kToolAtWork;
   const RunHistory history = ReadRunHistory(a.programDir);
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   ShownRun shown;

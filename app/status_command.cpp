@@ -70,9 +70,12 @@ std::string LogFieldsJson(const LogRecord& line) {
   return o.text();
 }
 
-bool SaidARunIsAtWork(const ToolArguments& a, const char* command, const ToolOutput& out) {
-  if (!RunLockHeld(RunsDir(a.programDir))) return false;
-  const char* why = "kelmdbconv or kelmdbrestore is at work (it holds the runs folder's lock): ask again when it is done";
+bool AnotherProgramAtWork(const ToolArguments& a, const char* command, RunLock* lock, const ToolOutput& out) {
+  FileError error;
+  if (lock->TryAcquire(RunsDir(a.programDir), &error) || !error.is(ErrorKind::kLocked)) return false;
+  const char* why =
+      "another program (kelmdbconv or kelmdbrestore) is at work: it holds the runs folder's lock, and nothing was"
+      " read; ask again when it is done";
   if (a.flags.count("--json")) {
     out(JsonObject()
             .Number("schema", kToolJsonSchema)

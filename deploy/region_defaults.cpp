@@ -1,10 +1,12 @@
 #include "deploy/region_defaults.h"
 
+#include "fileservices/compare.h"
 #include "fileservices/file_ops.h"
 #include "fileservices/folder_search.h"
 #include "fileservices/guarded_install.h"
 #include "fileservices/journaled_change.h"
 #include "fileservices/path_rules.h"
+#include "platform/case_fold.h"
 #include "settings/install_context.h"
 #include "settings/region_table.h"
 
@@ -12,13 +14,42 @@ namespace {
 
 constexpr const char* kDefaultFilePattern = "*_2d*.def";
 
+std::string NameKey(const std::string& name) {
+  std::string key;
+  for (char c : name) key += plat::FoldCase(c);
+  return key;
+}
+
+std::string RegionDir(const InstallContext& context) {
+  return context.programDir + "kelm__region_defaults\\" + RegionTable[context.regionIndex];
+}
+
 }  // namespace
 
-InstallReport DeleteInstalledDefaults(const std::string& programDir) {
+std::set<std::string> DefaultsAsShipped(const InstallContext& context) {
+  std::set<std::string> same;
+  if (!IsValidRegion(context.regionIndex)) return same;
+  const std::string regionDir = RegionDir(context);
+  FolderSearch search(regionDir + "\\" + kDefaultFilePattern, kDefaultFilePattern);
+  while (search.Next()) {
+    if (search.isFolder()) continue;
+    const std::string shipped = regionDir + "\\" + search.name();
+    const std::string installed = context.programDir + search.name();
+    if (!PathFits(shipped) || !PathFits(installed)) continue;
+    const FileFacts a = Inspect(shipped), b = Inspect(installed);
+    if (a.presence != Presence::kFile || b.presence != Presence::kFile || a.readOnly || b.readOnly ||
+        a.lastWrite != b.lastWrite || a.size != b.size)
+      continue;
+    if (FilesIdentical(shipped, installed) == Comparison::kIdentical) same.insert(NameKey(search.name()));
+  }
+  return same;
+}
+
+InstallReport DeleteInstalledDefaults(const std::string& programDir, const std::set<std::string>& asShipped) {
   InstallReport report;
   FolderSearch search(programDir + kDefaultFilePattern, kDefaultFilePattern);
   while (search.Next()) {
-    if (search.isFolder()) continue;
+    if (search.isFolder() || asShipped.count(NameKey(search.name()))) continue;
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
     bool wasReadOnly = false;
@@ -40,10 +71,10 @@ InstallReport DeleteInstalledDefaults(const std::string& programDir) {
   return report;
 }
 
-InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode) {
+InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode, const std::set<std::string>& asShipped) {
   InstallReport report;
   if (!IsValidRegion(context.regionIndex)) return report;
-  const std::string regionDir = context.programDir + "kelm__region_defaults\\" + RegionTable[context.regionIndex];
+  const std::string regionDir = RegionDir(context);
   if (Probe(regionDir) != Presence::kFolder) return report;
 
   FolderSearch search(regionDir + "\\" + kDefaultFilePattern, kDefaultFilePattern);
@@ -60,6 +91,12 @@ InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode) {
     FileOutcome o;
     o.path = installedPath;
     o.other = shippedPath;
+    if (asShipped.count(NameKey(name))) {
+      o.event = Event::kKept;
+      o.reason = Reason::kIdentical;
+      report.outcomes.push_back(std::move(o));
+      continue;
+    }
     if (!PathFits(shippedPath) || !PathFits(installedPath)) {
       o.reason = Reason::kPathTooLong;
       report.outcomes.push_back(std::move(o));
@@ -86,8 +123,9 @@ InstallReport InstallRegionDefaults(const InstallContext& context) {
   // A wrong region argument must never cost the user the default files.
   if (!IsValidRegion(context.regionIndex)) return InstallReport();
   if (context.resetRegionDefaults != 0) {
-    InstallReport report = DeleteInstalledDefaults(context.programDir);
-    report.Add(CopyRegionDefaults(context, CopyMode::kReplace));
+    const std::set<std::string> asShipped = DefaultsAsShipped(context);
+    InstallReport report = DeleteInstalledDefaults(context.programDir, asShipped);
+    report.Add(CopyRegionDefaults(context, CopyMode::kReplace, asShipped));
     return report;
   }
   return CopyRegionDefaults(context, CopyMode::kKeepExisting);

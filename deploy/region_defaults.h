@@ -3,6 +3,7 @@
 // into the program directory.
 #pragma once
 
+#include <set>
 #include <string>
 
 #include "fileservices/file_ops.h"
@@ -18,10 +19,19 @@ InstallReport InstallRegionDefaults(const InstallContext& run);
 
 // Deletes every default file directly in `programDir`, read-only ones
 // included.
-InstallReport DeleteInstalledDefaults(const std::string& programDir);
+InstallReport DeleteInstalledDefaults(const std::string& programDir,
+                                      const std::set<std::string>& asShipped = std::set<std::string>());
 
 // Copies the region's default files into the program directory;
 // kKeepExisting keeps a file the program directory already holds (the
 // user's own settings), kReplace replaces it. Nothing happens when the
 // region folder is missing.
-InstallReport CopyRegionDefaults(const InstallContext& run, CopyMode mode);
+InstallReport CopyRegionDefaults(const InstallContext& run, CopyMode mode,
+                                 const std::set<std::string>& asShipped = std::set<std::string>());
+
+// The user's default files (their names, letters folded) that are already
+// as the region's set ships them: the same bytes and last-write time, and
+// neither read-only. A reset leaves them as they are (kept, identical)
+// rather than removing and copying them again, which would change nothing
+// yet fill the run's journal.
+std::set<std::string> DefaultsAsShipped(const InstallContext& run);

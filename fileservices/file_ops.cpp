@@ -30,6 +30,7 @@ FileFacts Inspect(const std::string& path) {
   }
   facts.lastWrite = StampOf(data.ftLastWriteTime);
   facts.readOnly = (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
+  facts.link = (data.dwFileAttributes & plat::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   if (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) {
     facts.presence = Presence::kFolder;

@@ -49,6 +49,7 @@ struct FileFacts {
   FileTimeStamp lastWrite = 0;   // a file or folder: its last-write time
   bool readOnly = false;         // a file or folder: its read-only flag
   std::uint64_t size = 0;        // a file: its size in bytes
+  bool link = false;             // the path is a symbolic link, junction or other reparse point
 };
 FileFacts Inspect(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include "fileservices/file_stream.h"
 #include "fileservices/journal_lines.h"
 #include "fileservices/run_place.h"
+#include "fileservices/run_store.h"
 
 namespace {
 
@@ -44,17 +45,27 @@ bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
     if (!ParseHashText(word, &after)) return false;
     entry->after = after;
   }
+  if (r->Next("backup_of") && (!r->Take("backup_of", &entry->backupOf) || entry->backupOf.empty())) return false;
+  // A pre-run copy is named by its entry's number, in the run folder: any
+  // other name is refused.
+  if (!entry->copyName.empty() && entry->copyName != PreRunCopyName(entry->number)) return false;
   return r->AllTaken();
 }
 
-enum class LineKind { kEntry, kDone, kPlace };
+enum class LineKind { kPlace, kFolder, kEntry, kDone };
 
 // Reads one sealed line's body. False when it does not read.
-bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std::uint64_t* doneNumber) {
+bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std::uint64_t* doneNumber,
+               RunFolderUse* folder) {
   std::string type;
   LogFields fields;
   if (!ParseJournalBody(body, &type, &fields)) return false;
   JournalFieldReader reader(fields);
+  if (type == "folder") {
+    *kind = LineKind::kFolder;
+    return reader.Take("what", &folder->what) && reader.Take("path", &folder->path) && !folder->path.empty() &&
+           reader.AllTaken();
+  }
   if (type == "entry") {
     *kind = LineKind::kEntry;
     *entry = JournalEntry{};
@@ -112,6 +123,7 @@ std::string JournalEntryLine(const JournalEntry& entry) {
   }
   PutJournalField(&line, "copy", entry.copyName);
   PutJournalField(&line, "after", entry.after ? HashText(*entry.after) : "absent");
+  if (!entry.backupOf.empty()) PutJournalField(&line, "backup_of", entry.backupOf);
   return SealJournalLine(line);
 }
 
@@ -157,49 +169,127 @@ bool JournalWriter::Close() {
 
 // ---- reading ----
 
-bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem) {
-  entries->clear();
-  problem->clear();
+namespace {
+
+// The path a damaged line seems to name, read past its check.
+std::string PathOfDamaged(const std::string& bytes, std::size_t start, std::size_t end) {
+  std::string text = bytes.substr(start, end - start);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::size_t check = text.rfind(" crc=");
+  if (check != std::string::npos) text.erase(check);
+  // The path field alone: the damage may be anywhere else in the line.
+  const std::size_t at = text.find(" path=");
+  if (at == std::string::npos) return std::string();
+  std::size_t stop = at + 6;
+  if (stop < text.size() && text[stop] == '"') {
+    for (++stop; stop < text.size() && text[stop] != '"'; ++stop)
+      if (text[stop] == '\\') ++stop;
+    ++stop;
+  } else {
+    stop = text.find(' ', stop);
+  }
+  LogFields fields;
+  if (!ParseLogFields(text.substr(at + 1, stop == std::string::npos ? std::string::npos : stop - at - 1), &fields) ||
+      fields.size() != 1)
+    return std::string();
+  return fields[0].second;
+}
+
+}  // namespace
+
+std::string JournalFolderLine(const RunFolderUse& folder) {
+  std::string line = "folder";
+  PutJournalField(&line, "what", folder.what);
+  PutJournalField(&line, "path", folder.path);
+  return SealJournalLine(line);
+}
+
+bool JournalWriter::WriteFolders(const std::vector<RunFolderUse>& folders) {
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    if (!Append(JournalFolderLine(folders[i]), i + 1 == folders.size())) return false;
+  return true;
+}
+
+void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
+  *contents = JournalContents{};
   std::map<std::uint64_t, std::size_t> byNumber;
   bool placeRead = false;
+  std::size_t start = 0;
   for (const JournalLine& l : SplitJournalLines(bytes)) {
-    const std::size_t lineNumber = l.number;
+    const std::size_t lineStart = start;
+    start = l.end;
+    // A last line without its line end was torn by a stop: not written.
+    if (l.last && (bytes.empty() || bytes.back() != '\n')) break;
     LineKind kind = LineKind::kEntry;
     JournalEntry entry;
     std::uint64_t doneNumber = 0;
-    if (!l.sealed || !ParseLine(l.body, &kind, &entry, &doneNumber)) {
-      if (l.last) break;
-      *problem = "line " + std::to_string(lineNumber) + " is damaged";
-      return false;
-    }
-    // Where the run was made (run_place.h): once, before the first entry.
-    if (kind == LineKind::kPlace) {
-      if (placeRead || !entries->empty()) {
-        *problem = "line " + std::to_string(lineNumber) + ": a second place, or one after the entries";
-        return false;
-      }
-      placeRead = true;
+    RunFolderUse folder;
+    const auto damaged = [&] {
+      contents->damaged.push_back(DamagedLine{l.number, PathOfDamaged(bytes, lineStart, l.end)});
+    };
+    if (!l.sealed || !ParseLine(l.body, &kind, &entry, &doneNumber, &folder)) {
+      damaged();
       continue;
     }
-    if (kind == LineKind::kEntry) {
-      if (!entries->empty() && entry.number <= entries->back().number) {
-        *problem = "line " + std::to_string(lineNumber) + ": entry " + std::to_string(entry.number) +
-                   " does not come after entry " + std::to_string(entries->back().number);
-        return false;
+    switch (kind) {
+      // Where the run was made (run_place.h): once, before the first entry.
+      case LineKind::kPlace:
+        if (placeRead || !contents->entries.empty()) {
+          damaged();
+          continue;
+        }
+        placeRead = true;
+        continue;
+      case LineKind::kFolder:
+        if (!contents->entries.empty()) {
+          damaged();
+          continue;
+        }
+        contents->folders.push_back(folder);
+        continue;
+      case LineKind::kEntry:
+        if (!contents->entries.empty() && entry.number <= contents->entries.back().number) {
+          damaged();
+          continue;
+        }
+        byNumber[entry.number] = contents->entries.size();
+        contents->entries.push_back(entry);
+        continue;
+      case LineKind::kDone: {
+        const auto found = byNumber.find(doneNumber);
+        // The done line of an entry whose own line is damaged says nothing
+        // more.
+        if (found == byNumber.end()) {
+          if (contents->damaged.empty()) damaged();
+          continue;
+        }
+        contents->entries[found->second].done = true;
+        continue;
       }
-      byNumber[entry.number] = entries->size();
-      entries->push_back(entry);
-      continue;
     }
-    const auto found = byNumber.find(doneNumber);
-    if (found == byNumber.end()) {
-      *problem = "line " + std::to_string(lineNumber) + ": done names no entry before it: " +
-                 std::to_string(doneNumber);
-      return false;
-    }
-    (*entries)[found->second].done = true;
   }
-  return true;
+}
+
+bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem) {
+  JournalContents contents;
+  ParseJournalContents(bytes, &contents);
+  *entries = contents.entries;
+  problem->clear();
+  if (contents.damaged.empty()) return true;
+  *problem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
+  return false;
+}
+
+JournalRead ReadJournalContents(const std::string& path, JournalContents* contents, FileError* error) {
+  *contents = JournalContents{};
+  std::string bytes;
+  switch (ReadWholeFile(path, &bytes, error)) {
+    case WholeFileRead::kRead: break;
+    case WholeFileRead::kMissing: return JournalRead::kMissing;
+    case WholeFileRead::kFailed: return JournalRead::kFailed;
+  }
+  ParseJournalContents(bytes, contents);
+  return JournalRead::kRead;
 }
 
 JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entries, FileError* error,

@@ -13,9 +13,10 @@ class Change {
   Change() : journal_(ActiveRunJournal()) {}
 
   // Enters the change; none when there is no journal.
-  FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after) {
+  FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
+                  const std::string& backupOf = std::string()) {
     if (!journal_) return FileError{};
-    return journal_->Enter(action, path, after, &number_);
+    return journal_->Enter(action, path, after, &number_, backupOf);
   }
 
   // Enters a change to `path` whose new content is the complete file
@@ -30,11 +31,12 @@ class Change {
 
   // Enters a change to `path` whose new content, beside it, hashes to
   // `after`: a copy of `source`, which had `sourceFacts` before it was read.
+  // A backup is a backup of its source.
   FileError EnterCopy(JournalAction action, const std::string& path, const ContentHash& after,
                       const std::string& source, const FileFacts& sourceFacts) {
     if (!journal_) return FileError{};
     journal_->KnowContent(source, sourceFacts, after);
-    return Enter(action, path, after);
+    return Enter(action, path, after, action == JournalAction::kBackupWritten ? source : std::string());
   }
 
   void Done() {

@@ -66,6 +66,10 @@ bool RestoreView::Look(const std::string& path, PathNow* now, FileError* error) 
     }
   }
   const FileFacts facts = Inspect(path);
+  if (facts.link && facts.presence != Presence::kMissing) {
+    now->kind = PathNow::Kind::kLink;
+    return true;
+  }
   switch (facts.presence) {
     case Presence::kMissing: return true;
     case Presence::kFolder:
@@ -121,6 +125,10 @@ void RestoreView::Assume(const std::string& path, const PathNow& now) {
 bool DecideEntry(const JournalEntry& entry, const std::string& runDir, const RestoreView& view, PathNow* now,
                  RestoreDecision* decision, FileError* error) {
   if (!view.Look(entry.path, now, error)) return false;
+  if (now->kind == PathNow::Kind::kLink) {
+    *decision = Left(LeftReason::kIsLink);
+    return true;
+  }
   *decision = DecideByPath(entry, *now);
   if (decision->step == RestoreStep::kWriteCopy) {
     LeftReason problem = LeftReason::kNone;

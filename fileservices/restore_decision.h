@@ -15,7 +15,7 @@
 
 // What is at a path.
 struct PathNow {
-  enum class Kind { kAbsent, kFile, kFolder };
+  enum class Kind { kAbsent, kFile, kFolder, kLink };  // kLink: a link of any kind, not looked through
   Kind kind = Kind::kAbsent;
   ContentHash hash;  // a file's
   bool readOnly = false;
@@ -66,7 +66,7 @@ class RestoreView {
 
  private:
   bool dryRun_;
-  std::map<std::string, PathNow> assumed_;  // by PathKey
+  std::map<std::string, PathNow> assumed_;  // by PathKey (path_rules.h)
 };
 
 // The whole decision for an entry: DecideByPath, then the copy and the

@@ -16,6 +16,10 @@ const ReasonName kReasons[] = {
     {LeftReason::kChangedSince, "changed_since"},
     {LeftReason::kCopyMissing, "copy_missing"},
     {LeftReason::kCopyChanged, "copy_changed"},
+    {LeftReason::kBackupOfLeftFile, "backup_of_left_file"},
+    {LeftReason::kOutsideRunFolders, "outside_run_folders"},
+    {LeftReason::kEntryDamaged, "entry_damaged"},
+    {LeftReason::kIsLink, "is_link"},
 };
 
 bool ParseReason(const std::string& word, LeftReason* reason) {

@@ -39,8 +39,15 @@ enum class LeftReason {
   kChangedSince,  // the file is neither as the run left it nor as before
   kCopyMissing,   // the pre-run copy is not in the run folder
   kCopyChanged,   // the pre-run copy does not hold the bytes it was made of
+  kBackupOfLeftFile,  // a backup of a file that is left: it is kept, since it may
+                      // hold the only other copy of that file's pre-run bytes
+  kOutsideRunFolders,  // the path lies in none of the folders the run used
+  kEntryDamaged,       // a damaged journal line may be about the path: it cannot be judged
+  kIsLink,             // the path is a symbolic link, junction or other reparse point:
+                       // nothing is changed through it
 };
-// "changed_since", "copy_missing", "copy_changed" ("" for kNone).
+// "changed_since", "copy_missing", "copy_changed", "backup_of_left_file",
+// "outside_run_folders", "entry_damaged", "is_link" ("" for kNone).
 const char* LeftReasonWord(LeftReason reason);
 
 // What became of one entry.

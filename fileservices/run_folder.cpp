@@ -73,8 +73,11 @@ bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
 }
 
 std::uint32_t NextSequence(const std::vector<std::string>& names) {
-  const auto folders = RunFolders(names);
-  return folders.empty() ? 1 : folders.front().first + 1;
+  // A folder whose number leaves no room for a next one does not fit: it is
+  // passed over, rather than wrapping the sequence to 0.
+  for (const auto& folder : RunFolders(names))
+    if (folder.first < UINT32_MAX) return folder.first + 1;
+  return 1;
 }
 
 std::vector<std::string> FoldersToRetire(const std::vector<std::string>& names, std::size_t keep) {

@@ -19,6 +19,12 @@ RunJournal* g_active = nullptr;
 // already (a folder made by hand, or a run whose journal was lost).
 constexpr std::uint32_t kNumbersTried = 16;
 
+// The program folder of a runs folder (both with their separators).
+std::string ProgramFolderOf(const std::string& runsDir) {
+  const std::string runs = WithoutTrailingSeparators(runsDir);
+  return runs.substr(0, runs.size() - std::string(kRunFoldersName).size());
+}
+
 FileError FlushNames(const std::string& folder) {
   if (plat::FlushFolder(WithoutTrailingSeparators(folder).c_str())) return FileError{};
   return ErrorFromCode(plat::GetLastError());
@@ -82,7 +88,10 @@ bool RunJournal::MakeFolder() {
     return false;
   }
   open_ = true;
-  if (!programDir_.empty() && !writer_.WritePlace(PlaceOf(programDir_))) {
+  std::vector<RunFolderUse> folders = runFolders_;
+  if (folders.empty()) folders.push_back(RunFolderUse{"program", ProgramFolderOf(runsDir_)});
+  for (RunFolderUse& f : folders) f.path = FullPath(f.path);
+  if ((!programDir_.empty() && !writer_.WritePlace(PlaceOf(programDir_))) || !writer_.WriteFolders(folders)) {
     Refuse(writer_.error());
     return false;
   }
@@ -95,7 +104,7 @@ bool RunJournal::MakeFolder() {
 }
 
 FileError RunJournal::Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
-                            std::uint64_t* number) {
+                            std::uint64_t* number, const std::string& backupOf) {
   *number = 0;
   if (!failure_.none()) return failure_;
 
@@ -103,6 +112,7 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
   entry.action = action;
   entry.path = FullPath(path);
   entry.after = after;
+  if (!backupOf.empty()) entry.backupOf = FullPath(backupOf);
   // What is there now, read before anything is written: a file that cannot
   // be read stops its change, not the journal.
   FileFacts facts;

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "fileservices/clock.h"
 #include "fileservices/content_hash.h"
@@ -42,6 +43,12 @@ class RunJournal {
   // (run_place.h). Without it the journal says nothing of its place.
   void SetProgramDir(const std::string& programDir) { programDir_ = programDir; }
 
+  // The folders the run uses (the program folder first), recorded in the
+  // journal before its first entry: a restore acts only inside them. Only
+  // those set before the first change count; with none set, the program
+  // folder alone is recorded.
+  void SetRunFolders(const std::vector<RunFolderUse>& folders) { runFolders_ = folders; }
+
   // Enters a change to the file (or folder) `path` before it is made:
   // records what is there now, makes the pre-run copy when the change alters
   // or removes content, and writes the entry, all flushed to the disk.
@@ -49,9 +56,10 @@ class RunJournal {
   // flag cleared takes the file's own).
   // Gives none, and the entry's number in `number`; or why not, the change
   // then not to be made: the file could not be read (its own error), or the
-  // journal could not be written (kNoJournal).
+  // journal could not be written (kNoJournal). A backup names the file it
+  // is a backup of in `backupOf`.
   FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
-                  std::uint64_t* number);
+                  std::uint64_t* number, const std::string& backupOf = std::string());
   // The hash of `path`'s content, learnt while copying it, with the facts
   // it had before: the next entry for `path` takes it instead of reading the
   // file again, as long as its size and time are still those.
@@ -81,6 +89,7 @@ class RunJournal {
   std::string folderName_;
   std::string logStart_;
   std::string programDir_;
+  std::vector<RunFolderUse> runFolders_;
   JournalWriter writer_;
   bool open_ = false;
   std::uint64_t next_ = 1;

@@ -1,8 +1,11 @@
 #include "fileservices/run_restore.h"
 
+#include <map>
 #include <set>
+#include <vector>
 
 #include "fileservices/file_ops.h"
+#include "fileservices/content_hash.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/flag_and_time.h"
 #include "fileservices/folder_search.h"
@@ -16,20 +19,62 @@ namespace {
 
 RestoreDecision LeftFor(LeftReason reason) { return RestoreDecision{RestoreStep::kLeave, reason}; }
 
+// Streams the copy at `copyPath` into a new file for `target`, hashing it
+// on the way, and commits it only when it holds the bytes of `hash`
+// (`matched`). False, with `error`, when a read or write fails; a copy that
+// is not there gives its error, which notThere() tells.
+bool WriteCheckedCopy(const std::string& copyPath, const std::string& target, const ContentHash& hash,
+                      const ReplacementFile::CommitOptions& options, bool* matched, FileError* error) {
+  *matched = false;
+  InputFile in;
+  if (!in.Open(copyPath)) {
+    *error = in.error();
+    return false;
+  }
+  ReplacementFile out;
+  if (!out.Begin(target)) {
+    *error = out.error().none() ? UnexplainedError() : out.error();
+    return false;
+  }
+  ContentHasher hasher;
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const std::size_t got = in.ReadSome(buffer.data(), buffer.size());
+    if (got == 0) break;
+    hasher.Add(buffer.data(), got);
+    if (!out.Write(buffer.data(), got)) {
+      *error = out.error().none() ? UnexplainedError() : out.error();
+      return false;
+    }
+  }
+  if (in.failed() || !in.Close()) {
+    *error = in.error().none() ? UnexplainedError() : in.error();
+    return false;
+  }
+  ContentHash held;
+  if (!hasher.Finish(&held)) {
+    *error = UnexplainedError();
+    return false;
+  }
+  // A copy that changed is not written: the stream goes with its temporary
+  // file.
+  if (held != hash) return true;
+  if (!out.Commit(options)) {
+    *error = out.error().none() ? UnexplainedError() : out.error();
+    return false;
+  }
+  *matched = true;
+  return true;
+}
+
 // Writes the pre-run copy back in the file's place through a replacement
 // file beside it, with before's flag and time: the file is its new self
-// until the rename, its old self after. The copy is read whole and checked
+// until the rename, its old self after. The copy is streamed and checked
 // again: what was checked when deciding may have changed since.
 bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& now, RestoreDecision* d,
                FileError* error) {
-  std::string bytes;
-  switch (ReadWholeFile(runDir + e.copyName, &bytes, error)) {
-    case WholeFileRead::kRead: break;
-    case WholeFileRead::kMissing: *d = LeftFor(LeftReason::kCopyMissing); return true;
-    case WholeFileRead::kFailed: return false;
-  }
-  if (HashBytes(bytes) != e.before.hash) {
-    *d = LeftFor(LeftReason::kCopyChanged);
+  if (Probe(runDir + e.copyName) == Presence::kMissing) {
+    *d = LeftFor(LeftReason::kCopyMissing);
     return true;
   }
   // A read-only file is not replaced.
@@ -40,14 +85,18 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
       return false;
     }
   }
-  ReplacementFile out;
   ReplacementFile::CommitOptions options;
   options.replaceExisting = true;
   options.readOnly = e.before.readOnly;
   options.lastWriteTime = e.before.lastWriteTime;
-  if (out.Begin(e.path) && out.Write(bytes.data(), bytes.size()) && out.Commit(options)) return true;
-  *error = out.error().none() ? UnexplainedError() : out.error();
-  return false;
+  bool matched = false;
+  if (!WriteCheckedCopy(runDir + e.copyName, e.path, e.before.hash, options, &matched, error)) {
+    if (!error->notThere()) return false;
+    *d = LeftFor(LeftReason::kCopyMissing);
+    return true;
+  }
+  if (!matched) *d = LeftFor(LeftReason::kCopyChanged);
+  return true;
 }
 
 // Carries out the decision. A folder that is not empty after all is left;
@@ -55,6 +104,11 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
 bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now, RestoreDecision* d,
            FileError* error) {
   FileStatus status;
+  // A link made since the look is not acted through either.
+  if (d->step != RestoreStep::kNothing && d->step != RestoreStep::kLeave && Inspect(e.path).link) {
+    *d = LeftFor(LeftReason::kIsLink);
+    return true;
+  }
   switch (d->step) {
     case RestoreStep::kNothing:
     case RestoreStep::kLeave: return true;
@@ -123,6 +177,24 @@ void RemoveTempFiles(const std::vector<JournalEntry>& entries, const std::string
   }
 }
 
+// A dry run's test of the rights the restore needs: a temporary file made
+// (and removed) beside the first file it would change in each folder, and
+// beside the restore's journal in the run folder.
+void TryRights(const RestoreReport& report, const std::string& runDir,
+               std::vector<std::pair<std::string, FileError>>* failed) {
+  std::set<std::string> tried;
+  auto attempt = [&](const std::string& beside) {
+    const std::string folder = FolderPart(WithoutTrailingSeparators(beside));
+    if (!tried.insert(PathKey(folder)).second) return;
+    ReplacementFile probe;  // never committed: its temporary file goes with it
+    if (!probe.Begin(WithoutTrailingSeparators(beside)))
+      failed->push_back({folder, probe.error().none() ? UnexplainedError() : probe.error()});
+  };
+  attempt(runDir + kRestoreJournalName);
+  for (const EntryReport& r : report.entries)
+    if (!r.earlier && r.fate == EntryFate::kRestored && r.step != RestoreStep::kNothing) attempt(r.path);
+}
+
 RestoreReport Failed(RestoreReport report, const std::string& failure, const FileError& error) {
   report.result = RestoreResult::kFailed;
   report.failure = failure;
@@ -141,17 +213,83 @@ const char* RestoreResultWord(RestoreResult result) {
   return "result";
 }
 
+bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
+                    std::string* copyName) {
+  const std::string key = PathKey(path);
+  const JournalEntry* first = nullptr;
+  for (const JournalEntry& e : entries) {
+    if (PathKey(e.path) != key) continue;
+    if (!first) {
+      first = &e;
+      if (!e.before.present) return false;
+    }
+    if (!e.copyName.empty() && e.before.present && e.before.hash == first->before.hash) {
+      *before = first->before;
+      *copyName = e.copyName;
+      return true;
+    }
+  }
+  return false;
+}
+
+HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
+                            FileError* error) {
+  JournalContents contents;
+  if (ReadJournalContents(runDir + kJournalName, &contents, error) == JournalRead::kFailed) return HandBack::kFailed;
+  bool changed = false;
+  for (const JournalEntry& e : contents.entries) changed = changed || PathKey(e.path) == PathKey(path);
+  if (!changed) return HandBack::kNotInRun;
+  PreRunState before;
+  std::string copyName;
+  if (!FindPreRunCopy(contents.entries, path, &before, &copyName)) {
+    for (const JournalEntry& e : contents.entries)
+      if (PathKey(e.path) == PathKey(path)) return e.before.present ? HandBack::kNoCopy : HandBack::kNoneBefore;
+    return HandBack::kNoCopy;
+  }
+  if (Probe(to) != Presence::kMissing) return HandBack::kTargetThere;
+  ReplacementFile::CommitOptions options;
+  options.replaceExisting = false;
+  options.lastWriteTime = before.lastWriteTime;
+  bool matched = false;
+  if (!WriteCheckedCopy(runDir + copyName, to, before.hash, options, &matched, error))
+    return error->notThere() ? HandBack::kNoCopy
+           : Probe(to) != Presence::kMissing ? HandBack::kTargetThere
+                                             : HandBack::kFailed;
+  return matched ? HandBack::kWritten : HandBack::kCopyChanged;
+}
+
+bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders) {
+  const std::string key = PathKey(path);
+  // No part may lead out of a folder, nor into the runs folder.
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t slash = key.find('/', start);
+    if (slash == std::string::npos) slash = key.size();
+    const std::string part = key.substr(start, slash - start);
+    if (part == "." || part == ".." || part == PathKey(kRunFoldersName)) return false;
+    start = slash + 1;
+  }
+  for (const RunFolderUse& f : folders) {
+    std::string folder = PathKey(f.path);
+    if (folder.empty()) continue;
+    if (key == folder) return true;
+    if (folder.back() != '/') folder += '/';
+    if (key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0) return true;
+  }
+  return false;
+}
+
 RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options) {
   RestoreReport report;
-  std::vector<JournalEntry> entries;
+  JournalContents contents;
   FileError error;
   std::string problem;
   // A run stopped before its journal's first line changed nothing.
-  switch (ReadJournal(runDir + kJournalName, &entries, &error, &problem)) {
+  switch (ReadJournalContents(runDir + kJournalName, &contents, &error)) {
     case JournalRead::kRead:
-    case JournalRead::kMissing: break;
+    case JournalRead::kMissing:
+    case JournalRead::kDamaged: break;
     case JournalRead::kFailed: return Failed(report, "the run's journal cannot be read", error);
-    case JournalRead::kDamaged: return Failed(report, "the run's journal is damaged: " + problem, error);
   }
   // Its journal's paths are those of the installation it was made in: in
   // another one they are not this installation's files.
@@ -160,6 +298,18 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   if (report.place.elsewhere())
     return Failed(report, "the run was made in " + report.place.madeIn + ", not in " + report.place.here,
                   FileError{});
+  const std::vector<JournalEntry>& entries = contents.entries;
+  report.folders = contents.folders;
+  report.damagedLines = contents.damaged;
+  // The paths a damaged line may be about, by key, with the line.
+  std::map<std::string, std::size_t> damagedPaths;
+  for (const DamagedLine& d : contents.damaged)
+    if (!d.path.empty()) damagedPaths.emplace(PathKey(d.path), d.line);
+  // Only the entries inside the run's folders are acted on, their
+  // temporary files included.
+  std::vector<JournalEntry> inside;
+  for (const JournalEntry& e : entries)
+    if (InRunFolders(e.path, contents.folders)) inside.push_back(e);
   RestoreRecord record;
   switch (ReadRestoreJournal(runDir + kRestoreJournalName, &record, &error, &problem)) {
     case JournalRead::kRead:
@@ -179,9 +329,14 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     return Failed(report, "the restore journal cannot be written", journal.error());
 
   RestoreView view(dryRun);
-  RemoveTempFiles(entries, runDir, &view, &report);
+  RemoveTempFiles(inside, runDir, &view, &report);
 
-  bool anyLeft = record.anyLeft();
+  bool anyLeft = record.anyLeft() || !contents.damaged.empty();
+  // The files left so far (by PathKey): a backup of one of them is
+  // kept. A file's changes come after its backup's in the journal, so they
+  // are decided first.
+  std::set<std::string> leftPaths;
+  for (const auto& damaged : damagedPaths) leftPaths.insert(damaged.first);
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
     EntryReport r;
     r.number = e->number;
@@ -191,13 +346,31 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       r.earlier = true;
       r.fate = handled->restored() ? EntryFate::kRestored : EntryFate::kLeft;
       r.reason = handled->left;
+      if (!handled->restored() && handled->left != LeftReason::kOutsideRunFolders) {
+        leftPaths.insert(PathKey(e->path));
+        PreRunState before;
+        std::string copyName;
+        r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
+                       Probe(runDir + copyName) == Presence::kFile;
+      }
       report.entries.push_back(r);
       continue;
     }
     PathNow now;
     RestoreDecision decision;
     FileError why;
-    bool carried = DecideEntry(*e, runDir, view, &now, &decision, &why);
+    bool carried = true;
+    const auto damaged = damagedPaths.find(PathKey(e->path));
+    if (damaged != damagedPaths.end()) {
+      decision = LeftFor(LeftReason::kEntryDamaged);
+      r.damagedLine = damaged->second;
+    } else if (!InRunFolders(e->path, contents.folders)) {
+      decision = LeftFor(LeftReason::kOutsideRunFolders);
+    } else if (!e->backupOf.empty() && leftPaths.count(PathKey(e->backupOf)) != 0) {
+      decision = LeftFor(LeftReason::kBackupOfLeftFile);
+    } else {
+      carried = DecideEntry(*e, runDir, view, &now, &decision, &why);
+    }
     if (carried && !dryRun) carried = Carry(*e, runDir, now, &decision, &why);
     r.step = decision.step;
     if (!carried) {
@@ -207,13 +380,31 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       report.result = RestoreResult::kFailed;
       return report;
     }
-    view.Assume(e->path, StateAfter(*e, decision, now));
+    // A path left unlooked at keeps what the view has for it.
+    const bool looked = decision.reason != LeftReason::kBackupOfLeftFile &&
+                        decision.reason != LeftReason::kEntryDamaged &&
+                        decision.reason != LeftReason::kOutsideRunFolders;
+    if (looked) view.Assume(e->path, StateAfter(*e, decision, now));
     r.fate = decision.step == RestoreStep::kLeave ? EntryFate::kLeft : EntryFate::kRestored;
     r.reason = decision.reason;
+    if (r.fate == EntryFate::kLeft && decision.reason != LeftReason::kOutsideRunFolders) {
+      leftPaths.insert(PathKey(e->path));
+      PreRunState before;
+      std::string copyName;
+      r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
+                     Probe(runDir + copyName) == Presence::kFile;
+    }
     anyLeft = anyLeft || r.fate == EntryFate::kLeft;
     report.entries.push_back(r);
     if (!dryRun && !journal.Handled(HandledEntry{e->number, decision.reason}))
       return Failed(report, "the restore journal cannot be written", journal.error());
+  }
+  if (dryRun) {
+    TryRights(report, runDir, &report.wouldFail);
+    if (!report.wouldFail.empty()) {
+      report.result = RestoreResult::kFailed;
+      return report;
+    }
   }
   if (!dryRun && !journal.End(anyLeft))
     return Failed(report, "the restore journal cannot be written", journal.error());

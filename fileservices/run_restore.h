@@ -8,8 +8,10 @@
 // handled and checks the rest by hash. The caller holds the runs' lock.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileservices/file_error.h"
@@ -39,6 +41,9 @@ struct EntryReport {
   LeftReason reason = LeftReason::kNone;  // kLeft: why
   FileError error;                        // kFailed: why
   bool earlier = false;                   // handled by an earlier restore that was stopped
+  std::size_t damagedLine = 0;            // kEntryDamaged: the damaged line about the path
+  bool preRunCopy = false;                // kLeft: the run folder holds a copy of the
+                                          // path's bytes before the run (see FindPreRunCopy)
 };
 
 enum class RestoreResult {
@@ -55,12 +60,21 @@ struct RestoreReport {
   // Every entry, the last first; those after a failure are not reached and
   // not listed.
   std::vector<EntryReport> entries;
+  // The folders the run used, as its journal records them.
+  std::vector<RunFolderUse> folders;
+  // The journal's damaged lines: each one's path is left, with every entry
+  // on it.
+  std::vector<DamagedLine> damagedLines;
   // The temporary files left by the run (or a stopped restore) beside the
   // entries' files, removed.
   std::vector<std::string> tempFilesRemoved;
   // kFailed when no entry failed: what could not be done, and the error.
   std::string failure;
   FileError error;
+  // A dry run's rights test: the folders the restore would write in where
+  // a temporary file could not be made, each with its error. Any makes the
+  // result kFailed, as the restore would be.
+  std::vector<std::pair<std::string, FileError>> wouldFail;
   // The run had been restored already: nothing was done.
   bool alreadyEnded = false;
   // Where the run was made. When it was made in another program folder
@@ -68,6 +82,35 @@ struct RestoreReport {
   // installation), nothing was done: kFailed, with `place` naming both.
   RunPlaceCheck place;
 };
+
+// The bytes a path had before the run, as its first entry in `entries`
+// found them, and the pre-run copy in the run folder that holds them (an
+// entry's copy of the same path with the same before). False when the
+// path had no file before the run, or no entry of it kept a copy.
+bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
+                    std::string* copyName);
+
+// What became of a hand-back of a pre-run copy (HandBackPreRunCopy).
+enum class HandBack {
+  kWritten,      // the file holds the path's bytes from before the run
+  kNotInRun,     // the run did not change the path
+  kNoneBefore,   // the path had no file before the run
+  kNoCopy,       // the run folder keeps no copy of them (or it is gone)
+  kCopyChanged,  // the copy no longer holds them: nothing was written
+  kTargetThere,  // something is at the destination: it is not overwritten
+  kFailed,       // a read or write failed (`error` says why)
+};
+
+// Writes the bytes `path` had before the run in `runDir` (with its
+// separator) to the new file `to`, streamed from the pre-run copy and
+// checked against the journal's hash before the file takes its name; the
+// file gets the pre-run last-write time. Never overwrites a file.
+HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
+                            FileError* error);
+
+// Whether `path` lies in one of the run's folders (or is one), outside its
+// runs folder, and without a "." or ".." part.
+bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders);
 
 // Restores the run in `runDir` (with its separator), when it was made in
 // the program folder that holds it; a run made elsewhere is not touched.

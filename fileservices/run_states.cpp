@@ -17,8 +17,10 @@ std::vector<RunFolderState> ReadRunStates(const std::string& runsDir) {
     if (read == JournalRead::kFailed) run.problem = "its restore journal cannot be read";
     if (read == JournalRead::kDamaged) run.problem = "its restore journal is damaged: " + run.problem;
     run.restore = run.known ? record.state : RestoreState::kNotBegun;
+    // As the restore's end line counts them: a backup kept because the
+    // file it backs up was left is not a file left.
     for (const HandledEntry& handled : record.handled)
-      if (!handled.restored()) ++run.left;
+      if (!handled.restored() && handled.left != LeftReason::kBackupOfLeftFile) ++run.left;
     runs.push_back(run);
   }
   return runs;

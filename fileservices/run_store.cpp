@@ -169,6 +169,20 @@ bool RunLock::Acquire(const std::string& runsDir, FileError* error) {
   }
 }
 
+bool RunLock::TryAcquire(const std::string& runsDir, FileError* error) {
+  FileError unused;
+  FileError& why = error ? *error : unused;
+  why = FileError{};
+  if (handle_) return true;
+  const plat::HANDLE h = plat::LockFileExclusive((runsDir + kLockName).c_str());
+  if (h == plat::INVALID_HANDLE_VALUE) {
+    why = ErrorFromCode(plat::GetLastError());
+    return false;
+  }
+  handle_ = h;
+  return true;
+}
+
 void RunLock::Release() {
   if (!handle_) return;
   plat::CloseHandle(handle_);

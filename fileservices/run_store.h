@@ -84,6 +84,10 @@ class RunLock {
   // cannot be taken; `error` (when not null) says why: locked when another
   // holds it.
   bool Acquire(const std::string& runsDir, FileError* error);
+  // Tries the lock once, without waiting and without making the runs
+  // folder, for a command that only reads: false, with `error` locked,
+  // while another program holds it.
+  bool TryAcquire(const std::string& runsDir, FileError* error);
   void Release();
   bool held() const { return handle_ != nullptr; }
 

@@ -24,7 +24,8 @@ FileError WriteSettingsFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
-                                                  std::int32_t resetRegionDefaults, SettingsReport* report) {
+                                                  std::int32_t resetRegionDefaults, SettingsReport* report,
+                                                  const std::function<void(const SettingsFields&)>& beforeChanges) {
   SettingsReport unused;
   SettingsReport& r = report ? *report : unused;
   r = SettingsReport{};
@@ -46,8 +47,9 @@ std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir,
   }
   if (read == WholeFileRead::kMissing) return DeriveSettingsFields(StoredFolders{}, programDir);
 
-  MakeUsersFileNormal(path);
   SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
+  if (beforeChanges) beforeChanges(outcome.fields);
+  MakeUsersFileNormal(path);
   r.file = SettingsReport::File::kUnchanged;
   if (outcome.bytes != bytes) {
     r.error = WriteSettingsFile(path, outcome.bytes);

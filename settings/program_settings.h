@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,9 @@ struct SettingsReport {
 // the file's attributes included, and the run must change nothing either,
 // so that every staged file waits for a later run.
 //
-// `report`, when given, receives what was done.
+// `report`, when given, receives what was done. `beforeChanges`, when
+// given, is told the fields before the file is changed in any way.
 std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
                                                   std::int32_t resetRegionDefaults,
-                                                  SettingsReport* report = nullptr);
+                                                  SettingsReport* report = nullptr,
+                                                  const std::function<void(const SettingsFields&)>& beforeChanges = {});

@@ -2,6 +2,7 @@
 // last line leaves it unread; a damaged line before it stops the reading.
 // And the run folders' names, numbers and retention.
 #include "fileservices/journal.h"
+#include "fileservices/run_store.h"
 
 #include <gtest/gtest.h>
 
@@ -84,7 +85,7 @@ TEST(Journal, EveryActionAndStateReadsBackAsWritten) {
     for (const PreRunState& before : states) {
       ++number;
       const bool gone = action == JournalAction::kRemoved;
-      JournalEntry e = Entry(number, action, paths[number % 5], before, before.present ? "00000" + std::to_string(number) : "",
+      JournalEntry e = Entry(number, action, paths[number % 5], before, before.present ? PreRunCopyName(number) : "",
                              gone ? std::nullopt : std::optional<ContentHash>(HashBytes(std::to_string(number))));
       const std::string line = JournalEntryLine(e);
       EXPECT_EQ(line.substr(line.size() - 2), "\r\n");
@@ -150,10 +151,16 @@ TEST(Journal, ATornLastLineAtEveryCutReadsAsNotWritten) {
   ExpectSameEntry(whole[1], second);
   // A cut inside the first line leaves nothing.
   for (std::size_t cut = 0; cut < one.size(); ++cut) EXPECT_TRUE(Parsed(both.substr(0, cut)).empty()) << cut;
-  // A whole last line with a byte changed fails its check: not written.
+  // A whole last line with a byte changed is no torn line: it is damaged,
+  // and names its path.
   std::string damaged = both;
-  damaged[one.size() + 20] ^= 1;
-  EXPECT_EQ(Parsed(damaged).size(), 1u);
+  damaged[one.size() + 10] ^= 1;
+  JournalContents contents;
+  ParseJournalContents(damaged, &contents);
+  ASSERT_EQ(contents.entries.size(), 1u);
+  ASSERT_EQ(contents.damaged.size(), 1u);
+  EXPECT_EQ(contents.damaged[0].line, 2u);
+  EXPECT_EQ(contents.damaged[0].path, second.path);
 }
 
 TEST(Journal, ADamagedLineBeforeTheLastIsReported) {
@@ -175,6 +182,10 @@ TEST(Journal, ADamagedLineBeforeTheLastIsReported) {
       {"a number that does not rise", first + first},
       {"a done line ahead of its entry", JournalDoneLine(1) + first},
       {"a done line for no entry", first + JournalDoneLine(2) + second},
+      {"a copy named otherwise than its entry",
+       JournalEntryLine(Entry(1, JournalAction::kMerged, "a", Present(1, 2, false, "a"), "../../secret.txt",
+                              HashBytes("m"))) + second},
+      {"a folder line after an entry", first + JournalFolderLine({"program", "C:\\KELM\\"}) + second},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -265,6 +276,9 @@ TEST(RunFolder, TheNumberOrdersTheRunsNotTheTime) {
   EXPECT_EQ(NextSequence(names), 11u);
   EXPECT_EQ(NextSequence({}), 1u);
   EXPECT_EQ(NextSequence({"notes.txt"}), 1u);
+  // A number that leaves no room for the next does not fit: passed over.
+  EXPECT_EQ(NextSequence({"4294967295-20261217-091402", "000007-20261217-091402"}), 8u);
+  EXPECT_EQ(NextSequence({"4294967294-20261217-091402"}), 4294967295u);
   EXPECT_EQ(FoldersToRetire(names),
             (std::vector<std::string>{"000003-20261217-091402", "000001-20261217-091400"}));
   EXPECT_EQ(FoldersToRetire(names, 2),

@@ -13,6 +13,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "platform/fileapi.h"
 #include "platform/wildcard.h"
 #include "tests/support/fault_file_ops.h"
@@ -133,6 +137,24 @@ TEST_F(FileLayer, FolderIsNotAFile) {
   ASSERT_TRUE(GetFileAttributesExA(At("sub").c_str(), GetFileExInfoStandard, &d));
   EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+#ifndef _WIN32
+// A link is marked as the link it is, as Windows marks a reparse point, so
+// that the restore changes nothing through it; a plain file or folder is
+// not marked.
+TEST_F(FileLayer, ALinkIsMarkedAsAReparsePoint) {
+  WriteBytes(At("target"), "t");
+  MakeDirectory(At("folder"));
+  ASSERT_EQ(symlink(At("target").c_str(), At("link").c_str()), 0);
+  ASSERT_EQ(symlink(At("folder").c_str(), At("folder_link").c_str()), 0);
+  for (const char* name : {"link", "folder_link", "target", "folder"}) {
+    WIN32_FILE_ATTRIBUTE_DATA d{};
+    ASSERT_TRUE(GetFileAttributesExA(At(name).c_str(), GetFileExInfoStandard, &d)) << name;
+    EXPECT_EQ((d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, std::string(name).find("link") != std::string::npos)
+        << name;
+  }
+}
+#endif
 
 TEST_F(FileLayer, SeparatorsMayRepeatAndMix) {
   MakeDirectory(At("sub"));

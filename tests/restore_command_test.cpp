@@ -100,18 +100,25 @@ TEST_F(RestoreCommand, ALockHeldByAnotherChangesNothing) {
   EXPECT_EQ(StateDifferences(laid, FolderStates(dir_.path())), "");
 }
 
-TEST_F(RestoreCommand, ADamagedJournalChangesNothing) {
+// A damaged line leaves the file it is about as it is; every other file is
+// put back, and the exit code says done in part.
+TEST_F(RestoreCommand, ADamagedJournalLineLeavesItsFileAndTheRestIsRestored) {
   LayEveryKindOfChange(site_);
+  const auto laid = site_.States();
   RunEveryKindOfChange(site_);
+  const auto afterRun = site_.States();
   const std::string journal = RunsFolderOf(site_.prog()) + ListRunFolders(RunsFolderOf(site_.prog()))[0] + "\\journal";
   std::string bytes = ReadBytes(journal);
-  bytes[10] ^= 1;  // the first line fails its check
+  const std::size_t line = bytes.find("action=merged");
+  ASSERT_NE(line, std::string::npos);
+  bytes[bytes.rfind("\n", line) + 10] ^= 1;  // merged.fil's line fails its check
   WriteBytes(journal, bytes);
-  const auto laid = site_.States();
   std::string said;
-  EXPECT_EQ(site_.Tool({"restore"}, &said), 3);
-  EXPECT_NE(said.find("damaged"), std::string::npos) << said;
-  EXPECT_EQ(StateDifferences(laid, site_.States()), "");
+  EXPECT_EQ(site_.Tool({"restore"}, &said), 1) << said;
+  EXPECT_NE(said.find("reason=entry_damaged"), std::string::npos) << said;
+  auto expected = laid;
+  expected["merged.fil"] = afterRun.at("merged.fil");
+  EXPECT_EQ(StateDifferences(expected, site_.States()), "") << said;
 }
 
 // One line per entry in the log's words, then the result; the same lines,
@@ -133,18 +140,21 @@ TEST_F(RestoreCommand, SaysWhatItDidAndLogsIt) {
     lines.push_back(said.substr(at, lf - at));
     at = lf + 1;
   }
-  ASSERT_EQ(lines.size(), 3u) << said;
-  EXPECT_EQ(lines[0].rfind("left path=", 0), 0u) << lines[0];
-  EXPECT_NE(lines[0].find("b.fil entry=2 action=replaced reason=changed_since"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1].rfind("restored path=", 0), 0u) << lines[1];
-  EXPECT_NE(lines[1].find("a.fil entry=1 action=replaced how=written_back"), std::string::npos) << lines[1];
-  EXPECT_EQ(lines[2].rfind("end run=1 ", 0), 0u) << lines[2];
-  EXPECT_NE(lines[2].find("result=partial restored=1 left=1"), std::string::npos) << lines[2];
+  // First the folders the restore may act in, as the journal gives them.
+  ASSERT_EQ(lines.size(), 5u) << said;
+  EXPECT_EQ(lines[0].rfind("folder what=program path=", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[1].rfind("folder what=scratch path=", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2].rfind("left path=", 0), 0u) << lines[2];
+  EXPECT_NE(lines[2].find("b.fil entry=2 action=replaced reason=changed_since get="), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3].rfind("restored path=", 0), 0u) << lines[3];
+  EXPECT_NE(lines[3].find("a.fil entry=1 action=replaced how=written_back"), std::string::npos) << lines[3];
+  EXPECT_EQ(lines[4].rfind("end run=1 ", 0), 0u) << lines[4];
+  EXPECT_NE(lines[4].find("result=partial restored=1 left=1"), std::string::npos) << lines[4];
 
   const std::string log = ReadBytes(site_.prog() + "kelmdbconv.log");
   EXPECT_EQ(RunLogProblems(log), "");
   const std::vector<LogLine> block = LastRunLogBlock(log);
-  ASSERT_EQ(block.size(), 4u);
+  ASSERT_EQ(block.size(), 6u);
   EXPECT_EQ(block[0].event, "start");
   EXPECT_EQ(block[0].Field("program"), "kelmdbrestore");
   EXPECT_EQ(block[0].Field("args"), "restore");

@@ -7,6 +7,10 @@
 
 #include <string>
 
+#include "fileservices/run_store.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/paths.h"
+#include "tests/support/restore_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -103,6 +107,45 @@ TEST(RestoreJournal, TheWriterCutsOffATornLastLineBeforeItGoesOn) {
   RestoreJournalWriter refused;
   EXPECT_FALSE(refused.Open(path));
   EXPECT_EQ(ReadBytes(path), Restored(1) + Begin());
+}
+
+}  // namespace
+
+namespace {
+
+// The restore's journal takes a line for every entry, flushed to the disk
+// before the restore changes the next file: a restore stopped anywhere
+// finds every entry it handled.
+TEST(RestoreJournal, EachLineIsFlushedBeforeTheNextChange) {
+  TempDir dir;
+  const RestoreSite site(dir.path());
+  LayEveryKindOfChange(site);
+  RunEveryKindOfChange(site);
+  const std::string journal = GenericPath(RunsFolderOf(site.prog()) +
+                                          ListRunFolders(RunsFolderOf(site.prog())).at(0) + "\\" +
+                                          kRestoreJournalName, true);
+  const std::string data = GenericPath(site.data(), true);
+  FaultFileOps faults;
+  ASSERT_EQ(site.Tool({"restore"}), 0);
+  long writes = 0, flushes = 0;
+  bool unflushed = false;
+  for (const FaultFileOps::Call& call : faults.calls_made()) {
+    const std::string first = call.paths.empty() ? std::string() : GenericPath(call.paths[0], true);
+    if (first == journal && call.operation == "WriteFile") {
+      ++writes;
+      unflushed = true;
+    } else if (first == journal && call.operation == "FlushFileBuffers") {
+      ++flushes;
+      unflushed = false;
+    } else if (first.rfind(data, 0) == 0 &&
+               (call.operation == "MoveFileExA" || call.operation == "DeleteFileA" ||
+                call.operation == "RemoveDirectoryA" || call.operation == "SetFileAttributesA")) {
+      EXPECT_FALSE(unflushed) << call.operation << " " << first << " before the line before it was flushed";
+    }
+  }
+  // The begin line, a line per entry, the end line: each flushed.
+  EXPECT_EQ(writes, static_cast<long>(kEveryKindEntries) + 2);
+  EXPECT_GE(flushes, writes);  // and one more as it is closed
 }
 
 }  // namespace

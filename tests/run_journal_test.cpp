@@ -311,7 +311,8 @@ TEST(RunJournal, ARunThatFindsAnotherAtWorkChangesNothing) {
 }
 
 TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone) {
-  // Reset mode replaces the region default files on every run.
+  // Reset mode replaces the region default files that are not as shipped:
+  // the user edits one before every run.
   const SampleInstallation sample(SampleScenario::kOldUserCopy);
   const std::string& p = sample.programDir();
   // Beside the run folders, things no step's search or removal may touch;
@@ -321,6 +322,7 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
   for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt"}) WriteBytes(runs + name, name);
   MakeDirectory(runs + "000099-2026-not-a-run");
   for (int i = 1; i <= 7; ++i) {
+    if (i > 1) WriteBytes(p + "steel_2d.def", "the user's edit " + std::to_string(i));
     sample.Run();
     const std::vector<std::string> folders = ListRunFolders(runs);
     ASSERT_EQ(folders.size(), std::min(i, 5));

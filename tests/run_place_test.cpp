@@ -133,6 +133,12 @@ TEST_F(RunFolderPlace, ARunFolderActsOnlyInTheInstallationItWasMadeIn) {
       EXPECT_EQ(fields.count("reason") ? fields.at("reason") : "", "made_elsewhere") << said[0];
       ExpectNamesBoth(fields, orig, other, said[0]);
     }
+    // Nor does it hand back a file's bytes from before the run.
+    EXPECT_EQ(Tool(other, {"get", "1", other + "/aisidb32.fil", "--to", other + "/got.fil"}, &said), kToolFailed)
+        << Joined(said);
+    ASSERT_EQ(said.size(), 1u) << Joined(said);
+    EXPECT_EQ(FieldsOf(said[0], &event).count("made_in"), 1u) << said[0];
+    EXPECT_EQ(event, "refused") << said[0];
 
     EXPECT_EQ(Tool(other, {"show"}, &said), kToolDone) << Joined(said);
     ASSERT_FALSE(said.empty());

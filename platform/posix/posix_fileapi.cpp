@@ -165,6 +165,9 @@ BOOL PosixGetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS, WIN32_F
   struct stat st;
   if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
   FillAttributes(st, data);
+  // A symbolic link is marked, as Windows marks a reparse point.
+  struct stat own;
+  if (lstat(r.path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return TRUE;
 }
 
@@ -274,6 +277,7 @@ BOOL PosixRemoveDirectoryA(const char* path) {
 
 struct OpenFile {
   int fd;
+  int folderFd = -1;  // a lock's: its folder, locked too
 };
 
 HANDLE PosixCreateFileA(const char* path, DWORD access, DWORD disposition) {
@@ -347,6 +351,7 @@ BOOL PosixCloseHandle(HANDLE file) {
   if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
   auto* f = static_cast<OpenFile*>(file);
   const int rc = close(f->fd);
+  if (f->folderFd >= 0) close(f->folderFd);
   delete f;
   if (rc != 0) return Fail(FromErrno(errno));
   return TRUE;
@@ -531,21 +536,50 @@ HANDLE PosixLockFileExclusive(const char* path) {
     Fail(ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
-  const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    Fail(FromErrno(errno));
-    return INVALID_HANDLE_VALUE;
+  // The lock is on the file, not on the name: a lock file deleted or
+  // replaced while another held it would let two programs lock two files
+  // of one name. So, once locked, the file must still be the one at the
+  // path (the same device and inode); otherwise the lock is let go and
+  // taken again on the file now there, as git and SQLite do.
+  for (int tries = 0; tries < 100; ++tries) {
+    const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+      Fail(FromErrno(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    int rc;
+    while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+      const DWORD error = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : FromErrno(errno);
+      close(fd);
+      Fail(error);
+      return INVALID_HANDLE_VALUE;
+    }
+    struct stat held, named;
+    if (fstat(fd, &held) != 0 || lstat(r.path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+        held.st_ino != named.st_ino) {
+      close(fd);
+      continue;
+    }
+    // The folder is locked as well, so that a lock file deleted while it
+    // is held still keeps everyone else out.
+    const int folderFd = open(FolderOf(r.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+      while ((rc = flock(folderFd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+      }
+      if (rc != 0) {
+        const DWORD error = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : FromErrno(errno);
+        close(folderFd);
+        close(fd);
+        Fail(error);
+        return INVALID_HANDLE_VALUE;
+      }
+    }
+    return new OpenFile{fd, folderFd};
   }
-  int rc;
-  while ((rc = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-  }
-  if (rc != 0) {
-    const DWORD error = errno == EWOULDBLOCK ? ERROR_SHARING_VIOLATION : FromErrno(errno);
-    close(fd);
-    Fail(error);
-    return INVALID_HANDLE_VALUE;
-  }
-  return new OpenFile{fd};
+  Fail(ERROR_SHARING_VIOLATION);
+  return INVALID_HANDLE_VALUE;
 }
 
 BOOL PosixGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {

@@ -23,6 +23,12 @@ HandRun::HandRun(const std::string& programDir, std::uint32_t sequence) {
   dir_ = RunsDir(programDir) + name_ + "\\";
   open_ = journal_.Open(dir_ + kJournalName);
   EXPECT_TRUE(open_);
+  // The run uses the program folder and the folders beside it (the
+  // scratch installation's user folders).
+  const std::string program = FullPath(programDir);
+  std::string parent = program.substr(0, program.find_last_not_of("/\\") + 1);
+  parent = parent.substr(0, parent.find_last_of("/\\") + 1);
+  EXPECT_TRUE(journal_.WriteFolders({{"program", program}, {"scratch", parent}}));
 }
 
 HandRun::~HandRun() { Close(); }

@@ -19,7 +19,8 @@ class HandRun {
   };
 
   // Makes the run folder numbered `sequence` in the runs folder of
-  // `programDir` (with its separator) and opens its journal.
+  // `programDir` (with its separator) and opens its journal, which records
+  // the folder that holds `programDir` as the run's folders.
   HandRun(const std::string& programDir, std::uint32_t sequence);
   ~HandRun();
 
