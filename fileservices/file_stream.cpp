@@ -155,6 +155,7 @@ bool ReplacementFile::Begin(const std::string& target) {
   failed_ = false;
   error_ = FileError{};
   onDisk_ = 0;
+  hasher_.reset();
   buffer_.clear();
   buffer_.reserve(kBufferSize);
   const std::string stem = FolderPart(target) + plat::TempNameFor(NamePart(target));
@@ -173,6 +174,8 @@ bool ReplacementFile::Begin(const std::string& target) {
 }
 
 bool ReplacementFile::Drain() {
+  // Bytes are hashed as they leave for the file, in large blocks.
+  if (hasher_) hasher_->Add(buffer_.data(), buffer_.size());
   std::size_t done = 0;
   while (done < buffer_.size()) {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(buffer_.size() - done, kMaxChunk));
@@ -188,6 +191,14 @@ bool ReplacementFile::Drain() {
   return true;
 }
 
+void ReplacementFile::HashAsWritten() { hasher_.reset(new ContentHasher); }
+
+std::optional<ContentHash> ReplacementFile::contentHash() const {
+  ContentHash hash;
+  if (!hasher_ || !hasher_->Finish(&hash)) return std::nullopt;
+  return hash;
+}
+
 bool ReplacementFile::Write(const void* data, std::size_t size) {
   if (failed_ || !handle_) return false;
   const char* src = static_cast<const char*>(data);
@@ -199,6 +210,7 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
     return true;
   }
   // A large block goes to the file as it is, without a copy.
+  if (hasher_) hasher_->Add(src, size);
   while (size > 0) {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(size, kMaxChunk));
     plat::DWORD written = 0;
@@ -221,6 +233,7 @@ bool ReplacementFile::WriteInt32(std::int32_t value) {
 
 bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
   if (failed_ || !handle_) return false;
+  hasher_.reset();
   char b[4];
   PutInt32(b, value);
   if (offset >= onDisk_ && offset + 4 <= onDisk_ + buffer_.size()) {
@@ -263,7 +276,7 @@ bool ReplacementFile::Commit(const CommitOptions& options) {
     if (!refused.none()) return fail(refused);
   }
   const plat::DWORD flags =
-      (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | (options.durable ? plat::MOVEFILE_WRITE_THROUGH : 0);
+      (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | (options.durable && options.renameWrittenThrough ? plat::MOVEFILE_WRITE_THROUGH : 0);
   const FileError moved =
       RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags) != 0; });
   // A target that exists refuses a move that may not replace it.

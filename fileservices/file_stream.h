@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fileservices/aligned_buffer.h"
+#include "fileservices/content_hash.h"
 #include "fileservices/file_error.h"
 #include "fileservices/file_time.h"
 
@@ -79,11 +80,22 @@ class ReplacementFile {
   // cannot be created.
   bool Begin(const std::string& target);
 
+  // Hashes the content as it is written, so that the finished file need
+  // not be read again for its hash (see contentHash()). Called after Begin,
+  // before the first write.
+  void HashAsWritten();
+
   bool Write(const void* data, std::size_t size);
   bool WriteInt32(std::int32_t value);
   // Overwrites four bytes already written at `offset` (a count that is
-  // known only at the end).
+  // known only at the end). The content hashed as written is then no
+  // longer the file's: contentHash() gives none.
   bool PatchInt32At(std::uint64_t offset, std::int32_t value);
+
+  // The hash of every byte written, when HashAsWritten was asked for and
+  // nothing was patched; none otherwise. Complete once Commit has written
+  // the last bytes out: in its BeforeRename, or after it.
+  std::optional<ContentHash> contentHash() const;
 
   struct CommitOptions {
     bool replaceExisting = true;  // false: fail if the target exists
@@ -94,6 +106,10 @@ class ReplacementFile {
     // folder's copy of the log block), which a power cut may lose without
     // harm: neither flushed to the disk nor renamed written-through.
     bool durable = true;
+    // False: the file is flushed, but its rename is not written through;
+    // a rename that follows in the same folder and is written through
+    // takes it to the disk with it.
+    bool renameWrittenThrough = true;
   };
 
   // Writes out the buffer, flushes the file to disk (unless not `durable`),
@@ -120,6 +136,7 @@ class ReplacementFile {
   std::string tempPath_;
   std::vector<char> buffer_;
   std::uint64_t onDisk_ = 0;  // bytes written to the file, before those in buffer_
+  std::unique_ptr<ContentHasher> hasher_;  // HashAsWritten: every byte written
   bool failed_ = false;
   FileError error_;
 };

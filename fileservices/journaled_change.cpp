@@ -20,8 +20,11 @@ class Change {
 
   // Enters a change to `path` whose new content is the complete file
   // `newContent`, beside it.
-  FileError EnterNewContent(JournalAction action, const std::string& path, const std::string& newContent) {
+  // `written`, when known, is its hash, taken as it was written.
+  FileError EnterNewContent(JournalAction action, const std::string& path, const std::string& newContent,
+                            const std::optional<ContentHash>& written) {
     if (!journal_) return FileError{};
+    if (written) return Enter(action, path, *written);
     ContentHash after;
     FileError read;
     if (!HashFile(newContent, &after, &read)) return read;
@@ -73,6 +76,25 @@ FileStatus CopyJournaled(JournalAction action, const std::string& from, const st
   return copied;
 }
 
+FileStatus JournaledCopy::Prepare(const std::string& from, const std::string& to, const CopyWatcher& watch) {
+  from_ = from;
+  to_ = to;
+  sourceFacts_ = ActiveRunJournal() ? Inspect(from) : FileFacts{};
+  return copy_.Prepare(from, to, watch);
+}
+
+FileStatus JournaledCopy::Commit(JournalAction action, CopyMode mode, bool renameWrittenThrough) {
+  Change change;
+  const FileStatus copied = copy_.Commit(
+      mode,
+      [&](const std::string&, const ContentHash& content) {
+        return change.EnterCopy(action, to_, content, from_, sourceFacts_);
+      },
+      renameWrittenThrough);
+  if (copied) change.Done();
+  return copied;
+}
+
 FileStatus RemoveJournaled(const std::string& path) {
   if (Probe(path) == Presence::kMissing) return RemoveFile(path);
   Change change;
@@ -92,10 +114,16 @@ FileStatus CreateFolderJournaled(const std::string& path) {
   return made;
 }
 
+void HashForJournal(ReplacementFile& file) {
+  if (ActiveRunJournal()) file.HashAsWritten();
+}
+
 bool CommitJournaled(ReplacementFile& file, ReplacementFile::CommitOptions options, JournalAction action) {
   Change change;
   const std::string target = file.target();
-  options.beforeRename = [&](const std::string& temp) { return change.EnterNewContent(action, target, temp); };
+  options.beforeRename = [&](const std::string& temp) {
+    return change.EnterNewContent(action, target, temp, file.contentHash());
+  };
   const bool committed = file.Commit(options);
   if (committed) change.Done();
   return committed;

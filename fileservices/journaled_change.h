@@ -22,12 +22,34 @@ FileStatus MakeUsersFileNormal(const std::string& path, bool* wasReadOnly = null
 // complete beside it.
 FileStatus CopyJournaled(JournalAction action, const std::string& from, const std::string& to, CopyMode mode);
 
+// CopyJournaled in two steps (see PendingCopy): the copy made complete
+// beside the user's file `to` first, entered as its action and put in place
+// later.
+class JournaledCopy {
+ public:
+  FileStatus Prepare(const std::string& from, const std::string& to, const CopyWatcher& watch = nullptr);
+  bool sourceFailed() const { return copy_.sourceFailed(); }
+  FileStatus Commit(JournalAction action, CopyMode mode, bool renameWrittenThrough = true);
+  void Abandon() { copy_.Abandon(); }
+
+ private:
+  PendingCopy copy_;
+  std::string from_;
+  std::string to_;
+  FileFacts sourceFacts_;  // `from` before it was read, for the journal
+};
+
 // RemoveFile of a user's file.
 FileStatus RemoveJournaled(const std::string& path);
 
 // CreateFolder in the user's installation.
 FileStatus CreateFolderJournaled(const std::string& path);
 
+// Readies new content for CommitJournaled: with a journal active, the
+// content is hashed as it is written, for its entry. Called after Begin.
+void HashForJournal(ReplacementFile& file);
+
 // Commits new content over a user's file, entered as `action` once it is
-// complete beside the file.
+// complete beside the file (with the hash taken as it was written, when
+// HashForJournal asked for one; else read from the file).
 bool CommitJournaled(ReplacementFile& file, ReplacementFile::CommitOptions options, JournalAction action);
