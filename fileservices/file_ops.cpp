@@ -182,15 +182,22 @@ FileStatus PendingCopy::Prepare(const std::string& from, const std::string& to, 
   return Done();
 }
 
+ReplacementFile::CommitOptions PendingCopy::Options() const {
+  ReplacementFile::CommitOptions options;
+  options.readOnly = readOnly_;
+  options.lastWriteTime = lastWrite_;
+  return options;
+}
+
+FileStatus PendingCopy::Finish() { return out_.Finish(Options()) ? Done() : Failed(out_.error()); }
+
 FileStatus PendingCopy::Commit(CopyMode mode, const BeforeCopyRename& beforeRename, bool renameWrittenThrough) {
   if (const FileStatus refused = CheckDestination(to_, mode); !refused) {
     out_.Abandon();
     return refused;
   }
-  ReplacementFile::CommitOptions options;
+  ReplacementFile::CommitOptions options = Options();
   options.replaceExisting = mode == CopyMode::kReplace;
-  options.readOnly = readOnly_;
-  options.lastWriteTime = lastWrite_;
   options.renameWrittenThrough = renameWrittenThrough;
   if (beforeRename) options.beforeRename = [&](const std::string& temp) { return beforeRename(temp, hash_); };
   return out_.Commit(options) ? Done() : Failed(out_.error());

@@ -88,9 +88,15 @@ class PendingCopy {
   // but its rename is not written through: a later rename in the same
   // folder that is takes it to the disk.
   FileStatus Commit(CopyMode mode, const BeforeCopyRename& beforeRename = nullptr, bool renameWrittenThrough = true);
+  // The copy complete and flushed under its temporary name, before Commit
+  // (see ReplacementFile::Finish).
+  FileStatus Finish();
+  const std::string& tempPath() const { return out_.tempPath(); }
   void Abandon() { out_.Abandon(); }
 
  private:
+  ReplacementFile::CommitOptions Options() const;
+
   ReplacementFile out_;
   std::string to_;
   bool readOnly_ = false;

@@ -142,7 +142,7 @@ bool InputFile::Close() {
 
 // ---- ReplacementFile ----
 
-void ReplacementFile::Fail() {
+void ReplacementFile::FailWrite() {
   failed_ = true;
   error_ = LastError();
 }
@@ -155,6 +155,7 @@ bool ReplacementFile::Begin(const std::string& target) {
   failed_ = false;
   error_ = FileError{};
   onDisk_ = 0;
+  finished_ = false;
   hasher_.reset();
   buffer_.clear();
   buffer_.reserve(kBufferSize);
@@ -181,7 +182,7 @@ bool ReplacementFile::Drain() {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(buffer_.size() - done, kMaxChunk));
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, buffer_.data() + done, chunk, &written) || written != chunk) {
-      Fail();
+      FailWrite();
       return false;
     }
     done += chunk;
@@ -215,7 +216,7 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(size, kMaxChunk));
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, src, chunk, &written) || written != chunk) {
-      Fail();
+      FailWrite();
       return false;
     }
     src += chunk;
@@ -244,44 +245,53 @@ bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
   if (!Drain() || !plat::SetFilePointerEx(handle_, static_cast<std::int64_t>(offset), nullptr, plat::FILE_BEGIN) ||
       !plat::WriteFile(handle_, b, 4, &written) || written != 4 ||
       !plat::SetFilePointerEx(handle_, 0, nullptr, plat::FILE_END)) {
-    Fail();
+    FailWrite();
     return false;
   }
   return true;
 }
 
-bool ReplacementFile::Commit(const CommitOptions& options) {
+bool ReplacementFile::Fail(FileError error) {
+  error_ = error.none() ? UnexplainedError() : error;
+  Abandon();
+  return false;
+}
+
+bool ReplacementFile::Finish(const CommitOptions& options) {
   // The error of the first step that fails, taken before anything else can
   // overwrite it.
-  const auto fail = [&](FileError error) {
-    error_ = error.none() ? UnexplainedError() : error;
-    Abandon();
-    return false;
-  };
-  if (failed_ || !handle_) return fail(error_);
-  if (!Drain()) return fail(error_);
+  if (finished_) return true;
+  if (failed_ || !handle_) return Fail(error_);
+  if (!Drain()) return Fail(error_);
   if (options.lastWriteTime) {
     const plat::FILETIME time = ToFileTime(*options.lastWriteTime);
-    if (!plat::SetFileTime(handle_, &time)) return fail(LastError());
+    if (!plat::SetFileTime(handle_, &time)) return Fail(LastError());
   }
-  if (options.durable && !plat::FlushFileBuffers(handle_)) return fail(LastError());
+  if (options.durable && !plat::FlushFileBuffers(handle_)) return Fail(LastError());
   const bool closed = plat::CloseHandle(handle_) != 0;
   handle_ = nullptr;
-  if (!closed) return fail(LastError());
+  if (!closed) return Fail(LastError());
   if (options.readOnly && !plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY)) {
-    return fail(LastError());
+    return Fail(LastError());
   }
+  finished_ = true;
+  return true;
+}
+
+bool ReplacementFile::Commit(const CommitOptions& options) {
+  if (!Finish(options)) return false;
   if (options.beforeRename) {
     const FileError refused = options.beforeRename(tempPath_);
-    if (!refused.none()) return fail(refused);
+    if (!refused.none()) return Fail(refused);
   }
-  const plat::DWORD flags =
-      (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | (options.durable && options.renameWrittenThrough ? plat::MOVEFILE_WRITE_THROUGH : 0);
+  const plat::DWORD flags = (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) |
+                            (options.durable && options.renameWrittenThrough ? plat::MOVEFILE_WRITE_THROUGH : 0);
   const FileError moved =
       RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags) != 0; });
   // A target that exists refuses a move that may not replace it.
-  if (!moved.none()) return fail(moved.is(ErrorKind::kExists) ? ErrorFromCode(plat::ERROR_FILE_EXISTS) : moved);
+  if (!moved.none()) return Fail(moved.is(ErrorKind::kExists) ? ErrorFromCode(plat::ERROR_FILE_EXISTS) : moved);
   tempPath_.clear();
+  finished_ = false;
   return true;
 }
 
@@ -300,6 +310,7 @@ void ReplacementFile::Abandon() {
     }
     tempPath_.clear();
   }
+  finished_ = false;
   buffer_.clear();
 }
 

@@ -113,9 +113,15 @@ class ReplacementFile {
   };
 
   // Writes out the buffer, flushes the file to disk (unless not `durable`),
-  // closes it and renames it over the target. False, with the target as it was and the temporary
-  // file removed, when any of that fails; error() then tells why.
+  // closes it and renames it over the target. False, with the target as it
+  // was and the temporary file removed, when any of that fails; error()
+  // then tells why.
   bool Commit(const CommitOptions& options);
+  // The first part of Commit alone: the file complete and closed under its
+  // temporary name (its time, flush and flag as `options` say), so that
+  // several files can be entered in the journal together before any takes
+  // its name. A Commit that follows goes on from there. False as Commit.
+  bool Finish(const CommitOptions& options);
   bool Commit() { return Commit(CommitOptions()); }
 
   // Drops the new content: closes and deletes the temporary file.
@@ -129,7 +135,10 @@ class ReplacementFile {
  private:
   bool Drain();
   // Marks the file failed, with the error of the call that failed.
-  void Fail();
+  void FailWrite();
+  // Stops the commit with `error` (an unexplained one when none): the
+  // temporary file goes. Gives false.
+  bool Fail(FileError error);
 
   void* handle_ = nullptr;  // the file layer's handle; null when closed
   std::string target_;
@@ -138,6 +147,7 @@ class ReplacementFile {
   std::uint64_t onDisk_ = 0;  // bytes written to the file, before those in buffer_
   std::unique_ptr<ContentHasher> hasher_;  // HashAsWritten: every byte written
   bool failed_ = false;
+  bool finished_ = false;  // Finish done: complete and closed under its temporary name
   FileError error_;
 };
 

@@ -263,17 +263,32 @@ class Transaction {
       built.Abandon();
       return Stopped(report.trouble, shippedFiles);
     }
-    if (replacing) {
-      const FileStatus backedUp = CommitBackup(backup);
-      if (!backedUp) {
-        built.Abandon();
-        return BackupFailed(backedUp);
-      }
-    }
     ReplacementFile::CommitOptions options;
     options.replaceExisting = replacing;  // else a file that turned up has no backup
-    const bool committed = journaled ? CommitJournaled(built, options, JournalAction::kMerged) : built.Commit(options);
-    if (!committed) return Waits(CauseOf(built.error()), built.error());
+    if (replacing && journaled) {
+      // The backup and the merged file entered together, sharing their
+      // flushes, before either takes its name.
+      const FileStatus backupNormal = MakeUsersFileNormal(paths_.backup);
+      if (backupNormal.error.is(ErrorKind::kNoJournal)) {
+        built.Abandon();
+        return BackupFailed(backupNormal);
+      }
+      const PairCommit pair = CommitWithBackupJournaled(backup, built, options, JournalAction::kMerged);
+      if (!pair.backupError.none()) return BackupFailed(FileStatus{pair.backupError});
+      if (pair.backedUp) RecordBackedUp();
+      if (!pair.committed) return Waits(CauseOf(pair.error), pair.error);
+    } else {
+      if (replacing) {
+        const FileStatus backedUp = CommitBackup(backup);
+        if (!backedUp) {
+          built.Abandon();
+          return BackupFailed(backedUp);
+        }
+      }
+      const bool committed =
+          journaled ? CommitJournaled(built, options, JournalAction::kMerged) : built.Commit(options);
+      if (!committed) return Waits(CauseOf(built.error()), built.error());
+    }
     FileOutcome o;
     o.event = Event::kMerged;
     o.path = Named();
@@ -308,14 +323,16 @@ class Transaction {
       return backupNormal;
     }
     const FileStatus copied = backup.Commit(JournalAction::kBackupWritten, CopyMode::kReplace, false);
-    if (copied) {
-      FileOutcome o;
-      o.event = Event::kBackedUp;
-      o.path = paths_.target;
-      o.other = paths_.backup;
-      Record(std::move(o));
-    }
+    if (copied) RecordBackedUp();
     return copied;
+  }
+
+  void RecordBackedUp() {
+    FileOutcome o;
+    o.event = Event::kBackedUp;
+    o.path = paths_.target;
+    o.other = paths_.backup;
+    Record(std::move(o));
   }
 
   StagedFate BackupFailed(const FileStatus& copied) {

@@ -12,10 +12,12 @@ class Change {
  public:
   Change() : journal_(ActiveRunJournal()) {}
 
-  // Enters the change; none when there is no journal.
-  FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after) {
+  // Enters the change; none when there is no journal. Without `flush`, the
+  // entry waits for the next one's flush (RunJournal::Enter).
+  FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
+                  bool flush = true) {
     if (!journal_) return FileError{};
-    return journal_->Enter(action, path, after, &number_);
+    return journal_->Enter(action, path, after, &number_, flush);
   }
 
   // Enters a change to `path` whose new content is the complete file
@@ -34,10 +36,10 @@ class Change {
   // Enters a change to `path` whose new content, beside it, hashes to
   // `after`: a copy of `source`, which had `sourceFacts` before it was read.
   FileError EnterCopy(JournalAction action, const std::string& path, const ContentHash& after,
-                      const std::string& source, const FileFacts& sourceFacts) {
+                      const std::string& source, const FileFacts& sourceFacts, bool flush = true) {
     if (!journal_) return FileError{};
     journal_->KnowContent(source, sourceFacts, after);
-    return Enter(action, path, after);
+    return Enter(action, path, after, flush);
   }
 
   void Done() {
@@ -93,6 +95,51 @@ FileStatus JournaledCopy::Commit(JournalAction action, CopyMode mode, bool renam
       renameWrittenThrough);
   if (copied) change.Done();
   return copied;
+}
+
+PairCommit CommitWithBackupJournaled(JournaledCopy& backup, ReplacementFile& file,
+                                     ReplacementFile::CommitOptions options, JournalAction action) {
+  PairCommit result;
+  const auto backupFailed = [&](const FileError& error) {
+    backup.Abandon();
+    file.Abandon();
+    result.backupError = error.none() ? UnexplainedError() : error;
+    return result;
+  };
+  // Both complete and flushed under their temporary names first.
+  if (const FileStatus finished = backup.copy_.Finish(); !finished) return backupFailed(finished.error);
+  if (!file.Finish(options)) {
+    backup.Abandon();
+    result.error = file.error();
+    return result;
+  }
+  // Both entered, the backup's waiting for the file's flush.
+  Change backupChange;
+  if (const FileError refused = backupChange.EnterCopy(JournalAction::kBackupWritten, backup.to_, backup.copy_.hash(),
+                                                       backup.from_, backup.sourceFacts_, false);
+      !refused.none())
+    return backupFailed(refused);
+  Change change;
+  const FileError refused = change.EnterNewContent(action, file.target(), file.tempPath(), file.contentHash());
+  if (!refused.none()) {
+    backup.Abandon();
+    file.Abandon();
+    result.error = refused;
+    return result;
+  }
+  // The backup takes its name, then the file; the file's rename, written
+  // through, takes the backup's to the disk with it.
+  if (const FileStatus copied = backup.copy_.Commit(CopyMode::kReplace, nullptr, false); !copied)
+    return backupFailed(copied.error);
+  backupChange.Done();
+  result.backedUp = true;
+  if (!file.Commit(options)) {
+    result.error = file.error();
+    return result;
+  }
+  change.Done();
+  result.committed = true;
+  return result;
 }
 
 FileStatus RemoveJournaled(const std::string& path) {
