@@ -109,6 +109,9 @@ std::int32_t Int32At(const char* bytes) {
 bool ScanLibrary(const std::string& path, const LibraryFormat& format, NameTable* names, Trouble* trouble) {
   LibraryReader ship(format);
   bool read = ship.Open(path);
+  // Room for the names the count promises, within reason.
+  constexpr std::int32_t kReservedNames = 1 << 20;
+  if (read) names->Reserve(static_cast<std::size_t>(std::min(ship.records(), kReservedNames)));
   for (std::int32_t i = 0; read && i < ship.records(); ++i) {
     read = ship.NextRecord() && ship.SkipItems();
     if (read) names->Add(ship.name(), format.nameSize);

@@ -114,6 +114,10 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
   }
   info->recordCount = reader.recordCount();
   info->version = 0.0;
+  // Room for the names the count promises, within reason: a count that the
+  // file does not hold must not take memory it cannot use.
+  constexpr std::int32_t kReservedNames = 1 << 20;
+  if (names) names->Reserve(static_cast<std::size_t>(std::min(reader.recordCount(), kReservedNames)));
   ShapeRecord record;
   std::int64_t index = 0;
   while (reader.Next(&record)) {

@@ -132,6 +132,19 @@ bool InputFile::ReadInt32(std::int32_t* value) {
   return true;
 }
 
+bool InputFile::SizeBeforeReading(std::uint64_t* size) {
+  if (!IsOpen() || failed_ || len_ != 0) return false;
+  std::int64_t end = 0;
+  if (!plat::SetFilePointerEx(handle_, 0, &end, plat::FILE_END) || end < 0) return false;
+  if (!plat::SetFilePointerEx(handle_, 0, nullptr, plat::FILE_BEGIN)) {
+    failed_ = true;
+    error_ = ReadError();
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(end);
+  return true;
+}
+
 bool InputFile::Close() {
   if (!IsOpen()) return !failed_;
   const bool closed = plat::CloseHandle(handle_) != 0;

@@ -39,6 +39,9 @@ class InputFile {
   // failure).
   std::size_t ReadSome(void* out, std::size_t size);
   bool ReadInt32(std::int32_t* value);
+  // The file's size, asked before the first read. False when it cannot be
+  // told (the file is then to be read as if it had not been asked).
+  bool SizeBeforeReading(std::uint64_t* size);
 
   bool failed() const { return failed_; }
   bool atEnd() const { return atEnd_; }
