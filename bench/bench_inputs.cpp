@@ -199,7 +199,8 @@ void WriteUserShapesSharing(const std::string& path, std::int32_t count, std::in
   Writer out(path);
   out.Int32(count);
   for (std::int32_t i = 0; i < count; ++i) {
-    const std::string name = i % 2 == 0 && i / 2 < shared ? Lower(Numbered("SHAPE", i / 2, 6)) : Numbered("MYSHAPE", i, 8);
+    const bool shipped = i % 2 == 0 && i / 2 < shared;
+    const std::string name = shipped ? Lower(Numbered("SHAPE", i / 2, 6)) : Numbered("MYSHAPE", i, 8);
     ShapeRecord(out, name, i, 1.5);
   }
 }
@@ -286,9 +287,10 @@ std::string LayOutMergeInstallation(const std::string& root, std::int32_t userSh
   const std::string db = root + "db/";
   MakeFolders(prog + "temp_databases/");
   MakeFolders(db);
-  WriteText(prog + "kelm2dw.ini", "[KELM]\r\nRUNPATH=" + prog + "\r\nSHAPE=" + db + "\r\nWOODPATH=" + db + "\r\nMLPATH=" + db +
-                                      "\r\nSPECTRA=" + db + "\r\nSCRATCH=" + prog + "\r\nDESIGNLISTPATH=" + db +
-                                      "\r\nLCPATH=" + db + "\r\nDefaultRegion=UNITED_STATES\r\n");
+  WriteText(prog + "kelm2dw.ini", "[KELM]\r\nRUNPATH=" + prog + "\r\nSHAPE=" + db + "\r\nWOODPATH=" + db +
+                                      "\r\nMLPATH=" + db + "\r\nSPECTRA=" + db + "\r\nSCRATCH=" + prog +
+                                      "\r\nDESIGNLISTPATH=" + db + "\r\nLCPATH=" + db +
+                                      "\r\nDefaultRegion=UNITED_STATES\r\n");
   WriteShippedShapes(prog + "temp_databases/gen_db32.fil", kShippedShapeRecords);
   WriteUserShapesSharing(db + "gen_db32.fil", userShapeRecords, shared);
   return prog;

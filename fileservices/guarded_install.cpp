@@ -248,7 +248,9 @@ class Transaction {
       if (normal.error.is(ErrorKind::kNoJournal)) return BackupFailed(normal);
       const FileStatus prepared = backup.Prepare(paths_.target, paths_.backup, watchUser);
       if (!prepared) {
-        if (backup.sourceFailed()) return Stopped(Trouble{paths_.target, Reason::kUnreadable, "", prepared.error}, shippedFiles);
+        // The user's file could not be read: as when the build cannot.
+        if (backup.sourceFailed())
+          return Stopped(Trouble{paths_.target, Reason::kUnreadable, "", prepared.error}, shippedFiles);
         return BackupFailed(prepared);
       }
     }

@@ -110,7 +110,8 @@ TEST(ShapeCarriedCounter, CountsAsAWholeReadDoesWhereverTheBlocksEnd) {
     Trouble trouble;
     const bool read = CountCarried(dir / "db.fil", carry, &whole, &trouble);
     EXPECT_EQ(read ? whole : -1, c.carried);
-    for (const std::size_t block : {std::size_t{1}, std::size_t{3}, std::size_t{228}, std::size_t{229}, c.bytes.size()}) {
+    const std::size_t blocks[] = {1, 3, 228, 229, c.bytes.size()};
+    for (const std::size_t block : blocks) {
       CarriedCounter counter(carry);
       for (std::size_t at = 0; at < c.bytes.size(); at += block)
         counter.Add(c.bytes.data() + at, std::min(block, c.bytes.size() - at));
