@@ -195,6 +195,16 @@ void WriteUserShapes(const std::string& path, std::int32_t count, std::int32_t s
   for (std::int32_t i = 0; i < count; ++i) ShapeRecord(out, UserName("SHAPE", "MYSHAPE", i, shippedCount), i, version);
 }
 
+void WriteUserShapesSharing(const std::string& path, std::int32_t count, std::int32_t shared) {
+  Writer out(path);
+  out.Int32(count);
+  for (std::int32_t i = 0; i < count; ++i) {
+    const bool shipped = i % 2 == 0 && i / 2 < shared;
+    const std::string name = shipped ? Lower(Numbered("SHAPE", i / 2, 6)) : Numbered("MYSHAPE", i, 8);
+    ShapeRecord(out, name, i, 1.5);
+  }
+}
+
 // ---- libraries ----
 
 void WriteShippedMovingLoads(const std::string& path, std::int32_t count) {
@@ -269,6 +279,20 @@ std::string LayOutInstallation(const std::string& root, std::int32_t userShapeRe
     WriteText(prog + "kelm__region_defaults/UNITED_STATES/" + Numbered("steel_2d", i, 2) + ".def",
               std::string(2000, 'd'));
   }
+  return prog;
+}
+
+std::string LayOutMergeInstallation(const std::string& root, std::int32_t userShapeRecords, std::int32_t shared) {
+  const std::string prog = root + "prog/";
+  const std::string db = root + "db/";
+  MakeFolders(prog + "temp_databases/");
+  MakeFolders(db);
+  WriteText(prog + "kelm2dw.ini", "[KELM]\r\nRUNPATH=" + prog + "\r\nSHAPE=" + db + "\r\nWOODPATH=" + db +
+                                      "\r\nMLPATH=" + db + "\r\nSPECTRA=" + db + "\r\nSCRATCH=" + prog +
+                                      "\r\nDESIGNLISTPATH=" + db + "\r\nLCPATH=" + db +
+                                      "\r\nDefaultRegion=UNITED_STATES\r\n");
+  WriteShippedShapes(prog + "temp_databases/gen_db32.fil", kShippedShapeRecords);
+  WriteUserShapesSharing(db + "gen_db32.fil", userShapeRecords, shared);
   return prog;
 }
 

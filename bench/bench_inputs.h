@@ -37,6 +37,10 @@ void WriteShippedShapes(const std::string& path, std::int32_t count);
 // shipped database of `shippedCount` records; its version is `version`.
 void WriteUserShapes(const std::string& path, std::int32_t count, std::int32_t shippedCount, double version);
 
+// A user's database of `count` records, `shared` of them (every other one
+// from the first) named as records of the shipped database.
+void WriteUserShapesSharing(const std::string& path, std::int32_t count, std::int32_t shared);
+
 // ---- moving-load library: 10 entries per record ----
 
 constexpr std::int32_t kMovingLoadEntries = 10;
@@ -59,5 +63,12 @@ void WriteUserSpectra(const std::string& path, std::int32_t count, std::int32_t 
 // times their shipped size, the legacy database, whole databases, list files
 // and the default files of region 0. Gives the program folder.
 std::string LayOutInstallation(const std::string& root, std::int32_t userShapeRecords);
+
+// Lays out below `root` (ending in '/') a program folder "prog/" whose
+// settings file names "db/" for every folder, with one staged shape database
+// "gen_db32.fil" of 10,000 records and the user's copy of
+// `userShapeRecords` records, `shared` of them under shipped names: a run
+// there merges that one database. Gives the program folder.
+std::string LayOutMergeInstallation(const std::string& root, std::int32_t userShapeRecords, std::int32_t shared);
 
 }  // namespace bench

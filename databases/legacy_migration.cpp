@@ -28,8 +28,8 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   Migration none;
   if (legacy.empty()) return none;
   if (!PathFits(legacy)) return Skipped(legacy, Reason::kPathTooLong, legacy, FileError{});
-  // Both files are read and checked whole before anything changes: the
-  // target here, the legacy database while the migrated target is built.
+  // Both files are read and checked whole before anything changes: here,
+  // and again while the migrated target is built.
   FileError error;
   switch (Probe(legacy, &error)) {
     case Presence::kMissing: return none;
@@ -68,12 +68,22 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   CarryOver carry;
   carry.known = {&targetNames};
   carry.shipped = &targetNames;
+  // The legacy records to carry are counted first, so that the migrated
+  // database is written once, its count first. A legacy database that
+  // cannot be read through stops the rebuild before anything changes, as
+  // its read in the build would.
+  std::int32_t carried = 0;
+  const bool counted = CountCarried(legacy, carry, &carried, &trouble);
   Migration m;
   Outcomes outcomes;
   m.result = RebuildWithBackup(
       targetPath, backup, legacy, userPath,
       [&](ReplacementFile& migrated, BuildReport& report) {
-        return BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, &migrated, &report);
+        if (!counted) {
+          report.trouble = trouble;
+          return false;
+        }
+        return BuildExtendedDatabase(targetPath, target.recordCount, legacy, carry, carried, &migrated, &report);
       },
       outcomes);
   for (FileOutcome& o : outcomes) {

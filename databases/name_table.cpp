@@ -40,9 +40,18 @@ std::size_t NameTable::Find(const char* name, std::size_t length, std::uint64_t 
   }
 }
 
-void NameTable::Grow() {
+void NameTable::Reserve(std::size_t names) {
+  // At most half full, as Add keeps it.
+  std::size_t slots = slots_.empty() ? 64 : slots_.size();
+  while (slots < names * 2) slots *= 2;
+  if (slots > slots_.size()) Rehash(slots);
+}
+
+void NameTable::Grow() { Rehash(slots_.empty() ? 64 : slots_.size() * 2); }
+
+void NameTable::Rehash(std::size_t slots) {
   std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot());
+  slots_.assign(slots, Slot());
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& slot : old) {
     if (!slot.used) continue;

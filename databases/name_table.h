@@ -14,6 +14,10 @@
 
 class NameTable {
  public:
+  // Makes room for `names` names at once, so that a table filled from a
+  // file whose count is known grows no more than once (each growth takes
+  // fresh memory, which costs a page fault a page).
+  void Reserve(std::size_t names);
   // Adds the name held in a field of `width` bytes.
   void Add(const char* field, std::size_t width);
   // True when a name equal to the one in `field` was added.
@@ -34,6 +38,7 @@ class NameTable {
   // The slot holding the name, or the empty slot where it would go.
   std::size_t Find(const char* name, std::size_t length, std::uint64_t hash) const;
   void Grow();
+  void Rehash(std::size_t slots);
 
   std::string pool_;
   std::vector<Slot> slots_;

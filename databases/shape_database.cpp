@@ -1,5 +1,6 @@
 #include "databases/shape_database.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -113,6 +114,10 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
   }
   info->recordCount = reader.recordCount();
   info->version = 0.0;
+  // Room for the names the count promises, within reason: a count that the
+  // file does not hold must not take memory it cannot use.
+  constexpr std::int32_t kReservedNames = 1 << 20;
+  if (names) names->Reserve(static_cast<std::size_t>(std::min(reader.recordCount(), kReservedNames)));
   ShapeRecord record;
   std::int64_t index = 0;
   while (reader.Next(&record)) {
@@ -124,8 +129,47 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
   return false;
 }
 
+void CarriedCounter::Add(const void* data, std::size_t size) {
+  const unsigned char* in = static_cast<const unsigned char*>(data);
+  while (size > 0 && (!headerRead_ || seen_ < count_)) {
+    const std::size_t want = headerRead_ ? kShapeRecordSize : 4;
+    const std::size_t n = std::min(want - have_, size);
+    std::memcpy(record_.bytes + have_, in, n);
+    have_ += n;
+    in += n;
+    size -= n;
+    if (have_ < want) return;
+    have_ = 0;
+    if (!headerRead_) {
+      headerRead_ = true;
+      const std::uint32_t u = std::uint32_t{record_.bytes[0]} | std::uint32_t{record_.bytes[1]} << 8 |
+                              std::uint32_t{record_.bytes[2]} << 16 | std::uint32_t{record_.bytes[3]} << 24;
+      count_ = std::max(static_cast<std::int32_t>(u), std::int32_t{0});
+      continue;
+    }
+    ++seen_;
+    if (IsCarried(record_, carry_)) ++carried_;
+  }
+}
+
+bool CountCarried(const std::string& path, const CarryOver& carry, std::int32_t* carried, Trouble* trouble) {
+  ShapeReader reader;
+  *carried = 0;
+  if (!reader.Open(path)) {
+    *trouble = reader.Why(path);
+    return false;
+  }
+  ShapeRecord record;
+  while (reader.Next(&record)) {
+    if (IsCarried(record, carry)) ++*carried;
+  }
+  if (reader.Close()) return true;
+  *trouble = reader.Why(path);
+  return false;
+}
+
 bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
-                           const std::string& extraPath, const CarryOver& carry,
+                           const std::string& extraPath, const CarryOver& carry, std::int32_t carriedCount,
                            ReplacementFile* out, BuildReport* report) {
   ShapeRecord record;
   const auto writeFailed = [&] {
@@ -134,9 +178,12 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
   };
   report->counts = MergeCounts{};
   report->counts.shipped = baseCount;
-  // The count is known only once the carried records are written: it is
-  // patched in at the end.
-  if (!out->WriteInt32(0)) return writeFailed();
+  const std::int64_t total = std::int64_t{baseCount} + carriedCount;
+  if (total > std::numeric_limits<std::int32_t>::max()) {
+    report->trouble = Trouble{extraPath, Reason::kMalformed, "more records than a count can hold", FileError{}};
+    return false;
+  }
+  if (!out->WriteInt32(static_cast<std::int32_t>(total))) return writeFailed();
   {
     ShapeReader base;
     if (!base.Open(basePath) || base.recordCount() != baseCount) {
@@ -157,7 +204,6 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
     report->trouble = extra.Why(extraPath);
     return false;
   }
-  std::int64_t total = baseCount;
   while (extra.Next(&record)) {
     const void* end = std::memchr(record.name(), '\0', kShapeNameSize);
     const std::string name(record.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name())
@@ -173,16 +219,15 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
     if (carry.markVersionSlot) record.SetVersionSlot(carry.mark);
     if (!out->Write(record.bytes, kShapeRecordSize)) return writeFailed();
     ++report->counts.carried;
-    ++total;
   }
   if (!extra.Close()) {
     report->trouble = extra.Why(extraPath);
     return false;
   }
-  if (total > std::numeric_limits<std::int32_t>::max()) {
-    report->trouble = Trouble{extraPath, Reason::kMalformed, "more records than a count can hold", FileError{}};
+  // The file changed between the read that counted and this one.
+  if (report->counts.carried != carriedCount) {
+    report->trouble = Trouble{extraPath, Reason::kUnreadable, "changed while it was read", FileError{}};
     return false;
   }
-  if (!out->PatchInt32At(0, static_cast<std::int32_t>(total))) return writeFailed();
   return true;
 }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "databases/name_table.h"
@@ -94,12 +95,41 @@ struct CarryOver {
   double mark = 0.0;
 };
 
+// Counts the counted records of a database that `carry` selects, from its
+// bytes given in order: a merge learns how many records it carries over on
+// the read that backs the user's file up, and writes its final count first.
+// The count may fall short of the file's for a file that is shorter than
+// its count promises: the merge's own read finds that.
+class CarriedCounter {
+ public:
+  explicit CarriedCounter(CarryOver carry) : carry_(std::move(carry)) {}
+  void Add(const void* data, std::size_t size);
+  std::int32_t carried() const { return carried_; }
+
+ private:
+  CarryOver carry_;
+  ShapeRecord record_;
+  std::size_t have_ = 0;      // bytes of the header, then of the record, so far
+  bool headerRead_ = false;
+  std::int32_t count_ = 0;    // the records the header counts
+  std::int32_t seen_ = 0;     // the records read through
+  std::int32_t carried_ = 0;
+};
+
+// Reads every counted record of `path` and counts those that `carry`
+// selects. False, with `trouble` saying why, when the file cannot be read
+// through or is shorter than its count promises.
+bool CountCarried(const std::string& path, const CarryOver& carry, std::int32_t* carried, Trouble* trouble);
+
 // Writes to `out` (begun, nothing written yet) the database that extends
 // `basePath` by the records of `extraPath` that `carry` selects: a header
 // with the new count, the counted records of the base, then the carried
-// records in their order. `baseCount` is the base's count as a scan gave it.
-// False when a file cannot be read completely, a write fails or the new
-// count does not fit an int32; `out` is then not to be committed.
+// records in their order. `baseCount` is the base's count as a scan gave it,
+// `carriedCount` the records of `extraPath` that `carry` selects, as counted
+// before (the header is written first, so that the file is written once,
+// front to back). False when a file cannot be read completely, a write
+// fails, the new count does not fit an int32 or `extraPath` no longer holds
+// `carriedCount` such records; `out` is then not to be committed.
 bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
-                           const std::string& extraPath, const CarryOver& carry,
+                           const std::string& extraPath, const CarryOver& carry, std::int32_t carriedCount,
                            ReplacementFile* out, BuildReport* report);

@@ -1,5 +1,7 @@
 #include "databases/shape_merge.h"
 
+#include <memory>
+
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
 #include "fileservices/compare.h"
@@ -14,12 +16,17 @@ const char kReferencedDatabase[] = "aiscdb32.fil";
 const char kReferenceDatabase[] = "AISCDB32_Reference.FIL";
 
 // The merged database: the shipped records, then the user's records whose
-// names none of `carry.known` holds, each file checked on the way.
-Builder MergedDatabase(const std::string& staged, std::int32_t shippedCount, const std::string& user,
-                       CarryOver carry) {
-  return [=](ReplacementFile& out, BuildReport& report) {
-    return BuildExtendedDatabase(staged, shippedCount, user, carry, &out, &report);
+// names none of `carry.known` holds, each file checked on the way. Those
+// are counted as the backup reads the user's file, before the build.
+MergePlan MergedDatabase(const std::string& staged, std::int32_t shippedCount, const std::string& user,
+                         const CarryOver& carry) {
+  const auto counter = std::make_shared<CarriedCounter>(carry);
+  MergePlan merge;
+  merge.watchUser = [counter](const void* data, std::size_t size) { counter->Add(data, size); };
+  merge.build = [=](ReplacementFile& out, BuildReport& report) {
+    return BuildExtendedDatabase(staged, shippedCount, user, carry, counter->carried(), &out, &report);
   };
+  return merge;
 }
 
 MergePlan Stop(const Trouble& trouble) {
@@ -58,45 +65,36 @@ InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& s
     carry.shipped = &shippedNames;
     carry.markVersionSlot = true;
     carry.mark = CarryOverMark(shipped.version);
-    if (fileName != kReferencedDatabase) {
-      MergePlan merge;
-      merge.build = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
-      return merge;
-    }
+    if (fileName != kReferencedDatabase) return MergedDatabase(stagedPath, shipped.recordCount, user, carry);
     ShapeDatabaseInfo users;
     if (!ScanShapeDatabase(user, nullptr, &users, &trouble)) return Stop(trouble);
     // Only a copy whose version is known to be below 1.0 is an old one (a
     // version that is no number is not).
     const bool oldCopy = users.version < 1.0;
-    if (!oldCopy) {
-      MergePlan merge;
-      merge.build = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
-      return merge;
-    }
+    if (!oldCopy) return MergedDatabase(stagedPath, shipped.recordCount, user, carry);
     // The user's copy is older than version 1.0: records that the reference
     // database names are shipped ones too, and are not carried over. The
     // backup takes a name of its own.
     const std::string reference = run.stagingDir() + kReferenceDatabase;
     referenceCase = true;
-    MergePlan merge;
+    // Without the reference the user's records cannot be told from the
+    // shipped ones: it is read before the plan counts them.
+    ShapeDatabaseInfo referenceInfo;
+    const bool identical = FilesIdentical(user, reference) == Comparison::kIdentical;
+    const bool referenceRead =
+        !identical && ScanShapeDatabase(reference, &referenceNames, &referenceInfo, &trouble);
+    carry.known = {&referenceNames, &shippedNames};
+    MergePlan merge = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
     merge.backup = ReferenceBackupPath(user);
     merge.shippedFiles = {reference};
     // A user's copy identical to the reference holds nothing of the user's:
     // the staged file is installed as it is.
-    if (FilesIdentical(user, reference) == Comparison::kIdentical) {
+    if (identical) {
       merge.how = MergePlan::How::kInstallAsIs;
-      return merge;
-    }
-    // Without the reference the user's records cannot be told from the
-    // shipped ones.
-    ShapeDatabaseInfo referenceInfo;
-    if (!ScanShapeDatabase(reference, &referenceNames, &referenceInfo, &trouble)) {
+    } else if (!referenceRead) {
       merge.how = MergePlan::How::kStop;
       merge.trouble = trouble;
-      return merge;
     }
-    carry.known = {&referenceNames, &shippedNames};
-    merge.build = MergedDatabase(stagedPath, shipped.recordCount, user, carry);
     return merge;
   };
   const StagedFate fate = MergeStaged({stagedPath, user, BakPath(user)}, plan, report);

@@ -55,9 +55,9 @@ bool AppendFile::Flush() {
   return false;
 }
 
-bool AppendFile::Close() {
+bool AppendFile::Close(bool flush) {
   if (!handle_) return false;
-  const bool flushed = plat::FlushFileBuffers(handle_) != plat::FALSE;
+  const bool flushed = !flush || plat::FlushFileBuffers(handle_) != plat::FALSE;
   if (!flushed) error_ = ErrorFromCode(plat::GetLastError());
   const bool closed = plat::CloseHandle(handle_) != plat::FALSE;
   if (flushed && !closed) error_ = ErrorFromCode(plat::GetLastError());

@@ -26,8 +26,9 @@ class AppendFile {
   // Flushes what was written to the disk; false (and the file closed) on
   // failure.
   bool Flush();
-  // Flushes to the disk and closes; false when either fails.
-  bool Close();
+  // Flushes to the disk (unless not `flush`) and closes; false when either
+  // fails.
+  bool Close(bool flush = true);
   bool IsOpen() const { return handle_ != nullptr; }
   // Why the last open, write, flush or close failed.
   const FileError& error() const { return error_; }

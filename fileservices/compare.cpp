@@ -9,6 +9,13 @@ Comparison FilesIdentical(const std::string& pathA, const std::string& pathB) {
   InputFile a, b;
   if (!a.Open(pathA)) return Comparison::kUnreadable;
   if (!b.Open(pathB)) return Comparison::kUnreadable;
+  // Files of different sizes differ: nothing need be read.
+  std::uint64_t sizeA = 0, sizeB = 0;
+  if (a.SizeBeforeReading(&sizeA) && b.SizeBeforeReading(&sizeB) && sizeA != sizeB) {
+    const bool closedA = a.Close();
+    const bool closedB = b.Close();
+    return closedA && closedB ? Comparison::kDifferent : Comparison::kUnreadable;
+  }
 
   // Block by block; a short block from one file and not the other means the
   // lengths differ. Blocks as large as the streams' buffers, on cache-line

@@ -80,12 +80,18 @@ FileStatus CreateFolder(const std::string& path) { return StatusOf(plat::CreateD
 
 FileStatus RemoveEmptyFolder(const std::string& path) { return StatusOf(plat::RemoveDirectoryA(path.c_str())); }
 
-FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode,
-                      const BeforeCopyRename& beforeRename) {
-  plat::WIN32_FILE_ATTRIBUTE_DATA source;
-  if (!plat::GetFileAttributesExA(from.c_str(), plat::GetFileExInfoStandard, &source)) return LastError();
-  if (source.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) return Failed(NotAFileError());
+namespace {
 
+// The source of a copy: there, and no folder. Its attributes go to `source`.
+FileStatus ReadSource(const std::string& from, plat::WIN32_FILE_ATTRIBUTE_DATA* source) {
+  if (!plat::GetFileAttributesExA(from.c_str(), plat::GetFileExInfoStandard, source)) return LastError();
+  if (source->dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) return Failed(NotAFileError());
+  return Done();
+}
+
+// Why the destination of a copy refuses it, if it does: kept when asked, a
+// folder, read-only.
+FileStatus CheckDestination(const std::string& to, CopyMode mode) {
   plat::WIN32_FILE_ATTRIBUTE_DATA destination;
   if (plat::GetFileAttributesExA(to.c_str(), plat::GetFileExInfoStandard, &destination)) {
     if (mode == CopyMode::kKeepExisting) return Failed(ErrorFromCode(plat::ERROR_FILE_EXISTS));
@@ -95,24 +101,53 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
   } else if (plat::GetLastError() != plat::ERROR_FILE_NOT_FOUND) {
     return LastError();
   }
+  return Done();
+}
 
+// Copies the bytes of `from` into `out`, begun beside `to`: each block to
+// `hasher` and `watch` when given. `sourceFailed` tells whether a failure
+// was `from`'s.
+FileStatus CopyBytes(const std::string& from, const std::string& to, ReplacementFile& out, ContentHasher* hasher,
+                     const CopyWatcher& watch, bool* sourceFailed) {
+  *sourceFailed = true;
   InputFile in;
   const FileError opened = RetryTransient(from, [&] { return in.Open(from); });
   if (!opened.none()) return Failed(opened);
-  ReplacementFile out;
+  *sourceFailed = false;
   if (!out.Begin(to)) return Failed(out.error());
 
   constexpr std::size_t kChunk = 1 << 18;
   const AlignedBuffer buffer(kChunk);
-  // Hashed only for a caller that enters the copy in the journal.
-  ContentHasher hasher;
   for (;;) {
     const std::size_t n = in.ReadSome(buffer.data(), kChunk);
     if (n == 0) break;
-    if (beforeRename) hasher.Add(buffer.data(), n);
+    if (hasher) hasher->Add(buffer.data(), n);
+    if (watch) watch(buffer.data(), n);
     if (!out.Write(buffer.data(), n)) return Failed(out.error());
   }
-  if (in.failed() || !in.Close()) return Failed(in.error().none() ? ErrorFromCode(plat::ERROR_READ_FAULT) : in.error());
+  if (in.failed() || !in.Close()) {
+    *sourceFailed = true;
+    out.Abandon();
+    return Failed(in.error().none() ? ErrorFromCode(plat::ERROR_READ_FAULT) : in.error());
+  }
+  return Done();
+}
+
+}  // namespace
+
+FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode,
+                      const BeforeCopyRename& beforeRename) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA source;
+  if (const FileStatus there = ReadSource(from, &source); !there) return there;
+  if (const FileStatus refused = CheckDestination(to, mode); !refused) return refused;
+
+  ReplacementFile out;
+  // Hashed only for a caller that enters the copy in the journal.
+  ContentHasher hasher;
+  bool sourceFailed = false;
+  if (const FileStatus copied = CopyBytes(from, to, out, beforeRename ? &hasher : nullptr, nullptr, &sourceFailed);
+      !copied)
+    return copied;
 
   ReplacementFile::CommitOptions options;
   options.replaceExisting = mode == CopyMode::kReplace;
@@ -126,4 +161,45 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
     };
   }
   return out.Commit(options) ? Done() : Failed(out.error());
+}
+
+// ---- PendingCopy ----
+
+FileStatus PendingCopy::Prepare(const std::string& from, const std::string& to, const CopyWatcher& watch) {
+  out_.Abandon();
+  to_ = to;
+  sourceFailed_ = true;
+  plat::WIN32_FILE_ATTRIBUTE_DATA source;
+  if (const FileStatus there = ReadSource(from, &source); !there) return there;
+  readOnly_ = (source.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
+  lastWrite_ = StampOf(source.ftLastWriteTime);
+  ContentHasher hasher;
+  const FileStatus copied = CopyBytes(from, to, out_, &hasher, watch, &sourceFailed_);
+  if (!copied) return copied;
+  if (!hasher.Finish(&hash_)) {
+    out_.Abandon();
+    return Failed(UnexplainedError());
+  }
+  return Done();
+}
+
+ReplacementFile::CommitOptions PendingCopy::Options() const {
+  ReplacementFile::CommitOptions options;
+  options.readOnly = readOnly_;
+  options.lastWriteTime = lastWrite_;
+  return options;
+}
+
+FileStatus PendingCopy::Finish() { return out_.Finish(Options()) ? Done() : Failed(out_.error()); }
+
+FileStatus PendingCopy::Commit(CopyMode mode, const BeforeCopyRename& beforeRename, bool renameWrittenThrough) {
+  if (const FileStatus refused = CheckDestination(to_, mode); !refused) {
+    out_.Abandon();
+    return refused;
+  }
+  ReplacementFile::CommitOptions options = Options();
+  options.replaceExisting = mode == CopyMode::kReplace;
+  options.renameWrittenThrough = renameWrittenThrough;
+  if (beforeRename) options.beforeRename = [&](const std::string& temp) { return beforeRename(temp, hash_); };
+  return out_.Commit(options) ? Done() : Failed(out_.error());
 }

@@ -17,6 +17,7 @@
 
 #include "fileservices/content_hash.h"
 #include "fileservices/file_error.h"
+#include "fileservices/file_stream.h"
 #include "fileservices/file_time.h"
 
 struct FileStatus {
@@ -63,6 +64,47 @@ using BeforeCopyRename = std::function<FileError(const std::string& tempPath, co
 // the copy takes `to`'s name (see file_stream.h).
 FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode mode,
                       const BeforeCopyRename& beforeRename = nullptr);
+
+// Called with each block of a copy's source as it is read, in order.
+using CopyWatcher = std::function<void(const void* data, std::size_t size)>;
+
+// CopySafely in two steps: the copy made complete beside its destination
+// first, put in its place later. Until Commit the destination is untouched;
+// a copy dropped or destroyed without a successful Commit deletes its
+// temporary file.
+class PendingCopy {
+ public:
+  // Reads `from` whole into a temporary file beside `to`, hashing it, and
+  // hands each block read to `watch` when one is given. The copy is not yet
+  // flushed.
+  FileStatus Prepare(const std::string& from, const std::string& to, const CopyWatcher& watch = nullptr);
+  // Prepare failed on `from` (a folder, the open, a read, the close), not on
+  // the copy.
+  bool sourceFailed() const { return sourceFailed_; }
+  // The hash of the bytes copied, once prepared.
+  const ContentHash& hash() const { return hash_; }
+  // Puts the prepared copy in place as CopySafely does, `mode` deciding on
+  // an existing destination; the flag and time are `from`'s as they were
+  // before it was read. Without `renameWrittenThrough` the copy is flushed
+  // but its rename is not written through: a later rename in the same
+  // folder that is takes it to the disk.
+  FileStatus Commit(CopyMode mode, const BeforeCopyRename& beforeRename = nullptr, bool renameWrittenThrough = true);
+  // The copy complete and flushed under its temporary name, before Commit
+  // (see ReplacementFile::Finish).
+  FileStatus Finish();
+  const std::string& tempPath() const { return out_.tempPath(); }
+  void Abandon() { out_.Abandon(); }
+
+ private:
+  ReplacementFile::CommitOptions Options() const;
+
+  ReplacementFile out_;
+  std::string to_;
+  bool readOnly_ = false;
+  FileTimeStamp lastWrite_ = 0;
+  bool sourceFailed_ = false;
+  ContentHash hash_;
+};
 
 // Deletes a file. A missing file gives missing(), which callers take as done.
 FileStatus RemoveFile(const std::string& path);

@@ -132,6 +132,19 @@ bool InputFile::ReadInt32(std::int32_t* value) {
   return true;
 }
 
+bool InputFile::SizeBeforeReading(std::uint64_t* size) {
+  if (!IsOpen() || failed_ || len_ != 0) return false;
+  std::int64_t end = 0;
+  if (!plat::SetFilePointerEx(handle_, 0, &end, plat::FILE_END) || end < 0) return false;
+  if (!plat::SetFilePointerEx(handle_, 0, nullptr, plat::FILE_BEGIN)) {
+    failed_ = true;
+    error_ = ReadError();
+    return false;
+  }
+  *size = static_cast<std::uint64_t>(end);
+  return true;
+}
+
 bool InputFile::Close() {
   if (!IsOpen()) return !failed_;
   const bool closed = plat::CloseHandle(handle_) != 0;
@@ -142,7 +155,7 @@ bool InputFile::Close() {
 
 // ---- ReplacementFile ----
 
-void ReplacementFile::Fail() {
+void ReplacementFile::FailWrite() {
   failed_ = true;
   error_ = LastError();
 }
@@ -155,6 +168,8 @@ bool ReplacementFile::Begin(const std::string& target) {
   failed_ = false;
   error_ = FileError{};
   onDisk_ = 0;
+  finished_ = false;
+  hasher_.reset();
   buffer_.clear();
   buffer_.reserve(kBufferSize);
   const std::string stem = FolderPart(target) + plat::TempNameFor(NamePart(target));
@@ -173,12 +188,14 @@ bool ReplacementFile::Begin(const std::string& target) {
 }
 
 bool ReplacementFile::Drain() {
+  // Bytes are hashed as they leave for the file, in large blocks.
+  if (hasher_) hasher_->Add(buffer_.data(), buffer_.size());
   std::size_t done = 0;
   while (done < buffer_.size()) {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(buffer_.size() - done, kMaxChunk));
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, buffer_.data() + done, chunk, &written) || written != chunk) {
-      Fail();
+      FailWrite();
       return false;
     }
     done += chunk;
@@ -186,6 +203,14 @@ bool ReplacementFile::Drain() {
   onDisk_ += buffer_.size();
   buffer_.clear();
   return true;
+}
+
+void ReplacementFile::HashAsWritten() { hasher_.reset(new ContentHasher); }
+
+std::optional<ContentHash> ReplacementFile::contentHash() const {
+  ContentHash hash;
+  if (!hasher_ || !hasher_->Finish(&hash)) return std::nullopt;
+  return hash;
 }
 
 bool ReplacementFile::Write(const void* data, std::size_t size) {
@@ -199,11 +224,12 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
     return true;
   }
   // A large block goes to the file as it is, without a copy.
+  if (hasher_) hasher_->Add(src, size);
   while (size > 0) {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(size, kMaxChunk));
     plat::DWORD written = 0;
     if (!plat::WriteFile(handle_, src, chunk, &written) || written != chunk) {
-      Fail();
+      FailWrite();
       return false;
     }
     src += chunk;
@@ -221,6 +247,7 @@ bool ReplacementFile::WriteInt32(std::int32_t value) {
 
 bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
   if (failed_ || !handle_) return false;
+  hasher_.reset();
   char b[4];
   PutInt32(b, value);
   if (offset >= onDisk_ && offset + 4 <= onDisk_ + buffer_.size()) {
@@ -231,44 +258,53 @@ bool ReplacementFile::PatchInt32At(std::uint64_t offset, std::int32_t value) {
   if (!Drain() || !plat::SetFilePointerEx(handle_, static_cast<std::int64_t>(offset), nullptr, plat::FILE_BEGIN) ||
       !plat::WriteFile(handle_, b, 4, &written) || written != 4 ||
       !plat::SetFilePointerEx(handle_, 0, nullptr, plat::FILE_END)) {
-    Fail();
+    FailWrite();
     return false;
   }
   return true;
 }
 
-bool ReplacementFile::Commit(const CommitOptions& options) {
+bool ReplacementFile::Fail(FileError error) {
+  error_ = error.none() ? UnexplainedError() : error;
+  Abandon();
+  return false;
+}
+
+bool ReplacementFile::Finish(const CommitOptions& options) {
   // The error of the first step that fails, taken before anything else can
   // overwrite it.
-  const auto fail = [&](FileError error) {
-    error_ = error.none() ? UnexplainedError() : error;
-    Abandon();
-    return false;
-  };
-  if (failed_ || !handle_) return fail(error_);
-  if (!Drain()) return fail(error_);
+  if (finished_) return true;
+  if (failed_ || !handle_) return Fail(error_);
+  if (!Drain()) return Fail(error_);
   if (options.lastWriteTime) {
     const plat::FILETIME time = ToFileTime(*options.lastWriteTime);
-    if (!plat::SetFileTime(handle_, &time)) return fail(LastError());
+    if (!plat::SetFileTime(handle_, &time)) return Fail(LastError());
   }
-  if (options.durable && !plat::FlushFileBuffers(handle_)) return fail(LastError());
+  if (options.durable && !plat::FlushFileBuffers(handle_)) return Fail(LastError());
   const bool closed = plat::CloseHandle(handle_) != 0;
   handle_ = nullptr;
-  if (!closed) return fail(LastError());
+  if (!closed) return Fail(LastError());
   if (options.readOnly && !plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY)) {
-    return fail(LastError());
+    return Fail(LastError());
   }
+  finished_ = true;
+  return true;
+}
+
+bool ReplacementFile::Commit(const CommitOptions& options) {
+  if (!Finish(options)) return false;
   if (options.beforeRename) {
     const FileError refused = options.beforeRename(tempPath_);
-    if (!refused.none()) return fail(refused);
+    if (!refused.none()) return Fail(refused);
   }
-  const plat::DWORD flags =
-      (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) | (options.durable ? plat::MOVEFILE_WRITE_THROUGH : 0);
+  const plat::DWORD flags = (options.replaceExisting ? plat::MOVEFILE_REPLACE_EXISTING : 0) |
+                            (options.durable && options.renameWrittenThrough ? plat::MOVEFILE_WRITE_THROUGH : 0);
   const FileError moved =
       RetryTransient(target_, [&] { return plat::MoveFileExA(tempPath_.c_str(), target_.c_str(), flags) != 0; });
   // A target that exists refuses a move that may not replace it.
-  if (!moved.none()) return fail(moved.is(ErrorKind::kExists) ? ErrorFromCode(plat::ERROR_FILE_EXISTS) : moved);
+  if (!moved.none()) return Fail(moved.is(ErrorKind::kExists) ? ErrorFromCode(plat::ERROR_FILE_EXISTS) : moved);
   tempPath_.clear();
+  finished_ = false;
   return true;
 }
 
@@ -287,6 +323,7 @@ void ReplacementFile::Abandon() {
     }
     tempPath_.clear();
   }
+  finished_ = false;
   buffer_.clear();
 }
 

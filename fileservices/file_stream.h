@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fileservices/aligned_buffer.h"
+#include "fileservices/content_hash.h"
 #include "fileservices/file_error.h"
 #include "fileservices/file_time.h"
 
@@ -38,6 +39,9 @@ class InputFile {
   // failure).
   std::size_t ReadSome(void* out, std::size_t size);
   bool ReadInt32(std::int32_t* value);
+  // The file's size, asked before the first read. False when it cannot be
+  // told (the file is then to be read as if it had not been asked).
+  bool SizeBeforeReading(std::uint64_t* size);
 
   bool failed() const { return failed_; }
   bool atEnd() const { return atEnd_; }
@@ -79,11 +83,22 @@ class ReplacementFile {
   // cannot be created.
   bool Begin(const std::string& target);
 
+  // Hashes the content as it is written, so that the finished file need
+  // not be read again for its hash (see contentHash()). Called after Begin,
+  // before the first write.
+  void HashAsWritten();
+
   bool Write(const void* data, std::size_t size);
   bool WriteInt32(std::int32_t value);
   // Overwrites four bytes already written at `offset` (a count that is
-  // known only at the end).
+  // known only at the end). The content hashed as written is then no
+  // longer the file's: contentHash() gives none.
   bool PatchInt32At(std::uint64_t offset, std::int32_t value);
+
+  // The hash of every byte written, when HashAsWritten was asked for and
+  // nothing was patched; none otherwise. Complete once Commit has written
+  // the last bytes out: in its BeforeRename, or after it.
+  std::optional<ContentHash> contentHash() const;
 
   struct CommitOptions {
     bool replaceExisting = true;  // false: fail if the target exists
@@ -94,12 +109,22 @@ class ReplacementFile {
     // folder's copy of the log block), which a power cut may lose without
     // harm: neither flushed to the disk nor renamed written-through.
     bool durable = true;
+    // False: the file is flushed, but its rename is not written through;
+    // a rename that follows in the same folder and is written through
+    // takes it to the disk with it.
+    bool renameWrittenThrough = true;
   };
 
   // Writes out the buffer, flushes the file to disk (unless not `durable`),
-  // closes it and renames it over the target. False, with the target as it was and the temporary
-  // file removed, when any of that fails; error() then tells why.
+  // closes it and renames it over the target. False, with the target as it
+  // was and the temporary file removed, when any of that fails; error()
+  // then tells why.
   bool Commit(const CommitOptions& options);
+  // The first part of Commit alone: the file complete and closed under its
+  // temporary name (its time, flush and flag as `options` say), so that
+  // several files can be entered in the journal together before any takes
+  // its name. A Commit that follows goes on from there. False as Commit.
+  bool Finish(const CommitOptions& options);
   bool Commit() { return Commit(CommitOptions()); }
 
   // Drops the new content: closes and deletes the temporary file.
@@ -113,14 +138,19 @@ class ReplacementFile {
  private:
   bool Drain();
   // Marks the file failed, with the error of the call that failed.
-  void Fail();
+  void FailWrite();
+  // Stops the commit with `error` (an unexplained one when none): the
+  // temporary file goes. Gives false.
+  bool Fail(FileError error);
 
   void* handle_ = nullptr;  // the file layer's handle; null when closed
   std::string target_;
   std::string tempPath_;
   std::vector<char> buffer_;
   std::uint64_t onDisk_ = 0;  // bytes written to the file, before those in buffer_
+  std::unique_ptr<ContentHasher> hasher_;  // HashAsWritten: every byte written
   bool failed_ = false;
+  bool finished_ = false;  // Finish done: complete and closed under its temporary name
   FileError error_;
 };
 

@@ -61,8 +61,15 @@ Reason UnreadableCause(Presence presence, const FileError& error) {
 // the copy, or the journal's when it refused a flag. The target is the
 // user's file, or a shipped one (`targetShipped`) whose changes are not the
 // journal's.
+// The file a backup copies, made normal first, so that the backup is: the
+// user's file (entered in the journal), or a shipped one (`targetShipped`)
+// whose changes are not the journal's.
+FileStatus MakeNormalForBackup(const std::string& target, bool targetShipped) {
+  return targetShipped ? ClearReadOnly(target) : MakeUsersFileNormal(target);
+}
+
 FileStatus CopyToBackup(const std::string& target, const std::string& backup, bool targetShipped) {
-  const FileStatus normal = targetShipped ? ClearReadOnly(target) : MakeUsersFileNormal(target);
+  const FileStatus normal = MakeNormalForBackup(target, targetShipped);
   if (normal.error.is(ErrorKind::kNoJournal)) return normal;
   const FileStatus backupNormal = MakeUsersFileNormal(backup);
   if (backupNormal.error.is(ErrorKind::kNoJournal)) return backupNormal;
@@ -242,33 +249,65 @@ class Transaction {
   }
 
   // The merged content built beside the user's file, then, after the backup
-  // of a user's file that is there, put in its place.
-  StagedFate BuildAndCommit(const Builder& build, bool replacing, const std::vector<std::string>& shippedFiles) {
+  // of a user's file that is there, put in its place. The backup's copy is
+  // made first, beside the backup, its one read of the user's file shown to
+  // `watchUser`; it takes the backup's name only once the merged content is
+  // complete, so a file that stops the build changes nothing.
+  StagedFate BuildAndCommit(const Builder& build, bool replacing, const std::vector<std::string>& shippedFiles,
+                            const CopyWatcher& watchUser = nullptr) {
+    JournaledCopy backup;
+    if (replacing) {
+      const FileStatus normal = MakeNormalForBackup(paths_.target, !source_.empty());
+      if (normal.error.is(ErrorKind::kNoJournal)) return BackupFailed(normal);
+      const FileStatus prepared = backup.Prepare(paths_.target, paths_.backup, watchUser);
+      if (!prepared) {
+        // The user's file could not be read: as when the build cannot.
+        if (backup.sourceFailed())
+          return Stopped(Trouble{paths_.target, Reason::kUnreadable, "", prepared.error}, shippedFiles);
+        return BackupFailed(prepared);
+      }
+    }
     ReplacementFile built;
     if (!built.Begin(paths_.target)) return Waits(CauseOf(built.error()), built.error());
+    // A rebuilt shipped file is not yet the user's: the journal enters it
+    // when it is installed.
+    const bool journaled = source_.empty();
+    if (journaled) HashForJournal(built);
     BuildReport report;
     if (!build(built, report)) {
       built.Abandon();
       return Stopped(report.trouble, shippedFiles);
     }
-    if (replacing) {
-      const FileStatus backedUp = TakeBackup();
-      if (!backedUp) {
-        built.Abandon();
-        return BackupFailed(backedUp);
-      }
-    }
     ReplacementFile::CommitOptions options;
     options.replaceExisting = replacing;  // else a file that turned up has no backup
-    // A rebuilt shipped file is not yet the user's: the journal enters it
-    // when it is installed.
-    const bool committed =
-        source_.empty() ? CommitJournaled(built, options, JournalAction::kMerged) : built.Commit(options);
-    if (!committed) return Waits(CauseOf(built.error()), built.error());
+    if (replacing && journaled) {
+      // The backup and the merged file entered together, sharing their
+      // flushes, before either takes its name.
+      const FileStatus backupNormal = MakeUsersFileNormal(paths_.backup);
+      if (backupNormal.error.is(ErrorKind::kNoJournal)) {
+        built.Abandon();
+        return BackupFailed(backupNormal);
+      }
+      const PairCommit pair = CommitWithBackupJournaled(backup, built, options, JournalAction::kMerged);
+      if (!pair.backupError.none()) return BackupFailed(FileStatus{pair.backupError});
+      if (pair.backedUp) RecordBackedUp();
+      if (!pair.committed) return Waits(CauseOf(pair.error), pair.error);
+    } else {
+      if (replacing) {
+        const FileStatus backedUp = CommitBackup(backup);
+        if (!backedUp) {
+          built.Abandon();
+          return BackupFailed(backedUp);
+        }
+      }
+      const bool committed =
+          journaled ? CommitJournaled(built, options, JournalAction::kMerged) : built.Commit(options);
+      if (!committed) return Waits(CauseOf(built.error()), built.error());
+    }
     FileOutcome o;
     o.event = Event::kMerged;
     o.path = Named();
-    o.other = source_.empty() ? paths_.staged : source_;
+    o.other = journaled ? paths_.staged : source_;
     o.counts = report.counts;
     o.carriedNames = std::move(report.carriedNames);
     o.supersededNames = std::move(report.supersededNames);
@@ -292,6 +331,28 @@ class Transaction {
       Record(std::move(o));
     }
     return copied;
+  }
+
+  // The prepared backup put in place, the backup's flag cleared first. Its
+  // rename is not written through: the merged file's rename, in the same
+  // folder, follows it and takes it to the disk.
+  FileStatus CommitBackup(JournaledCopy& backup) {
+    const FileStatus backupNormal = MakeUsersFileNormal(paths_.backup);
+    if (backupNormal.error.is(ErrorKind::kNoJournal)) {
+      backup.Abandon();
+      return backupNormal;
+    }
+    const FileStatus copied = backup.Commit(JournalAction::kBackupWritten, CopyMode::kReplace, false);
+    if (copied) RecordBackedUp();
+    return copied;
+  }
+
+  void RecordBackedUp() {
+    FileOutcome o;
+    o.event = Event::kBackedUp;
+    o.path = paths_.target;
+    o.other = paths_.backup;
+    Record(std::move(o));
   }
 
   StagedFate BackupFailed(const FileStatus& copied) {
@@ -387,7 +448,7 @@ StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallRe
     case MergePlan::How::kInstallAsIs: return t.InstallAsIs(true);
     case MergePlan::How::kBuild: break;
   }
-  return t.BuildAndCommit(p.build, true, p.shippedFiles);
+  return t.BuildAndCommit(p.build, true, p.shippedFiles, p.watchUser);
 }
 
 StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst, InstallReport& report) {

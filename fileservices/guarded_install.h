@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "fileservices/file_ops.h"
 #include "fileservices/file_stream.h"
 #include "fileservices/outcome.h"
 
@@ -52,10 +53,17 @@ using Builder = std::function<bool(ReplacementFile& out, BuildReport& report)>;
 
 // How a merge goes on once both files are there and differ: the caller's
 // plan, made after it has read and checked them.
+//
+// The backup's copy of the user's file is made first, beside the backup,
+// and put in place only once the merged content is complete; `watchUser`
+// sees the user's bytes on that one read, before `build` runs (so that a
+// merge can count the records it carries over and write the final count
+// first, with no second read of what it wrote).
 struct MergePlan {
   enum class How { kBuild, kInstallAsIs, kStop };
   How how = How::kBuild;
   Builder build;                          // kBuild: the merged content
+  CopyWatcher watchUser;                  // kBuild: sees the user's file as the backup reads it
   std::string backup;                     // not empty: the backup's name instead of the paths' own
   std::vector<std::string> shippedFiles;  // other shipped files the plan reads (a reference database)
   Trouble trouble;                        // kStop: the file that is malformed or cannot be read

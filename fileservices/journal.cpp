@@ -155,14 +155,14 @@ bool JournalWriter::Append(const std::string& line, bool flush) {
   return false;
 }
 
-bool JournalWriter::Write(const JournalEntry& entry) { return Append(JournalEntryLine(entry), true); }
+bool JournalWriter::Write(const JournalEntry& entry, bool flush) { return Append(JournalEntryLine(entry), flush); }
 
 bool JournalWriter::MarkDone(std::uint64_t number) { return Append(JournalDoneLine(number), false); }
 
 bool JournalWriter::WritePlace(const RunPlace& place) { return Append(RunPlaceLine(place), true); }
 
 bool JournalWriter::Close() {
-  if (file_.Close()) return true;
+  if (file_.Close(false)) return true;
   error_ = file_.error();
   return false;
 }

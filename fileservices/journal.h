@@ -94,14 +94,16 @@ class JournalWriter {
   // Writes the folder lines and flushes the file; before the first entry.
   bool WriteFolders(const std::vector<RunFolderUse>& folders);
   // Writes the entry's line and flushes the file to the disk; the change may
-  // start only when this returns true.
-  bool Write(const JournalEntry& entry);
+  // start only when this returns true. Without `flush`, the line waits for
+  // the flush of a later entry's (see RunJournal::Enter).
+  bool Write(const JournalEntry& entry, bool flush = true);
   // Writes the done line of entry `number`, without a flush.
   bool MarkDone(std::uint64_t number);
   // Writes where the run was made (run_place.h), before the first entry,
   // and flushes.
   bool WritePlace(const RunPlace& place);
-  // Flushes and closes.
+  // Closes, without a flush: what the file has not flushed by then is done
+  // marks, which a change on the disk does without (its hash tells it).
   bool Close();
   // Why the last call failed.
   const FileError& error() const { return error_; }

@@ -22,12 +22,55 @@ FileStatus MakeUsersFileNormal(const std::string& path, bool* wasReadOnly = null
 // complete beside it.
 FileStatus CopyJournaled(JournalAction action, const std::string& from, const std::string& to, CopyMode mode);
 
+// What became of CommitWithBackupJournaled.
+struct PairCommit {
+  FileError backupError;   // not none: the backup failed, nothing changed
+  bool backedUp = false;   // the backup took its name
+  FileError error;         // not none: the file was not committed
+  bool committed = false;  // the file took its name
+};
+
+// CopyJournaled in two steps (see PendingCopy): the copy made complete
+// beside the user's file `to` first, entered as its action and put in place
+// later.
+class JournaledCopy {
+ public:
+  FileStatus Prepare(const std::string& from, const std::string& to, const CopyWatcher& watch = nullptr);
+  bool sourceFailed() const { return copy_.sourceFailed(); }
+  FileStatus Commit(JournalAction action, CopyMode mode, bool renameWrittenThrough = true);
+  void Abandon() { copy_.Abandon(); }
+
+ private:
+  friend PairCommit CommitWithBackupJournaled(JournaledCopy& backup, ReplacementFile& file,
+                                              ReplacementFile::CommitOptions options, JournalAction action);
+
+  PendingCopy copy_;
+  std::string from_;
+  std::string to_;
+  FileFacts sourceFacts_;  // `from` before it was read, for the journal
+};
+
 // RemoveFile of a user's file.
 FileStatus RemoveJournaled(const std::string& path);
 
 // CreateFolder in the user's installation.
 FileStatus CreateFolderJournaled(const std::string& path);
 
+// Readies new content for CommitJournaled: with a journal active, the
+// content is hashed as it is written, for its entry. Called after Begin.
+void HashForJournal(ReplacementFile& file);
+
+// A user's file's backup, prepared, and its new content, complete beside
+// it, entered together and put in place: both flushed under their
+// temporary names, both entered (one flush of the journal and of the names
+// for both), then the backup renamed (kReplace), then the file (as
+// `options` say), whose rename, written through, takes the backup's to the
+// disk with it. The file is entered as `action`; the backup as
+// kBackupWritten. Nothing changes before both are entered.
+PairCommit CommitWithBackupJournaled(JournaledCopy& backup, ReplacementFile& file,
+                                     ReplacementFile::CommitOptions options, JournalAction action);
+
 // Commits new content over a user's file, entered as `action` once it is
-// complete beside the file.
+// complete beside the file (with the hash taken as it was written, when
+// HashForJournal asked for one; else read from the file).
 bool CommitJournaled(ReplacementFile& file, ReplacementFile::CommitOptions options, JournalAction action);

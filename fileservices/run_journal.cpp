@@ -71,11 +71,8 @@ bool RunJournal::MakeFolder() {
     Refuse(ErrorFromCode(plat::ERROR_ALREADY_EXISTS));
     return false;
   }
-  FileError flushed = FlushNames(runsDir_);
-  if (!flushed.none()) {
-    Refuse(flushed);
-    return false;
-  }
+  // The folder's name and the journal's are flushed with the first entry.
+  runFolderNameNew_ = true;
   if (!logStart_.empty()) {
     FileError noted;
     if (!WriteNote(folder() + kRunLogCopyName, logStart_ + "\r\n", &noted)) {
@@ -95,16 +92,26 @@ bool RunJournal::MakeFolder() {
     Refuse(writer_.error());
     return false;
   }
-  flushed = FlushNames(folder());
-  if (!flushed.none()) {
-    Refuse(flushed);
-    return false;
-  }
+  namesNew_ = true;
   return true;
 }
 
+FileError RunJournal::FlushNewNames() {
+  if (runFolderNameNew_) {
+    const FileError flushed = FlushNames(runsDir_);
+    if (!flushed.none()) return flushed;
+    runFolderNameNew_ = false;
+  }
+  if (namesNew_) {
+    const FileError flushed = FlushNames(folder());
+    if (!flushed.none()) return flushed;
+    namesNew_ = false;
+  }
+  return FileError{};
+}
+
 FileError RunJournal::Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
-                            std::uint64_t* number, const std::string& backupOf) {
+                            std::uint64_t* number, const std::string& backupOf, bool flush) {
   *number = 0;
   if (!failure_.none()) return failure_;
 
@@ -159,10 +166,15 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
       const FileStatus normal = ClearReadOnly(copy);
       if (!normal) return Refuse(normal.error);
     }
-    const FileError flushed = FlushNames(folder());
+    namesNew_ = true;
+  }
+  // The names first: an entry counts only once its copy's name is on the
+  // disk.
+  if (flush) {
+    const FileError flushed = FlushNewNames();
     if (!flushed.none()) return Refuse(flushed);
   }
-  if (!writer_.Write(entry)) return Refuse(writer_.error());
+  if (!writer_.Write(entry, flush)) return Refuse(writer_.error());
   ++next_;
   *number = entry.number;
   return FileError{};

@@ -58,8 +58,13 @@ class RunJournal {
   // then not to be made: the file could not be read (its own error), or the
   // journal could not be written (kNoJournal). A backup names the file it
   // is a backup of in `backupOf`.
+  //
+  // Without `flush`, the entry (and the names of the run folder and its
+  // pre-run copy) waits for the flush of the next entry's, which carries
+  // them all to the disk at once: changes entered together share their
+  // flushes, and none of them may start before the last is entered.
   FileError Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
-                  std::uint64_t* number, const std::string& backupOf = std::string());
+                  std::uint64_t* number, const std::string& backupOf = std::string(), bool flush = true);
   // The hash of `path`'s content, learnt while copying it, with the facts
   // it had before: the next entry for `path` takes it instead of reading the
   // file again, as long as its size and time are still those.
@@ -82,6 +87,9 @@ class RunJournal {
 
  private:
   bool MakeFolder();
+  // Flushes the names made since the last flush: the run folder's in the
+  // runs folder, the journal's and the pre-run copies' in the run folder.
+  FileError FlushNewNames();
   FileError Refuse(const FileError& cause);
 
   std::string runsDir_;
@@ -92,6 +100,8 @@ class RunJournal {
   std::vector<RunFolderUse> runFolders_;
   JournalWriter writer_;
   bool open_ = false;
+  bool runFolderNameNew_ = false;  // the run folder's name is not yet flushed
+  bool namesNew_ = false;          // names in the run folder are not yet flushed
   std::uint64_t next_ = 1;
   FileError failure_;
   // What KnowContent was told last.

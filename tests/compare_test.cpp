@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -93,6 +94,36 @@ TEST(FilesIdentical, AFailedReadOrCloseGivesUnreadable) {
     EXPECT_EQ(faults.faults(), 1);
     faults.FailAt(0);
     EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), Comparison::kIdentical);
+  }
+}
+
+// Files of different sizes differ without a byte read; where a size cannot
+// be told the bytes decide, and a file that cannot be put back to its start
+// is unreadable.
+TEST(FilesIdentical, SizesThatDifferNeedNoRead) {
+  TempDir dir;
+  const std::string large = Pattern(600 * kKB);
+  WriteBytes(dir / "a", large);
+  WriteBytes(dir / "b", large + "x");
+  const struct {
+    const char* what;
+    const char* file;
+    long n;  // fails the file's n-th SetFilePointerEx; 0: none
+    Comparison expected;
+    bool reads;
+  } cases[] = {
+      {"both sizes told", "a", 0, Comparison::kDifferent, false},
+      {"the first file's size cannot be told", "a", 1, Comparison::kDifferent, true},
+      {"the second file's size cannot be told", "b", 1, Comparison::kDifferent, true},
+      {"the first file cannot go back to its start", "a", 2, Comparison::kUnreadable, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FaultFileOps faults;
+    if (c.n) faults.FailOn("SetFilePointerEx", c.file, FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT, c.n);
+    EXPECT_EQ(FilesIdentical(dir / "a", dir / "b"), c.expected);
+    const auto& trace = faults.trace();
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), "ReadFile") > 0, c.reads);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -153,6 +154,42 @@ TEST(ReplacementFile, PatchesACountWhetherStillBufferedOrOnDisk) {
   EXPECT_FALSE(out.Commit());
   EXPECT_EQ(ReadBytes(dir / "f"), "old");
   EXPECT_EQ(ListFolder(dir.path()), "f");
+}
+
+// The journal's entry takes the hash of new content as it was written: it
+// must be the hash of the file as it lands, whatever the sizes of the
+// writes, and none once a patch changed bytes already hashed.
+TEST(ReplacementFile, HashAsWrittenIsTheCommittedFilesHash) {
+  TempDir dir;
+  const std::string large(700000, 'L');  // beyond the buffer: written without it
+  for (const bool patched : {false, true}) {
+    SCOPED_TRACE(patched);
+    ReplacementFile out;
+    ASSERT_TRUE(out.Begin(dir / "f"));
+    out.HashAsWritten();
+    ASSERT_TRUE(out.WriteInt32(3));
+    ASSERT_TRUE(out.Write("small", 5));
+    ASSERT_TRUE(out.Write(large.data(), large.size()));
+    ASSERT_TRUE(out.Write("end", 3));
+    if (patched) {
+      ASSERT_TRUE(out.PatchInt32At(0, 4));
+    }
+    std::optional<ContentHash> seen;
+    ReplacementFile::CommitOptions options;
+    options.beforeRename = [&](const std::string&) {
+      seen = out.contentHash();
+      return FileError{};
+    };
+    ASSERT_TRUE(out.Commit(options));
+    ContentHash onDisk;
+    ASSERT_TRUE(HashFile(dir / "f", &onDisk, nullptr));
+    if (patched) {
+      EXPECT_FALSE(seen.has_value());
+    } else {
+      ASSERT_TRUE(seen.has_value());
+      EXPECT_EQ(*seen, onDisk);
+    }
+  }
 }
 
 TEST(ReplacementFile, ASingleFailedDeleteLeavesNoTemporaryFile) {

@@ -151,11 +151,12 @@ TEST(GuardedInstall, EachSituationEndsInOneFateAndSaysIt) {
          faults.FailOn("WriteFile", TempFileFor("user/data.BAK"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
        },
        Fate::kWaits, Reason::kNoBackup, "mine", kNone, true, Event::kWaits},
-      {"the merged file cannot be written: the backup stays, waits", Policy::kMerge, "new", "mine",
+      {"the merged file cannot be written: nothing changes, not even the backup, waits", Policy::kMerge, "new",
+       "mine",
        [](const Files&, FaultFileOps& faults) {
          faults.FailOn("WriteFile", TempFileFor("user/data.fil"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
        },
-       Fate::kWaits, Reason::kCopyFailed, "mine", "mine", true, Event::kWaits},
+       Fate::kWaits, Reason::kCopyFailed, "mine", kNone, true, Event::kWaits},
       {"the rename after the backup fails: the backup stays, waits", Policy::kMerge, "new", "mine",
        [](const Files&, FaultFileOps& faults) {
          faults.FailOn("MoveFileExA", "user/data.fil", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);

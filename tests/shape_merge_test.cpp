@@ -4,6 +4,7 @@
 
 #include <utility>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
@@ -75,6 +76,49 @@ TEST(ShapeDatabaseScan, AcceptsOnlyFilesThatHoldEveryCountedRecord) {
   ShapeDatabaseInfo info;
   TempDir dir;
   EXPECT_FALSE(ScanShapeDatabase(dir / "missing.fil", &names, &info));
+}
+
+// ---- counting the records a merge carries ----
+
+// The count a merge writes first comes from the backup's read of the user's
+// file, block by block: it must be the count a whole read gives, wherever
+// the blocks end, and fall short (for the merge's own read to catch) only
+// where the file does.
+TEST(ShapeCarriedCounter, CountsAsAWholeReadDoesWhereverTheBlocksEnd) {
+  NameTable shipped;
+  shipped.Add("W10X12", 6);
+  shipped.Add("W12X14", 6);
+  CarryOver carry;
+  carry.known = {&shipped};
+  const ShapeRows rows = {{"W10X12", 1, 0}, {"MINE1", 2, 0}, {"w12x14", 3, 0}, {"MINE2", 4, 0}, {"MINE3", 5, 0}};
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::int32_t carried;  // a whole read's count; -1 when it finds the file malformed
+  } cases[] = {
+      {"every record counted", ShapeFile(rows), 3},
+      {"bytes after the counted records", ShapeFile(3, rows), 1},
+      {"negative count", ShapeFile(-2, rows), 0},
+      {"a record cut off", ShapeFile(rows).substr(0, 4 + 2 * 228 + 100), -1},
+      {"no complete count", std::string("\x05\x00", 2), -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteBytes(dir / "db.fil", c.bytes);
+    std::int32_t whole = 0;
+    Trouble trouble;
+    const bool read = CountCarried(dir / "db.fil", carry, &whole, &trouble);
+    EXPECT_EQ(read ? whole : -1, c.carried);
+    const std::size_t blocks[] = {1, 3, 228, 229, c.bytes.size()};
+    for (const std::size_t block : blocks) {
+      CarriedCounter counter(carry);
+      for (std::size_t at = 0; at < c.bytes.size(); at += block)
+        counter.Add(c.bytes.data() + at, std::min(block, c.bytes.size() - at));
+      if (read) EXPECT_EQ(counter.carried(), whole) << "blocks of " << block;
+      else EXPECT_LE(counter.carried(), 3) << "blocks of " << block;
+    }
+  }
 }
 
 // ---- the merge ----
