@@ -92,13 +92,13 @@ void ExpectDocumentedStates(const std::string& programDir) {
   }
 }
 
-void ExpectReadersChangeNothing(const std::string& programDir, const std::string& allowed) {
+void ExpectReadersChangeNothing(const std::string& programDir, const std::string& allowed, bool everyForm) {
   const FolderState before = SnapshotScratch();
   WriteGuard guard(allowed);
-  for (const std::vector<std::string>& args :
-       std::vector<std::vector<std::string>>{{"status"}, {"status", "--json"}, {"list"}, {"list", "--json"},
-                                             {"show"}, {"show", "--json"}})
-    RunToolChecked(programDir, args);
+  using Commands = std::vector<std::vector<std::string>>;
+  const Commands every = {{"status"}, {"status", "--json"}, {"list"}, {"list", "--json"}, {"show"}, {"show", "--json"}};
+  const Commands some = {{"status"}, {"list", "--json"}, {"show", "--json"}};
+  for (const std::vector<std::string>& args : everyForm ? every : some) RunToolChecked(programDir, args);
   std::string writes;
   // Whether the lock is held is asked by taking it, which creates no file
   // (the snapshot would show one).

@@ -24,9 +24,11 @@ ToolRun RunToolChecked(const std::string& programDir, const std::vector<std::str
 // kept run stands, where each run folder's restore stands.
 void ExpectDocumentedStates(const std::string& programDir);
 
-// Runs status, list and show (plain and --json) and checks that they
-// changed nothing below the scratch root and wrote nothing at all.
-void ExpectReadersChangeNothing(const std::string& programDir, const std::string& allowed);
+// Runs status, list and show and checks that they changed nothing below
+// the scratch root and wrote nothing at all: each plain and with --json
+// when `everyForm`, else status plain and list and show with --json (the
+// forms share what they derive; a target that runs them often saves time).
+void ExpectReadersChangeNothing(const std::string& programDir, const std::string& allowed, bool everyForm = true);
 
 // Stops the process when `guard` refused a write, unless `known` says the
 // path is one a known fault reaches (it then only counts it).

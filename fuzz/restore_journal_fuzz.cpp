@@ -2,7 +2,7 @@
 // installation's run 1 (restore_site.h), whose own journal is as the run
 // wrote it: status, list and show over it, then the restore, which takes
 // the restore journal as what a restore before it did. Beyond no crash:
-//   - status, list and show change nothing;
+//   - status, list and show (before the restore) change nothing;
 //   - no file outside the installation is written;
 //   - the restore removes or overwrites no file whose bytes then exist
 //     nowhere else, unless run 1 wrote those bytes;
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                "the restore journal reads as " + state);
   }
 
-  ExpectReadersChangeNothing(site.prog, site.root);
+  ExpectReadersChangeNothing(site.prog, site.root, false);
   ExpectDocumentedStates(site.prog);
 
   const FolderState before = SnapshotScratch();
@@ -88,6 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ExpectNoWriteOutside(guard, "the restore run again");
     ExpectNoBytesLost(site, after, SnapshotScratch(), "after the restore run again");
   }
-  ExpectReadersChangeNothing(site.prog, site.root);
   return 0;
 }

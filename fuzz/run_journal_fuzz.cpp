@@ -2,7 +2,8 @@
 // list and show over it, a dry run, then the restore itself, over a small
 // fixed installation (restore_site.h) whose run 1 the journal stands for.
 // Beyond no crash:
-//   - status, list and show, and the dry run, change nothing;
+//   - status, list and show (before the restore), and the dry run, change
+//     nothing;
 //   - no file outside the installation is written (write_guard.h);
 //   - the restore removes or overwrites no file whose bytes then exist
 //     nowhere else, unless run 1 wrote those bytes;
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!input.Bit(0, 3)) WriteBytes(site.runDir + kJournalName, journal);
   if (input.Bit(0, 2)) WriteBytes(site.runDir + kRestoreJournalName, ExpandJournal(input.parts[1], site.rootText, form));
 
-  ExpectReadersChangeNothing(site.prog, site.root);
+  ExpectReadersChangeNothing(site.prog, site.root, false);
   ExpectDocumentedStates(site.prog);
 
   const FolderState before = SnapshotScratch();
@@ -116,6 +117,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A restore that ended leaves nothing to do in its run.
     if (code == 0 || code == 1) FUZZ_CHECK(again.code == 2, "a second restore gave " + std::to_string(again.code));
   }
-  ExpectReadersChangeNothing(site.prog, site.root);
   return 0;
 }

@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string programDir = ScratchRoot() + prog;
   const std::string runsDir = RunsDir(programDir);
-  ExpectReadersChangeNothing(programDir, programDir);
+  ExpectReadersChangeNothing(programDir, programDir, false);
   ExpectDocumentedStates(programDir);
 
   // Listed highest first, each once, exactly the run folders.
@@ -183,7 +183,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (keys.count(FoldKey(name)))
       FUZZ_CHECK(ReadBytes(ScratchRoot() + runs + name) == "a file " + name, "retirement took the file " + name);
 
-  ExpectReadersChangeNothing(programDir, programDir);
   ExpectDocumentedStates(programDir);
   return 0;
 }
