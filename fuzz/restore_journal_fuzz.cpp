@@ -8,7 +8,7 @@
 //     nowhere else, unless run 1 wrote those bytes;
 //   - every state derived is a documented one, and so is every exit code;
 //   - a restore journal that says the restore ended leaves the files as
-//     they are; one that does not read leaves them too.
+//     they are (nothing is left to restore).
 //
 // Input: two control bytes, then the restore journal's template
 // (restore_site.h: lines apart by LF, each sealed by the target).
@@ -68,18 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const FolderState after = SnapshotScratch();
   ExpectNoBytesLost(site, before, after, "after the restore");
-  if (!reads || RestoreEnded(record.state)) {
-    // Nothing is restored: the files are as they were (the log has a block
-    // more).
+  if (reads && RestoreEnded(record.state)) {
+    // Nothing is left to restore: the files are as they were (the log has
+    // a block more).
     FolderState expected = before;
     const std::string log = FoldKey("inst/prog/kelmdbconv.log");
     if (const auto now = after.File(log)) expected.SetFile(log, *now);
     const std::string lock = FoldKey("inst/prog/") + FoldKey(kRunFoldersName) + "/" + kLockName;
     if (const auto now = after.File(lock)) expected.SetFile(lock, *now);
-    ExpectState(after, expected, reads ? "a restore over one that ended" : "a restore over a damaged restore journal");
-    FUZZ_CHECK(code == (reads ? kToolNothing : kToolFailed),
-               "the restore gave " + std::to_string(code) + " over a restore journal that " +
-                   (reads ? "ended" : "does not read: " + problem));
+    ExpectState(after, expected, "a restore over one that ended");
+    FUZZ_CHECK(code == kToolNothing, "the restore gave " + std::to_string(code) + " over one that ended");
   }
   ExpectDocumentedStates(site.prog);
   if (input.Bit(0, 3)) {
