@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     FUZZ_CHECK(after.folders == before.folders, "the removal of temporary files changed the folders");
     for (const std::string& name : files)
-      if (name.rfind("~kelmtmp.", 0) == 0 || name.rfind("~KELMTMP.", 0) == 0) keys.erase(FoldKey(name));
+      if (FoldKey(name).rfind("~kelmtmp.", 0) == 0) keys.erase(FoldKey(name));
   }
 
   // The next run's folder.
