@@ -53,7 +53,8 @@ bool RunJournal::MakeFolder() {
   const std::uint32_t first = NextSequence(ListRunFolders(runsDir_));
   // Counted wider than a number, which may be near the top of its range:
   // the numbers tried end there, never wrapping to the lowest.
-  const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{first} + kNumbersTried, std::uint64_t{UINT32_MAX} + 1);
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t{first} + kNumbersTried, std::uint64_t{UINT32_MAX} + 1);
   for (std::uint64_t n = first; n < end; ++n) {
     const std::string name = RunFolderName(static_cast<std::uint32_t>(n), started_);
     const FileStatus made = CreateFolder(runsDir_ + name);

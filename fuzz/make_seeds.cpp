@@ -339,12 +339,12 @@ void RunJournalSeeds(const ReadBackFiles& f) {
   Seed(t, "no-journal", {0x08, 0}, {"", ""});
   Seed(t, "raw-bytes", {0x01, 0}, {f.rawJournal, ""});
   Seed(t, "sample-run", {0x00, 0}, {f.sampleJournal, ""});
-  std::vector<std::string> words = {"entry",        "done",        " n=",          " action=",       "replaced",
-                                    "merged",       "installed",   "removed",      "made_normal",    "settings_rewritten",
-                                    "backup_written", "folder_created", " path=",  " before=present", " before=absent",
-                                    " size=",       " time=",      " readonly=yes", " readonly=no",  " hash=",
-                                    " copy=",       " copy=\"\"",  " after=",      kRootMark,        "data/",
-                                    "/../",         "\n",          "000001",       " crc=",          "\r\n"};
+  std::vector<std::string> words = {
+      "entry",          "done",           " n=",           " action=",      "replaced",        "merged",
+      "installed",      "removed",        "made_normal",   "settings_rewritten", "backup_written", "folder_created",
+      " path=",         " before=present", " before=absent", " size=",      " time=",          " readonly=yes",
+      " readonly=no",   " hash=",         " copy=",        " copy=\"\"",    " after=",         kRootMark,
+      "data/",          "/../",           "\n",            "000001",        " crc=",           "\r\n"};
   for (const std::string& hash : FieldValues(f.rawJournal, "hash")) words.push_back(hash);
   for (const std::string& hash : FieldValues(f.rawJournal, "after")) words.push_back(hash);
   Dictionary(t, words);
@@ -362,7 +362,8 @@ void RestoreJournalSeeds(const ReadBackFiles& f) {
   Seed(t, "stopped-damaged-line-2", {0x00, 2}, {f.restoreStopped});
   Seed(t, "begun-twice", {0x00, 0}, {f.restoreStopped + f.restoreStopped});
   Seed(t, "begin-only", {0x00, 0}, {FirstLines(f.restoreWhole, 1)});
-  Seed(t, "partial-end", {0x00, 0}, {FirstLines(f.restoreWhole, 3) + "entry n=11 result=left reason=copy_changed\nend result=partial\n"});
+  Seed(t, "partial-end", {0x00, 0},
+       {FirstLines(f.restoreWhole, 3) + "entry n=11 result=left reason=copy_changed\nend result=partial\n"});
   Seed(t, "empty", {0x00, 0}, {""});
   Dictionary(t, {"begin", "entries=", "entry", " n=", " result=restored", " result=left", " reason=changed_since",
                  " reason=copy_missing", " reason=copy_changed", "end", " result=done", " result=partial", "\n",

@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string journal = ExpandJournal(input.parts[0], site.rootText, form);
   RemoveTree(site.runDir + kJournalName);
   if (!input.Bit(0, 3)) WriteBytes(site.runDir + kJournalName, journal);
-  if (input.Bit(0, 2)) WriteBytes(site.runDir + kRestoreJournalName, ExpandJournal(input.parts[1], site.rootText, form));
+  if (input.Bit(0, 2))
+    WriteBytes(site.runDir + kRestoreJournalName, ExpandJournal(input.parts[1], site.rootText, form));
 
   ExpectReadersChangeNothing(site.prog, site.root, false);
   ExpectDocumentedStates(site.prog);
