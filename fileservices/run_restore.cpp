@@ -144,7 +144,8 @@ void RemoveTempFiles(const std::vector<JournalEntry>& entries, const std::string
   for (const std::string& folder : FoldersOf(entries, runDir)) {
     FolderSearch search(folder + pattern, pattern);
     while (search.Next()) {
-      if (search.isFolder()) continue;
+      // The pattern matches "~kelmtmp" too: the name itself tells.
+      if (search.isFolder() || !plat::IsTempName(search.name())) continue;
       const std::string path = folder + search.name();
       if (!view->dryRun()) {
         ClearReadOnly(path);

@@ -319,7 +319,8 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
   // and a temporary file a stopped run left, which the next run removes.
   const std::string runs = RunsDir(p);
   MakeDirectory(p + kRunFoldersName);
-  for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt"}) WriteBytes(runs + name, name);
+  // "~kelmtmp" is no temporary file's name, though "~kelmtmp.*" matches it.
+  for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt", "~kelmtmp"}) WriteBytes(runs + name, name);
   MakeDirectory(runs + "000099-2026-not-a-run");
   for (int i = 1; i <= 7; ++i) {
     sample.Run();
@@ -331,7 +332,7 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
     EXPECT_EQ(newest.sequence, static_cast<std::uint32_t>(i));
     EXPECT_EQ(oldest.sequence, static_cast<std::uint32_t>(std::max(1, i - 4)));
   }
-  for (const char* name : {"a_2d.def", "notes.txt"}) EXPECT_EQ(ReadBytes(runs + name), name);
+  for (const char* name : {"a_2d.def", "notes.txt", "~kelmtmp"}) EXPECT_EQ(ReadBytes(runs + name), name);
   EXPECT_FALSE(PathExists(runs + "~kelmtmp.x.1"));
   EXPECT_TRUE(PathExists(runs + "000099-2026-not-a-run"));
 

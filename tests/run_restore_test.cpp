@@ -179,6 +179,8 @@ TEST_F(RunRestore, ATornLastLineOfTheRestoreJournalIsNotWritten) {
 // it made and left one in is removed too.
 TEST_F(RunRestore, TemporaryFilesLeftBesideTheFilesAreRemoved) {
   LayEveryKindOfChange(site_);
+  // The user's own, though "~kelmtmp.*" matches it as Windows matches.
+  site_.Lay("~kelmtmp", "mine", false, 700);
   const auto before = site_.States();
   RunEveryKindOfChange(site_);
   WriteBytes(site_.data("~kelmtmp.merged.fil.x1"), "half");
