@@ -243,7 +243,13 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   ShownRun shown;
   if (!ChooseShown(history, asked, &shown)) {
-    out(asked.empty() ? "no runs: none is recorded in " + a.programDir : "there is no run " + asked);
+    const std::string note =
+        asked.empty() ? "no runs: none is recorded in " + a.programDir : "there is no run " + asked;
+    // Asked for JSON, the answer is JSON whatever it says.
+    if (a.flags.count("--json"))
+      out(JsonObject().Number("schema", kToolJsonSchema).Text("command", "show").Null("run").Text("note", note).text());
+    else
+      out(note);
     return kToolNothing;
   }
   std::string problem;

@@ -43,7 +43,9 @@ InstallReport RemoveStaleTempFiles(const InstallContext& ctx) {
   for (const std::string& folder : folders) {
     FolderSearch search(folder + pattern, pattern);
     while (search.Next()) {
-      if (search.isFolder()) continue;
+      // The pattern matches "~kelmtmp" too, as Windows matches "x.*" with
+      // "x": the name itself tells a temporary file.
+      if (search.isFolder() || !plat::IsTempName(search.name())) continue;
       const std::string path = folder + search.name();
       ClearReadOnly(path);
       if (RemoveFile(path)) out.push_back(RemovedOutcome(path));

@@ -1,5 +1,7 @@
 #include "fileservices/run_journal.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "fileservices/file_ops.h"
@@ -56,8 +58,12 @@ FileError RunJournal::Refuse(const FileError& cause) {
 
 bool RunJournal::MakeFolder() {
   const std::uint32_t first = NextSequence(ListRunFolders(runsDir_));
-  for (std::uint32_t n = first; n < first + kNumbersTried; ++n) {
-    const std::string name = RunFolderName(n, started_);
+  // Counted wider than a number, which may be near the top of its range:
+  // the numbers tried end there, never wrapping to the lowest.
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t{first} + kNumbersTried, std::uint64_t{UINT32_MAX} + 1);
+  for (std::uint64_t n = first; n < end; ++n) {
+    const std::string name = RunFolderName(static_cast<std::uint32_t>(n), started_);
     const FileStatus made = CreateFolder(runsDir_ + name);
     if (made.alreadyThere()) continue;
     if (!made) {

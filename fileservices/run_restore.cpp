@@ -67,6 +67,37 @@ bool WriteCheckedCopy(const std::string& copyPath, const std::string& target, co
   return true;
 }
 
+// Keeps the file at the entry's path in the run folder before the restore
+// removes it or writes over it: a journal changed in a way its checks cannot
+// tell (its lines sealed anew) could otherwise take away bytes that exist
+// nowhere else. A second name where the file system allows (a read-only
+// file is copied: the kept one's flag must not be tied to it), else a copy;
+// named "aside-000007", then "aside-000007-2"... when a restore that was
+// stopped kept one already.
+bool SetAside(const JournalEntry& e, const std::string& runDir, const PathNow& now, FileError* error) {
+  const std::string base = runDir + kSetAsidePrefix + PreRunCopyName(e.number);
+  std::string aside = base;
+  for (int n = 2; Probe(aside) != Presence::kMissing; ++n) {
+    if (n > 1000) {
+      *error = ErrorFromCode(plat::ERROR_FILE_EXISTS);
+      return false;
+    }
+    aside = base + "-" + std::to_string(n);
+  }
+  const bool linked = !now.readOnly && plat::CreateHardLinkA(aside.c_str(), e.path.c_str());
+  if (!linked) {
+    FileStatus kept = CopySafely(e.path, aside, CopyMode::kKeepExisting);
+    if (kept) kept = ClearReadOnly(aside);
+    if (!kept) {
+      *error = kept.error;
+      return false;
+    }
+  }
+  if (plat::FlushFolder(WithoutTrailingSeparators(runDir).c_str())) return true;
+  *error = ErrorFromCode(plat::GetLastError());
+  return false;
+}
+
 // Writes the pre-run copy back in the file's place through a replacement
 // file beside it, with before's flag and time: the file is its new self
 // until the rename, its old self after. The copy is streamed and checked
@@ -77,6 +108,7 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
     *d = LeftFor(LeftReason::kCopyMissing);
     return true;
   }
+  if (now.kind == PathNow::Kind::kFile && !SetAside(e, runDir, now, error)) return false;
   // A read-only file is not replaced.
   if (now.kind == PathNow::Kind::kFile && now.readOnly) {
     const FileStatus cleared = ClearReadOnly(e.path);
@@ -117,6 +149,7 @@ bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now,
       status = SetFlagAndTime(e.path, e.before.readOnly, e.before.lastWriteTime);
       break;
     case RestoreStep::kRemoveFile:
+      if (now.kind == PathNow::Kind::kFile && !SetAside(e, runDir, now, error)) return false;
       if (now.readOnly) status = ClearReadOnly(e.path);
       if (status) status = RemoveFile(e.path);
       if (status.missing()) status = FileStatus{};
@@ -165,7 +198,8 @@ void RemoveTempFiles(const std::vector<JournalEntry>& entries, const std::string
   for (const std::string& folder : FoldersOf(entries, runDir)) {
     FolderSearch search(folder + pattern, pattern);
     while (search.Next()) {
-      if (search.isFolder()) continue;
+      // The pattern matches "~kelmtmp" too: the name itself tells.
+      if (search.isFolder() || !plat::IsTempName(search.name())) continue;
       const std::string path = folder + search.name();
       if (!view->dryRun()) {
         ClearReadOnly(path);

@@ -118,8 +118,10 @@ void RemoveRunsTempFiles(const std::string& runsDir) {
   for (const std::string& name : ListRunFolders(runsDir)) folders.push_back(runsDir + name + "\\");
   for (const std::string& folder : folders) {
     FolderSearch search(folder + pattern, pattern);
+    // The pattern matches "~kelmtmp" too, as Windows matches "x.*" with "x":
+    // the name itself tells a temporary file.
     while (search.Next())
-      if (!search.isFolder()) RemoveFile(folder + search.name());
+      if (!search.isFolder() && plat::IsTempName(search.name())) RemoveFile(folder + search.name());
   }
 }
 

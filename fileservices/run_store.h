@@ -8,7 +8,8 @@
 //   000003    the pre-run copy of entry 3's file (when it needs one);
 //   log       the run's log block: its first line from the folder's making,
 //             the whole block once the run is over;
-//   restore   the journal of its restore, once one has begun.
+//   restore   the journal of its restore, once one has begun;
+//   aside-000003  what its restore removed or wrote over at entry 3's path.
 #pragma once
 
 #include <cstddef>
@@ -30,6 +31,9 @@ constexpr const char* kRestoreJournalName = "restore";
 constexpr const char* kRunLogCopyName = "log";
 constexpr const char* kLockName = "lock";
 constexpr const char* kRunningName = "running";
+// Before a name like the pre-run copy's: what a restore removed or wrote
+// over, kept (run_restore.h).
+constexpr const char* kSetAsidePrefix = "aside-";
 
 // The name of entry `number`'s pre-run copy in its run folder: six digits or
 // more.

@@ -8,8 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/restore_tool.h"
+#include "app/run_log.h"
+#include "fileservices/full_path.h"
+#include "fileservices/journal_lines.h"
+#include "fileservices/run_folder.h"
+#include "fileservices/run_restore.h"
+#include "fileservices/run_store.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/restore_site.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/paths.h"
+#include "tests/support/sample_installation.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -22,6 +32,8 @@ int g_failures = 0;
 std::size_t ControlBytes(const std::string& target) {
   if (target == "wildcard_fuzz") return 0;
   if (target == "legacy_migration_fuzz") return 3;
+  if (target == "runs_folder_fuzz") return 1;
+  if (target == "run_journal_fuzz" || target == "restore_journal_fuzz" || target == "run_log_fuzz") return 2;
   return 4;
 }
 
@@ -227,6 +239,192 @@ void WildcardSeeds() {
   Seed(t, "no-match", {}, {"*x*y", "yx"});
 }
 
+
+// ---- the files the programs read back ----
+
+// The `key=value` values of a journal's lines for `key`, each once.
+std::vector<std::string> FieldValues(const std::string& journal, const std::string& key) {
+  std::vector<std::string> values;
+  for (std::size_t at = journal.find(" " + key + "="); at != std::string::npos;
+       at = journal.find(" " + key + "=", at + 1)) {
+    const std::size_t start = at + key.size() + 2;
+    const std::string value = journal.substr(start, journal.find_first_of(" \r\n", start) - start);
+    bool seen = false;
+    for (const std::string& v : values) seen = seen || v == value;
+    if (!seen && !value.empty()) values.push_back(value);
+  }
+  return values;
+}
+
+// The first `count` lines of a template.
+std::string FirstLines(const std::string& templ, std::size_t count) {
+  std::size_t end = 0;
+  for (std::size_t i = 0; i < count && end != std::string::npos; ++i) {
+    end = templ.find('\n', end);
+    if (end != std::string::npos) ++end;
+  }
+  return end == std::string::npos ? templ : templ.substr(0, end);
+}
+
+// Run 1's journal and the restore journals of its restores, from the
+// fixed installation the targets lay; and the journal, log and run
+// folders of two runs over the sample installation and the restore of the
+// second.
+struct ReadBackFiles {
+  std::string journal;          // run 1's, as a template
+  std::string rawJournal;       // run 1's bytes as written
+  std::string restoreWhole;     // its whole restore's journal, as a template
+  std::string restoreStopped;   // the same, stopped after five entries
+  std::string sampleJournal;    // the sample run's journal, as a template of its program folder
+  std::string sampleLog;        // kelmdbconv.log after the runs and the restore
+  std::string sampleRunLog;     // the first run folder's copy of its block
+  std::uint32_t sampleRun = 0;  // that run's number
+  std::string marker;
+  std::vector<std::string> runFolders;
+};
+
+ReadBackFiles MakeReadBackFiles() {
+  ReadBackFiles f;
+  const RestoreInstallation& site = LayRestoreInstallation();
+  f.rawJournal = site.journal;
+  f.journal = JournalTemplate(site.journal, site.rootText);
+  if (RestoreRun(site.runDir).result != RestoreResult::kDone) {
+    std::fprintf(stderr, "make_seeds: the fixed installation's run is not restored\n");
+    ++g_failures;
+  }
+  f.restoreWhole = JournalTemplate(ReadBytes(site.runDir + kRestoreJournalName), site.rootText);
+  f.restoreStopped = FirstLines(f.restoreWhole, 6);
+
+  SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  sample.Run();
+  sample.Run();
+  RunRestoreTool({"kelmdbrestore", "restore"}, p, [](const std::string&) {});
+  const std::string runs = RunsDir(p);
+  f.runFolders = ListRunFolders(runs);
+  if (!f.runFolders.empty()) {
+    const std::string oldest = runs + f.runFolders.back() + "\\";
+    RunFolderId id;
+    ParseRunFolderName(f.runFolders.back(), &id);
+    f.sampleRun = id.sequence;
+    f.sampleRunLog = ReadBytes(oldest + kRunLogCopyName);
+    f.sampleJournal = JournalTemplate(ReadBytes(oldest + kJournalName), FullPath(p));
+  }
+  f.sampleLog = ReadBytes(p + kRunLogName);
+  LocalTime started;
+  started.year = 2026, started.month = 12, started.day = 17, started.hour = 9, started.minute = 14;
+  WriteRunningMarker(runs, {41, started});
+  f.marker = ReadBytes(runs + kRunningName);
+  if (f.journal.empty() || f.restoreWhole.empty() || f.sampleJournal.empty() || f.sampleLog.empty() ||
+      f.sampleRunLog.empty()) {
+    std::fprintf(stderr, "make_seeds: a run left no journal or log to seed with\n");
+    ++g_failures;
+  }
+  return f;
+}
+
+void RunJournalSeeds(const ReadBackFiles& f) {
+  const std::string t = "run_journal_fuzz";
+  // byte 0: 0 raw, 1 torn, 2 restore journal, 3 no journal, 4 twice, 5 dry
+  // run only; byte 1 the damaged line.
+  Seed(t, "run", {0x00, 0}, {f.journal, ""});
+  Seed(t, "run-restored-twice", {0x10, 0}, {f.journal, ""});
+  Seed(t, "run-dry-run-only", {0x20, 0}, {f.journal, ""});
+  Seed(t, "run-torn-last-line", {0x02, 0}, {f.journal, ""});
+  Seed(t, "run-damaged-line-4", {0x00, 4}, {f.journal, ""});
+  Seed(t, "run-damaged-last-line", {0x00, 23}, {f.journal, ""});
+  Seed(t, "run-restore-stopped", {0x04, 0}, {f.journal, f.restoreStopped});
+  Seed(t, "run-restore-ended", {0x04, 0}, {f.journal, f.restoreWhole});
+  Seed(t, "first-five-lines", {0x00, 0}, {FirstLines(f.journal, 5), ""});
+  Seed(t, "no-journal", {0x08, 0}, {"", ""});
+  Seed(t, "raw-bytes", {0x01, 0}, {f.rawJournal, ""});
+  Seed(t, "sample-run", {0x00, 0}, {f.sampleJournal, ""});
+  std::vector<std::string> words = {
+      "entry",          "done",           " n=",           " action=",      "replaced",        "merged",
+      "installed",      "removed",        "made_normal",   "settings_rewritten", "backup_written", "folder_created",
+      " path=",         " before=present", " before=absent", " size=",      " time=",          " readonly=yes",
+      " readonly=no",   " hash=",         " copy=",        " copy=\"\"",    " after=",         kRootMark,
+      "data/",          "/../",           "\n",            "000001",        " crc=",           "\r\n"};
+  for (const std::string& hash : FieldValues(f.rawJournal, "hash")) words.push_back(hash);
+  for (const std::string& hash : FieldValues(f.rawJournal, "after")) words.push_back(hash);
+  Dictionary(t, words);
+}
+
+void RestoreJournalSeeds(const ReadBackFiles& f) {
+  const std::string t = "restore_journal_fuzz";
+  // byte 0: 0 raw, 1 torn, 2 the files restored first, 3 twice; byte 1 the
+  // damaged line.
+  Seed(t, "ended", {0x04, 0}, {f.restoreWhole});
+  Seed(t, "ended-files-not-restored", {0x00, 0}, {f.restoreWhole});
+  Seed(t, "stopped", {0x00, 0}, {f.restoreStopped});
+  Seed(t, "stopped-files-restored", {0x0c, 0}, {f.restoreStopped});
+  Seed(t, "stopped-torn", {0x02, 0}, {f.restoreStopped});
+  Seed(t, "stopped-damaged-line-2", {0x00, 2}, {f.restoreStopped});
+  Seed(t, "begun-twice", {0x00, 0}, {f.restoreStopped + f.restoreStopped});
+  Seed(t, "begin-only", {0x00, 0}, {FirstLines(f.restoreWhole, 1)});
+  Seed(t, "partial-end", {0x00, 0},
+       {FirstLines(f.restoreWhole, 3) + "entry n=11 result=left reason=copy_changed\nend result=partial\n"});
+  Seed(t, "empty", {0x00, 0}, {""});
+  Dictionary(t, {"begin", "entries=", "entry", " n=", " result=restored", " result=left", " reason=changed_since",
+                 " reason=copy_missing", " reason=copy_changed", "end", " result=done", " result=partial", "\n",
+                 " crc=", "\r\n", "13", "18446744073709551615"});
+}
+
+void RunLogSeeds(const ReadBackFiles& f) {
+  const std::string t = "run_log_fuzz";
+  // byte 0: 0 no log, 1 old log, 2 run folder (number byte 1), 3 its copy
+  // of its block, 4 marker, 5 lock file.
+  const std::string log = f.sampleLog;
+  const std::size_t second = log.find(" start ", log.find("\r\n") + 2);
+  const std::size_t cut = second == std::string::npos ? 0 : log.rfind("\r\n", second) + 2;
+  const auto run = static_cast<std::uint8_t>(f.sampleRun);
+  Seed(t, "log", {0x00, 0}, {log, "", "", ""});
+  Seed(t, "log-and-old-log", {0x02, 0}, {log.substr(cut), log.substr(0, cut), "", ""});
+  Seed(t, "log-run-folder", {0x0c, run}, {log, "", f.sampleRunLog, ""});
+  Seed(t, "log-misses-the-run", {0x0c, static_cast<std::uint8_t>(run + 7)}, {log, "", f.sampleRunLog, ""});
+  Seed(t, "killed-run", {0x1c, 41}, {log, "", f.sampleRunLog.substr(0, f.sampleRunLog.find("\r\n") + 2), f.marker});
+  Seed(t, "marker-and-lock", {0x30, 0}, {log, "", "", f.marker});
+  Seed(t, "unfinished-last-line", {0x00, 0}, {log.substr(0, log.size() - 9), "", "", ""});
+  Seed(t, "no-log", {0x01, 0}, {"", "", "", ""});
+  Dictionary(t, {"start", "end", " result=done", " result=incomplete", " result=stopped", " waiting=", " failed=",
+                 " run=", " program=kelmdbrestore", "interrupted", "stopped reason=locked", "stopped reason=unreadable",
+                 "\r\n", "2026-12-17 09:14:02 ", " args=", " version=1.0", "journal reason=no_journal",
+                 "sequence=", " started=", "\"", "\\\\", "4294967295"});
+}
+
+void RunsFolderSeeds(const ReadBackFiles& f) {
+  const std::string t = "runs_folder_fuzz";
+  // byte 0: 0 marker, 1 files in each run folder, 2 a folder in each.
+  std::string sample;
+  for (const std::string& name : f.runFolders) sample += name + "\n";
+  Seed(t, "sample-runs", {0x03}, {sample, f.marker});
+  Seed(t, "seven-runs", {0x02},
+       {"000001-20261217-091402\n000002-20261217-091403\n000003-20261217-091404\n000004-20261101-000000\n"
+        "000005-20251231-235959\n000006-20261217-091402\n000007-20200229-120000\n",
+        ""});
+  Seed(t, "numbers-of-every-length", {0x02},
+       {"000009-20261217-091402\n1234567-20261217-091402\n0000010-20261217-091402\n12345-20261217-091402\n"
+        "999999-20261217-091402\n1000000-20261217-091402\n",
+        ""});
+  Seed(t, "times-out-of-range", {0x00},
+       {"000003-20261301-091402\n000004-20261200-091402\n000005-20261217-246000\n000006-20261217-091460\n"
+        "000007-2026121-0914020\n000008-20261217-091402x\n",
+        ""});
+  Seed(t, "files-and-junk", {0x04},
+       {"f:000002-20261217-091402\nf:~kelmtmp.1a2b\nreadme\n000001-20261217-091402\nf:000003-20261217-091402\n"
+        "-20261217-091402\n000004-20261217-091402\n",
+        ""});
+  Seed(t, "same-number-twice", {0x02},
+       {"000005-20261217-091402\n000005-20261217-091403\n000004-20261217-091402\n000003-20261217-091402\n"
+        "000002-20261217-091402\n000001-20261217-091402\n",
+        ""});
+  Seed(t, "highest-number", {0x00}, {"4294967294-20261217-091402\n000001-20261217-091402\n", ""});
+  Seed(t, "next-folder-taken-by-a-file", {0x00},
+       {"000001-20261217-091402\nf:000002-20261217-091402\nf:000003-20261217-091402\n", ""});
+  Dictionary(t, {"000001-", "-20261217-091402", "-20261217-091402\n", "4294967294", "4294967295", "f:", "~kelmtmp.",
+                 "\n", "9999999999", "-20261217-091403", "0000000"});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,5 +440,10 @@ int main(int argc, char** argv) {
   MigrationSeeds();
   SettingsSeeds();
   WildcardSeeds();
+  const ReadBackFiles readBack = MakeReadBackFiles();
+  RunJournalSeeds(readBack);
+  RestoreJournalSeeds(readBack);
+  RunLogSeeds(readBack);
+  RunsFolderSeeds(readBack);
   return g_failures == 0 ? 0 : 1;
 }

@@ -71,6 +71,15 @@ TEST(HistoryCommands, NoRunsAndBadUsage) {
   }
   const ToolSaid empty = RunTool(p, {"list", "--json"});
   EXPECT_TRUE(Has(empty.text(), "\"runs\":[]")) << empty.text();
+  // Asked for JSON, a command that finds nothing still answers in JSON.
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"status", "--json"}, {"list", "--json"}, {"show", "--json"}, {"show", "7", "--json"}}) {
+    const ToolSaid said = RunTool(p, args);
+    EXPECT_EQ(said.code, 2) << args[0];
+    ASSERT_EQ(said.lines.size(), 1u) << args[0];
+    EXPECT_EQ(JsonProblems(said.lines[0]), "") << said.lines[0];
+    EXPECT_TRUE(Has(said.lines[0], "\"schema\":1,\"command\":\"" + args[0] + "\"")) << said.lines[0];
+  }
   const std::string usage = RunTool(p, {"--help"}).text();
   for (const char* command : {"status [--json]", "list [--json]", "show [RUN] [--json]", "restore [RUN] [--dry-run]"})
     EXPECT_TRUE(Has(usage, command)) << command << "\n" << usage;

@@ -14,6 +14,7 @@
 #include "fileservices/full_path.h"
 #include "fileservices/journal.h"
 #include "fileservices/run_folder.h"
+#include "fileservices/run_journal.h"
 #include "fileservices/run_store.h"
 #include "platform/temp_names.h"
 #include "tests/support/fault_file_ops.h"
@@ -319,7 +320,8 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
   // and a temporary file a stopped run left, which the next run removes.
   const std::string runs = RunsDir(p);
   MakeDirectory(p + kRunFoldersName);
-  for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt"}) WriteBytes(runs + name, name);
+  // "~kelmtmp" is no temporary file's name, though "~kelmtmp.*" matches it.
+  for (const char* name : {"a_2d.def", "~kelmtmp.x.1", "notes.txt", "~kelmtmp"}) WriteBytes(runs + name, name);
   MakeDirectory(runs + "000099-2026-not-a-run");
   for (int i = 1; i <= 7; ++i) {
     if (i > 1) WriteBytes(p + "steel_2d.def", "the user's edit " + std::to_string(i));
@@ -332,7 +334,7 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
     EXPECT_EQ(newest.sequence, static_cast<std::uint32_t>(i));
     EXPECT_EQ(oldest.sequence, static_cast<std::uint32_t>(std::max(1, i - 4)));
   }
-  for (const char* name : {"a_2d.def", "notes.txt"}) EXPECT_EQ(ReadBytes(runs + name), name);
+  for (const char* name : {"a_2d.def", "notes.txt", "~kelmtmp"}) EXPECT_EQ(ReadBytes(runs + name), name);
   EXPECT_FALSE(PathExists(runs + "~kelmtmp.x.1"));
   EXPECT_TRUE(PathExists(runs + "000099-2026-not-a-run"));
 
@@ -365,4 +367,40 @@ TEST(RunJournal, AMarkerLeftByAStoppedRunIsReportedByTheNext) {
   // A run that ends leaves no marker for the next to report.
   sample.Run();
   for (const LogLine& line : LastRunLogBlock(ReadBytes(p + kRunLogName))) EXPECT_NE(line.event, "interrupted");
+}
+
+TEST(RunJournal, TheNumbersTriedEndAtTheTopOfTheirRange) {
+  LocalTime started;
+  started.year = 2026, started.month = 12, started.day = 17, started.hour = 9, started.minute = 14, started.second = 2;
+  struct Case {
+    const char* name;
+    std::vector<std::string> folders, files;  // in the runs folder beforehand
+    std::string made;                         // the run's folder; "" none
+  };
+  const Case cases[] = {
+      {"the next number is the highest", {"4294967294-20261217-091402"}, {}, "4294967295-20261217-091402"},
+      {"the next number is taken by a file", {"4294967290-20261217-091402"}, {"4294967291-20261217-091402"},
+       "4294967292-20261217-091402"},
+      // Every number left is taken: the run makes no folder rather than
+      // one numbered below the runs before it.
+      {"the numbers left are taken by files", {"4294967293-20261217-091402"},
+       {"4294967294-20261217-091402", "4294967295-20261217-091402"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir dir;
+    const std::string runs = dir / "kelmdbconv.runs/";
+    MakeDirectory(runs);
+    for (const std::string& name : c.folders) MakeDirectory(runs + name);
+    for (const std::string& name : c.files) WriteBytes(runs + name, "a file");
+    RunJournal journal(runs, started);
+    std::uint64_t number = 0;
+    const FileError entered = journal.Enter(JournalAction::kInstalled, dir / "new.fil", HashBytes("new"), &number);
+    journal.Close();
+    EXPECT_EQ(journal.folderName(), c.made);
+    EXPECT_EQ(entered.none(), !c.made.empty());
+    std::vector<std::string> expected = c.folders;
+    if (!c.made.empty()) expected.insert(expected.begin(), c.made);
+    EXPECT_EQ(ListRunFolders(runs), expected);
+  }
 }

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "fileservices/content_hash.h"
 #include "fileservices/full_path.h"
+#include "fileservices/journal.h"
 #include "fileservices/log_value.h"
 #include "fileservices/run_states.h"
 #include "fileservices/run_store.h"
@@ -178,6 +180,8 @@ TEST_F(RunRestore, ATornLastLineOfTheRestoreJournalIsNotWritten) {
 // it made and left one in is removed too.
 TEST_F(RunRestore, TemporaryFilesLeftBesideTheFilesAreRemoved) {
   LayEveryKindOfChange(site_);
+  // The user's own, though "~kelmtmp.*" matches it as Windows matches.
+  site_.Lay("~kelmtmp", "mine", false, 700);
   const auto before = site_.States();
   RunEveryKindOfChange(site_);
   WriteBytes(site_.data("~kelmtmp.merged.fil.x1"), "half");
@@ -225,3 +229,40 @@ TEST_F(RestoreFaults, ARestoreStoppedAtAnyOperationIsFinishedByTheNext) {
 }
 
 }  // namespace
+
+// A journal whose lines pass their checks yet say what the run did not do
+// (sealed anew after a change): the run "installed" the user's own file,
+// and "replaced" another whose pre-run copy is some other file's. The
+// restore does as the journal says, and keeps what it takes away in the run
+// folder, so that no bytes are gone for good.
+TEST_F(RunRestore, WhatARestoreRemovesOrWritesOverIsKeptInTheRunFolder) {
+  site_.Lay("mine.fil", Pattern(80, 21), true, 100);
+  site_.Lay("other.fil", Pattern(90, 22), false, 200);
+  LocalTime started;
+  started.year = 2026, started.month = 12, started.day = 17;
+  const std::string runDir = RunDir(site_, RunFolderName(1, started));
+  MakeDirectory(runDir);
+  WriteBytes(runDir + PreRunCopyName(2), Pattern(70, 23));
+  JournalEntry installed;
+  installed.number = 1;
+  installed.action = JournalAction::kInstalled;
+  installed.path = FullPath(site_.data("mine.fil"));
+  installed.after = HashBytes(Pattern(80, 21));
+  JournalEntry replaced;
+  replaced.number = 2;
+  replaced.action = JournalAction::kReplaced;
+  replaced.path = FullPath(site_.data("other.fil"));
+  replaced.before.present = true;
+  replaced.before.size = 70;
+  replaced.before.hash = HashBytes(Pattern(70, 23));
+  replaced.copyName = PreRunCopyName(2);
+  replaced.after = HashBytes(Pattern(90, 22));
+  WriteBytes(runDir + kJournalName, JournalEntryLine(installed) + JournalEntryLine(replaced));
+
+  EXPECT_EQ(RestoreRun(runDir).result, RestoreResult::kDone);
+  EXPECT_FALSE(PathExists(site_.data("mine.fil")));
+  EXPECT_EQ(ReadBytes(site_.data("other.fil")), Pattern(70, 23));
+  EXPECT_EQ(ReadBytes(runDir + kSetAsidePrefix + "000001"), Pattern(80, 21));
+  EXPECT_EQ(ReadBytes(runDir + kSetAsidePrefix + "000002"), Pattern(90, 22));
+  EXPECT_FALSE(IsReadOnly(runDir + kSetAsidePrefix + "000001")) << "the kept file's flag is its own";
+}

@@ -41,6 +41,9 @@ TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
     WriteBytes(planted + "~kelmtmp.other.fil.2", "half");
     SetReadOnly(planted + "~kelmtmp.other.fil.2", true);
     MakeDirectory(planted + "~kelmtmp.folder");  // not a file: stays
+    // The user's own: "~kelmtmp.*" matches it as Windows matches, yet no
+    // temporary file has this name.
+    WriteBytes(planted + "~kelmtmp", "user");
 
     InstallContext run;
     run.programDir = dir / "prog\\";
@@ -57,7 +60,7 @@ TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
     }
 
     for (const Case& each : cases) {
-      EXPECT_EQ(ListFolder(dir / each.folder), each.folder == c.folder ? "keep.fil ~kelmtmp.folder" : "keep.fil")
+      EXPECT_EQ(ListFolder(dir / each.folder), each.folder == c.folder ? "keep.fil ~kelmtmp ~kelmtmp.folder" : "keep.fil")
           << each.folder;
       EXPECT_EQ(ReadBytes(dir / (std::string(each.folder) + "/keep.fil")), "user") << each.folder;
     }
