@@ -257,7 +257,9 @@ TEST_F(RunRestore, WhatARestoreRemovesOrWritesOverIsKeptInTheRunFolder) {
   replaced.before.hash = HashBytes(Pattern(70, 23));
   replaced.copyName = PreRunCopyName(2);
   replaced.after = HashBytes(Pattern(90, 22));
-  WriteBytes(runDir + kJournalName, JournalEntryLine(installed) + JournalEntryLine(replaced));
+  WriteBytes(runDir + kJournalName, JournalFolderLine({"program", FullPath(site_.prog())}) +
+                                        JournalFolderLine({"scratch", FullPath(site_.data())}) +
+                                        JournalEntryLine(installed) + JournalEntryLine(replaced));
 
   EXPECT_EQ(RestoreRun(runDir).result, RestoreResult::kDone);
   EXPECT_FALSE(PathExists(site_.data("mine.fil")));

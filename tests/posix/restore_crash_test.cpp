@@ -7,6 +7,7 @@
 
 #include "tests/posix/stopped_at.h"
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/pre_run_content.h"
 #include "tests/support/restore_fixture.h"
 #include "tests/support/sweep.h"
 
@@ -28,8 +29,11 @@ TEST(RestoreCrashes, ARestoreKilledAnywhereIsFinishedByTheNext) {
     ASSERT_TRUE(StoppedAt(k, [&] { s.Tool({"restore"}); }));
     EXPECT_EQ(FilesNotAsInTheRun(s, seen), "");
     int next = 0;
-    OnAFastDisk([&] { next = s.Tool({"restore"}); });
+    std::string said;
+    OnAFastDisk([&] { next = s.Tool({"restore"}, &said); });
     EXPECT_TRUE(next == 0 || next == 2) << next;
+    if (next == 2) s.Tool({"show"}, &said);  // the stopped one had ended: show names what it kept
+    EXPECT_EQ(PreRunContentNotNamed(s.prog(), {said}), "");
     EXPECT_EQ(StateDifferences(pre, s.States()), "");
     EXPECT_EQ(TempFilesIn(s.data()), "");
   });

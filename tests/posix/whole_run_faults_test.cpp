@@ -28,6 +28,7 @@
 #include "tests/support/sweep.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
+#include "tests/support/log_key_types.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
@@ -208,6 +209,7 @@ class WholeRunFaults : public ::testing::Test {
   void ExpectTheNextRunFinishesTheJob(const Sample& s, const std::string& p) {
     OnAFastDisk([&] { RunLikeTheInstaller(p, s.args); });
     EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
+    EXPECT_EQ(LogKeyTypeProblems(p), "");
     const Snapshot after = WithoutRunRecords(FolderSnapshot(p));
     EXPECT_EQ(TempFilesBelow(after), "");
     const Snapshot expected = WithoutBackups(s.cleanResult), got = WithoutBackups(after);

@@ -3,7 +3,9 @@
 // and a whole run whose restore is stopped at any operation, then restored
 // again. After either, every file outside the staging folders is byte-,
 // flag- and time-exact as before the run, and the same folders are there.
-// The sample as laid out, and as a clean run leaves it, are kept as
+// After either, too, every entry's pre-run content is at its path or in a
+// file the restore's lines name. The sample as laid out, and as a clean run
+// leaves it, are kept as
 // templates and copied into the same program folder for each point.
 // The log, the runs folder and temporary files are left out.
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "tests/support/sweep.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
+#include "tests/support/pre_run_content.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
@@ -46,15 +49,26 @@ States UsersStates(const std::string& p) {
   return states;
 }
 
-int Restore(const std::string& p) {
-  return RunRestoreTool({"kelmdbrestore", "restore"}, p, [](const std::string&) {});
+// A restore; `said` (when given) gets what it printed, a line each.
+int Restore(const std::string& p, std::string* said = nullptr) {
+  return RunRestoreTool({"kelmdbrestore", "restore"}, p, [&](const std::string& line) {
+    if (said) *said += line + "\n";
+  });
 }
 
 // The restore that checks a point, on a fast disk (see OnAFastDisk).
-int RestoreOnAFastDisk(const std::string& p) {
+int RestoreOnAFastDisk(const std::string& p, std::string* said) {
   int code = 0;
-  OnAFastDisk([&] { code = Restore(p); });
+  OnAFastDisk([&] { code = Restore(p, said); });
   return code;
+}
+
+// What `kelmdbrestore show` says of the newest run, for a restore that
+// found nothing left to do: its lines name what the restore kept or left.
+std::string Shown(const std::string& p) {
+  std::string said;
+  RunRestoreTool({"kelmdbrestore", "show"}, p, [&](const std::string& line) { said += line + "\n"; });
+  return said;
 }
 
 class WholeRunRestore : public ::testing::Test {
@@ -97,9 +111,11 @@ TEST_F(WholeRunRestore, ARunStoppedAnywhereIsPutBackByARestore) {
                RefillFolder(Laid(), p);
                ASSERT_TRUE(StoppedAt(k, [&] { Run(p); }));
                // Nothing to restore when the run stopped before its first change.
-               const int restored = RestoreOnAFastDisk(p);
+               std::string said;
+               const int restored = RestoreOnAFastDisk(p, &said);
                EXPECT_TRUE(restored == kToolDone || restored == kToolNothing) << restored;
                EXPECT_EQ(StateDifferences(before, UsersStates(p)), "");
+               EXPECT_EQ(PreRunContentNotNamed(p, {said}), "");
              });
     if (HasFailure()) return;
   }
@@ -116,9 +132,14 @@ TEST_F(WholeRunRestore, ARestoreStoppedAnywhereIsFinishedByTheNext) {
              SweepKind::kStop, record, [&](long k) {
                RefillFolder(AfterTheRun(), p);
                ASSERT_TRUE(StoppedAt(k, [&] { Restore(p); }));
-               const int again = RestoreOnAFastDisk(p);
+               std::string said;
+               const int again = RestoreOnAFastDisk(p, &said);
                EXPECT_TRUE(again == kToolDone || again == kToolNothing) << again;
                EXPECT_EQ(StateDifferences(before, UsersStates(p)), "");
+               // The stopped restore's lines are gone with its process: the
+               // next one's name what it kept or left, or, when the stopped
+               // one had ended, show does.
+               EXPECT_EQ(PreRunContentNotNamed(p, {again == kToolNothing ? Shown(p) : said}), "");
              });
     if (HasFailure()) return;
   }

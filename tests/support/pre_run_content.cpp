@@ -73,7 +73,10 @@ std::string PreRunContentNotNamed(const std::string& programDir, const std::vect
     if (Probe(runDir + kRestoreJournalName) != Presence::kFile) continue;
     JournalContents contents;
     FileError error;
-    if (ReadJournalContents(runDir + kJournalName, &contents, &error) != JournalRead::kRead) {
+    const JournalRead read = ReadJournalContents(runDir + kJournalName, &contents, &error);
+    // A run stopped before its journal was made changed nothing.
+    if (read == JournalRead::kMissing) continue;
+    if (read != JournalRead::kRead) {
       problems += name + ": the journal does not read\n";
       continue;
     }
