@@ -199,12 +199,8 @@ TEST_F(RunRestore, TemporaryFilesLeftBesideTheFilesAreRemoved) {
 TEST_F(RestoreFaults, ARestoreStoppedAtAnyOperationIsFinishedByTheNext) {
   // The run is made once; what it left is copied back for each point.
   const RestoreSite s(dir_ / "site/");
-  LayEveryKindOfChange(s);
-  const auto preStates = s.States();
-  RunEveryKindOfChange(s);
-  const auto seen = HashesThroughTheRun(s);
-  MakeDirectory(dir_ / "after-run/");
-  RefillFolder(s.root, dir_ / "after-run/");
+  std::map<std::string, EntryState> preStates;
+  const RunHashes seen = MakeEveryKindOfChangeOnce(s, dir_ / "after-run/", &preStates);
   const auto record = RecordOperations([&] { EXPECT_EQ(s.Tool({"restore"}), 0); });
   ASSERT_GT(record.size(), 50u);
   RunSweep("restore of every kind of change, every operation failing from one on", SweepKind::kFail, record,

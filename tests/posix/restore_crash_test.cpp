@@ -3,6 +3,7 @@
 // next restore puts every one back exactly and leaves no temporary file.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "tests/posix/stopped_at.h"
@@ -17,12 +18,8 @@ TEST(RestoreCrashes, ARestoreKilledAnywhereIsFinishedByTheNext) {
   TempDir dir;
   // The run is made once; what it left is copied back for each point.
   const RestoreSite s(dir / "site/");
-  LayEveryKindOfChange(s);
-  const auto pre = s.States();
-  RunEveryKindOfChange(s);
-  const RunHashes seen = HashesThroughTheRun(s);
-  MakeDirectory(dir / "after-run/");
-  RefillFolder(s.root, dir / "after-run/");
+  std::map<std::string, EntryState> pre;
+  const RunHashes seen = MakeEveryKindOfChangeOnce(s, dir / "after-run/", &pre);
   const auto record = RecordOperations([&] { EXPECT_EQ(s.Tool({"restore"}), 0); });
   RunSweep("restore of every kind of change, stopped", SweepKind::kStop, record, [&](long k) {
     RefillFolder(dir / "after-run/", s.root);

@@ -7,6 +7,7 @@
 #include "fileservices/journal.h"
 #include "fileservices/run_store.h"
 #include "tests/support/paths.h"
+#include "tests/support/sweep.h"
 
 RestoreSite::RestoreSite(const std::string& r) : root(r) {
   MakeDirectory(prog());
@@ -51,6 +52,16 @@ void RunEveryKindOfChange(const RestoreSite& s, std::uint32_t sequence) {
   run.Write(s.data("newdir/a.fil"), Pattern(50, 14), JournalAction::kInstalled);
   run.Write(s.data("twice.fil"), Pattern(40, 15), JournalAction::kInstalled);
   run.Write(s.data("twice.fil"), Pattern(60, 16), JournalAction::kMerged);
+}
+
+RunHashes MakeEveryKindOfChangeOnce(const RestoreSite& s, const std::string& keep,
+                                    std::map<std::string, EntryState>* before) {
+  LayEveryKindOfChange(s);
+  *before = s.States();
+  RunEveryKindOfChange(s);
+  MakeDirectory(keep);
+  RefillFolder(s.root, keep);
+  return HashesThroughTheRun(s);
 }
 
 std::string TempFilesIn(const std::string& folder) {

@@ -47,5 +47,12 @@ RunHashes HashesThroughTheRun(const RestoreSite& site);
 // had in the run; "" when none.
 std::string FilesNotAsInTheRun(const RestoreSite& site, const RunHashes& hashes);
 
+// For the sweeps over restores: lays every kind of change in `site` and
+// makes its run once, then keeps what the run left in the empty folder
+// `keep` (RefillFolder puts it back before each point). Gives the states of
+// data/ before the run in `before`, and its hashes through the run.
+RunHashes MakeEveryKindOfChangeOnce(const RestoreSite& site, const std::string& keep,
+                                    std::map<std::string, EntryState>* before);
+
 // The names of the temporary files below a folder (relative, with '/').
 std::string TempFilesIn(const std::string& folder);
