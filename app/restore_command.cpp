@@ -70,7 +70,7 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
             const ToolOutput& out) {
   const LocalTime started = LocalTimeNow();
   const std::uint32_t startMs = MillisecondCount();
-  const RestoreReport report = RestoreRun(runsDir + run + "\\", RestoreOptions{dryRun});
+  const RestoreReport report = RestoreRun(runsDir + run + "\\", RestoreOptions{dryRun, dryRun});
   const LocalTime ended = LocalTimeNow();
   // A run made in another installation: one line, and no log block either,
   // since nothing here was changed.

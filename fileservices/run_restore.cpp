@@ -433,7 +433,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     if (!dryRun && !journal.Handled(HandledEntry{e->number, decision.reason}))
       return Failed(report, "the restore journal cannot be written", journal.error());
   }
-  if (dryRun) {
+  if (dryRun && options.tryRights) {
     TryRights(report, runDir, &report.wouldFail);
     if (!report.wouldFail.empty()) {
       report.result = RestoreResult::kFailed;

@@ -24,6 +24,10 @@ struct RestoreOptions {
   // Decides everything a restore would, and changes nothing: no file, no
   // restore journal.
   bool dryRun = false;
+  // In a dry run, tries the rights the restore needs: a temporary file made
+  // and removed in each folder it would write (`restore --dry-run`; `show`,
+  // which only reads, does not).
+  bool tryRights = false;
 };
 
 enum class EntryFate {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <map>
 #include <set>
 
@@ -14,7 +15,12 @@
 
 namespace {
 
-const std::set<std::string> kRunStates = {"none", "done", "incomplete", "interrupted", "running", "stopped"};
+// The states of the README's table (status's first word).
+const std::set<std::string> kRunStates = {"none",    "done",     "incomplete",      "interrupted",    "running",
+                                          "stopped", "restored", "partly_restored", "restore_stopped"};
+// Where the last run's restore stands, as status has it.
+const std::set<std::string> kStatusRestoreStates = {"not_restored", "restored", "partly_restored",
+                                                    "restore_stopped", "restore_unknown"};
 const std::set<std::string> kKeptRunStates = {"restored",        "partly_restored", "restore_stopped",
                                               "restore_unknown", "finished",        "interrupted"};
 const std::set<std::string> kRestoreStates = {"not_begun", "begun", "restored", "partly_restored"};
@@ -48,7 +54,10 @@ ToolRun RunToolChecked(const std::string& programDir, const std::vector<std::str
   ToolRun run;
   run.code = RunRestoreTool(line, programDir, [&](const std::string& said) { run.lines.push_back(said); });
   const std::string what = "kelmdbrestore " + Joined(args);
-  FUZZ_CHECK(run.code == kToolDone || run.code == kToolPartial || run.code == kToolNothing || run.code == kToolFailed,
+  // status has two codes more: 4 (restored) and 5 (partly restored).
+  const bool statusCode = args.at(0) == "status" && (run.code == 4 || run.code == 5);
+  FUZZ_CHECK(statusCode || run.code == kToolDone || run.code == kToolPartial || run.code == kToolNothing ||
+                 run.code == kToolFailed,
              what + " gave exit code " + std::to_string(run.code));
   bool json = false;
   for (const std::string& a : args) json = json || a == "--json";
@@ -62,7 +71,10 @@ ToolRun RunToolChecked(const std::string& programDir, const std::vector<std::str
     FUZZ_CHECK(run.lines.size() == 1, what + " said " + std::to_string(run.lines.size()) + " lines");
     const std::string word = FirstWord(run.lines[0]);
     FUZZ_CHECK(kRunStates.count(word), what + " gave a state that is not documented: " + run.lines[0]);
-    const int expected = word == "done" ? 0 : word == "incomplete" ? 1 : word == "none" ? 2 : 3;
+    // The README's table of states and exit codes.
+    const std::map<std::string, int> codes = {{"done", 0},    {"incomplete", 1},      {"none", 2},
+                                              {"restored", 4}, {"partly_restored", 5}};
+    const int expected = codes.count(word) ? codes.at(word) : 3;
     FUZZ_CHECK(run.code == expected, what + " said " + word + " with exit code " + std::to_string(run.code));
   }
   return run;
@@ -73,9 +85,9 @@ void ExpectDocumentedStates(const std::string& programDir) {
   const RunStatus status = DecideRunStatus(history);
   const std::string word = RunStateWord(status.state);
   FUZZ_CHECK(kRunStates.count(word), "the last run's status is not documented: " + word);
-  FUZZ_CHECK(RunStateExitCode(status.state) >= 0 && RunStateExitCode(status.state) <= 3,
+  FUZZ_CHECK(RunStateExitCode(status.state) >= 0 && RunStateExitCode(status.state) <= 5,
              "the status " + word + " has exit code " + std::to_string(RunStateExitCode(status.state)));
-  FUZZ_CHECK(status.restore.empty() || kKeptRunStates.count(status.restore),
+  FUZZ_CHECK(status.restore.empty() || kStatusRestoreStates.count(status.restore),
              "the last run's restore state is not documented: " + status.restore);
   std::uint32_t above = UINT32_MAX;
   bool first = true;
@@ -100,12 +112,20 @@ void ExpectReadersChangeNothing(const std::string& programDir, const std::string
   const Commands some = {{"status"}, {"list", "--json"}, {"show", "--json"}};
   for (const std::vector<std::string>& args : everyForm ? every : some) RunToolChecked(programDir, args);
   std::string writes;
-  // Whether the lock is held is asked by taking it, which creates no file
-  // (the snapshot would show one).
+  // Whether the lock is held is asked by taking it.
   for (const WriteGuard::Refusal& w : guard.writes())
     if (w.operation != "LockFileExclusive") writes += "  " + w.operation + " " + w.path + "\n";
   FUZZ_CHECK(writes.empty(), "status, list and show wrote:\n" + writes);
-  ExpectState(SnapshotScratch(), before, "after status, list and show");
+  // Taking the lock makes the runs folder's empty lock file when it is not
+  // there: that, and nothing else, may be new.
+  FolderState after = SnapshotScratch();
+  for (auto it = after.files.begin(); it != after.files.end();) {
+    const std::string& key = it->first;
+    const std::string lock = "kelmdbconv.runs/lock";
+    const bool lockFile = key.size() >= lock.size() && key.compare(key.size() - lock.size(), lock.size(), lock) == 0;
+    it = lockFile && it->second.empty() && !before.File(key) ? after.files.erase(it) : std::next(it);
+  }
+  ExpectState(after, before, "after status, list and show");
 }
 
 void ExpectNoWriteOutside(const WriteGuard& guard, const std::string& what,

@@ -29,6 +29,7 @@
 
 #include "fileservices/journal.h"
 #include "fileservices/run_store.h"
+#include "platform/temp_names.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/history_checks.h"
 #include "fuzz/restore_site.h"
@@ -72,26 +73,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ExpectReadersChangeNothing(site.prog, site.root, false);
   ExpectDocumentedStates(site.prog);
 
-  const FolderState before = SnapshotScratch();
-  {
-    WriteGuard guard(site.root);
-    RunToolChecked(site.prog, {"restore", "--dry-run"});
-    ExpectNoWriteOutside(guard, "the dry run");
-    std::string writes;
-    for (const WriteGuard::Refusal& w : guard.writes())
-      if (w.operation != "LockFileExclusive") writes += "  " + w.operation + " " + w.path + "\n";
-    FUZZ_CHECK(writes.empty(), "the dry run wrote:\n" + writes);
-  }
-  ExpectState(SnapshotScratch(), before, "after the dry run");
-  if (input.Bit(0, 5)) return 0;
-
   EntryFolders entries;
   {
-    std::vector<JournalEntry> parsed;
-    std::string problem;
-    if (!input.Bit(0, 3) && ParseJournal(journal, &parsed, &problem)) {
+    // Every entry that reads, damaged lines around it or not: the restore
+    // acts on each of them.
+    JournalContents parsed;
+    if (!input.Bit(0, 3)) {
+      ParseJournalContents(journal, &parsed);
       WriteGuard keys(site.root);
-      for (const JournalEntry& e : parsed) {
+      for (const JournalEntry& e : parsed.entries) {
         const std::string key = keys.Key(e.path.c_str());
         entries.paths.insert(key);
         entries.paths.insert(key.substr(0, key.find_last_of('/') + 1));
@@ -99,6 +89,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
   }
+  const FolderState before = SnapshotScratch();
+  {
+    // A journal's entry (and folder lines) may name a file outside: the dry
+    // run's test of the rights is made beside it (counted as known).
+    WriteGuard guard(site.root);
+    entries.guard = &guard;
+    RunToolChecked(site.prog, {"restore", "--dry-run"});
+    ExpectNoWriteOutside(guard, "the dry run", NamedByEntry, &entries);
+    // It tries the restore's rights with a temporary file it removes in
+    // each folder the restore would write (the snapshot after shows that
+    // none is left); it writes nothing else.
+    std::string writes;
+    for (const WriteGuard::Refusal& w : guard.writes()) {
+      const std::string name = w.path.substr(w.path.find_last_of("/\\") + 1);
+      if (w.operation != "LockFileExclusive" && !plat::IsTempName(name))
+        writes += "  " + w.operation + " " + w.path + "\n";
+    }
+    FUZZ_CHECK(writes.empty(), "the dry run wrote:\n" + writes);
+  }
+  ExpectState(SnapshotScratch(), before, "after the dry run");
+  if (input.Bit(0, 5)) return 0;
+
   int code = 0;
   {
     WriteGuard guard(site.root);
