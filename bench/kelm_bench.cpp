@@ -20,14 +20,14 @@
 #include <map>
 #include <string>
 
-#include "app/entry.h"
+#include "convert/entry.h"
 #include "bench/bench_inputs.h"
 #include "databases/legacy_migration.h"
 #include "databases/moving_load_merge.h"
 #include "databases/response_spectra_merge.h"
 #include "databases/shape_merge.h"
-#include "fileservices/compare.h"
-#include "fileservices/guarded_install.h"
+#include "fileio/compare.h"
+#include "install/guarded_install.h"
 #include "settings/program_settings.h"
 #include "settings/install_context.h"
 #include "tests/support/test_run.h"

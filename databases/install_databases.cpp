@@ -4,9 +4,9 @@
 
 #include "databases/legacy_migration.h"
 #include "databases/shape_merge.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/guarded_install.h"
-#include "fileservices/replace.h"
+#include "fileio/file_ops.h"
+#include "install/guarded_install.h"
+#include "install/replace.h"
 #include "platform/case_fold.h"
 #include "settings/install_context.h"
 

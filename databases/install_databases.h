@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "settings/install_context.h"
 
 // Installs the nineteen shipped shape databases and migrates the legacy

@@ -2,9 +2,9 @@
 
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/guarded_install.h"
-#include "fileservices/path_rules.h"
+#include "fileio/file_ops.h"
+#include "install/guarded_install.h"
+#include "fileio/path_rules.h"
 
 namespace {
 

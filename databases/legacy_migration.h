@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 
 struct Migration {
   // kNothingStaged: nothing to migrate (no legacy database, or no target

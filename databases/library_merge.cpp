@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "databases/name_table.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/guarded_install.h"
+#include "fileio/file_stream.h"
+#include "install/guarded_install.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstddef>
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 
 struct LibraryFormat {
   const char* fileName;   // the staged library's name in "temp_databases\"

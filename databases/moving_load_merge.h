@@ -1,7 +1,7 @@
 // Step 2: the moving-load library "ml_lib32.fil".
 #pragma once
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "settings/install_context.h"
 
 // Merges the staged library into the user's library at movingLoadLibPath.

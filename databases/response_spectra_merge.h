@@ -1,7 +1,7 @@
 // Step 3: the response-spectra library "rspect32.fil".
 #pragma once
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "settings/install_context.h"
 
 // Merges the staged library into the user's library at spectraLibPath.

@@ -4,9 +4,9 @@
 
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
-#include "fileservices/compare.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/guarded_install.h"
+#include "fileio/compare.h"
+#include "fileio/file_ops.h"
+#include "install/guarded_install.h"
 
 namespace {
 

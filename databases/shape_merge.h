@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "settings/install_context.h"
 
 // The user's copy of a shape database: shapeDbDir, a backslash and the name

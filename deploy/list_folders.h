@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "settings/install_context.h"
 
 // Empties the staging folder programDir "temp_databases\" of its files and

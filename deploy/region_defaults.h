@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "fileservices/file_ops.h"
-#include "fileservices/outcome.h"
+#include "fileio/file_ops.h"
+#include "install/outcome.h"
 #include "settings/install_context.h"
 
 // Keep mode (resetRegionDefaults 0): copies each shipped default file that

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/file_ops.h"
-#include "fileservices/folder_search.h"
-#include "fileservices/path_rules.h"
+#include "fileio/file_ops.h"
+#include "fileio/folder_search.h"
+#include "fileio/path_rules.h"
 #include "platform/temp_names.h"
 #include "settings/install_context.h"
 

@@ -1,7 +1,7 @@
 // Temporary files that a killed earlier run left beside its destinations.
 #pragma once
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "settings/install_context.h"
 
 // Removes every file whose name marks it as one of the utility's temporary

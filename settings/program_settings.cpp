@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "fileservices/file_ops.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/journaled_change.h"
-#include "fileservices/path_rules.h"
+#include "fileio/file_ops.h"
+#include "fileio/file_stream.h"
+#include "journal/journaled_change.h"
+#include "fileio/path_rules.h"
 #include "settings/settings_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/file_error.h"
+#include "fileio/file_error.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_text.h"
 

@@ -1,6 +1,6 @@
 // The buffered streams around their buffer: reads and writes of every size,
 // into and out of memory at any alignment, give the file's bytes in order.
-#include "fileservices/file_stream.h"
+#include "fileio/file_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The install transaction's own rules, one situation a row: what is on disk
 // before, then the user's file, its backup and the shipped file after, the
 // shipped file's fate and the line that says so.
-#include "fileservices/guarded_install.h"
+#include "install/guarded_install.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
-#include "fileservices/run_store.h"
+#include "restoretool/restore_tool.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
 #include "tests/support/sample_installation.h"

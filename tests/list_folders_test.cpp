@@ -6,7 +6,7 @@
 #include <string>
 
 #include "deploy/list_folders.h"
-#include "fileservices/path_rules.h"
+#include "fileio/path_rules.h"
 #include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"

@@ -1,9 +1,9 @@
 // The guarded replacement of a user's file by a shipped one.
-#include "fileservices/replace.h"
+#include "install/replace.h"
 
 #include <gtest/gtest.h>
 
-#include "fileservices/compare.h"
+#include "fileio/compare.h"
 #include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"

@@ -9,13 +9,13 @@
 #include <optional>
 #include <set>
 
-#include "app/run_log.h"
-#include "fileservices/content_hash.h"
-#include "fileservices/full_path.h"
-#include "fileservices/journal.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_journal.h"
-#include "fileservices/run_store.h"
+#include "convert/run_log.h"
+#include "fileio/content_hash.h"
+#include "fileio/full_path.h"
+#include "journal/journal.h"
+#include "journal/run_folder.h"
+#include "journal/run_journal.h"
+#include "journal/run_store.h"
 #include "platform/temp_names.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"

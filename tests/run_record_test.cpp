@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "app/run_log.h"
-#include "app/run_sequence.h"
+#include "convert/run_log.h"
+#include "convert/run_sequence.h"
 #include "databases/install_databases.h"
 #include "databases/shape_merge.h"
 #include "deploy/list_folders.h"
 #include "deploy/region_defaults.h"
 #include "deploy/stale_temp_files.h"
-#include "fileservices/replace.h"
+#include "install/replace.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"

@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "fileservices/clock.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/full_path.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_store.h"
+#include "fileio/clock.h"
+#include "fileio/file_ops.h"
+#include "fileio/file_stream.h"
+#include "fileio/full_path.h"
+#include "journal/run_folder.h"
+#include "journal/run_store.h"
 #include "tests/support/temp_dir.h"
 
 std::string RunsFolderOf(const std::string& programDir) { return RunsDir(programDir); }

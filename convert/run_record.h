@@ -1,0 +1,17 @@
+// The record of one run: what start-up found and what each step did.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "install/outcome.h"
+
+struct StepRecord {
+  std::string name;   // the step, as the run sequence names it
+  Outcomes outcomes;  // in the order the step produced them
+};
+
+struct RunRecord {
+  std::vector<StepRecord> steps;
+};

@@ -1,0 +1,306 @@
+#include "journal/journal.h"
+
+#include <cstdlib>
+#include <map>
+
+#include "fileio/file_stream.h"
+#include "journal/journal_lines.h"
+#include "journal/run_place.h"
+#include "journal/run_store.h"
+
+namespace {
+
+struct ActionName {
+  JournalAction action;
+  const char* word;
+};
+
+const ActionName kActions[] = {
+    {JournalAction::kReplaced, "replaced"},
+    {JournalAction::kMerged, "merged"},
+    {JournalAction::kInstalled, "installed"},
+    {JournalAction::kRemoved, "removed"},
+    {JournalAction::kMadeNormal, "made_normal"},
+    {JournalAction::kSettingsRewritten, "settings_rewritten"},
+    {JournalAction::kBackupWritten, "backup_written"},
+    {JournalAction::kFolderCreated, "folder_created"},
+};
+
+bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
+  std::string word;
+  if (!r->TakeNumber("n", &entry->number) || !r->Take("action", &word) ||
+      !ParseJournalAction(word, &entry->action) || !r->Take("path", &entry->path) || !r->Take("before", &word))
+    return false;
+  if (word == "present") {
+    entry->before.present = true;
+    if (!r->TakeNumber("size", &entry->before.size) || !r->TakeNumber("time", &entry->before.lastWriteTime) ||
+        !r->TakeYesNo("readonly", &entry->before.readOnly) || !r->TakeHash("hash", &entry->before.hash))
+      return false;
+  } else if (word != "absent") {
+    return false;
+  }
+  if (!r->Take("copy", &entry->copyName) || !r->Take("after", &word)) return false;
+  if (word != "absent") {
+    ContentHash after;
+    if (!ParseHashText(word, &after)) return false;
+    entry->after = after;
+  }
+  if (r->Next("backup_of") && (!r->Take("backup_of", &entry->backupOf) || entry->backupOf.empty())) return false;
+  // A pre-run copy is named by its entry's number, in the run folder: any
+  // other name is refused.
+  if (!entry->copyName.empty() && entry->copyName != PreRunCopyName(entry->number)) return false;
+  return r->AllTaken();
+}
+
+enum class LineKind { kPlace, kFolder, kEntry, kDone };
+
+// Reads one sealed line's body. False when it does not read.
+bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std::uint64_t* doneNumber,
+               RunFolderUse* folder) {
+  std::string type;
+  LogFields fields;
+  if (!ParseJournalBody(body, &type, &fields)) return false;
+  JournalFieldReader reader(fields);
+  if (type == "folder") {
+    *kind = LineKind::kFolder;
+    return reader.Take("what", &folder->what) && reader.Take("path", &folder->path) && !folder->path.empty() &&
+           reader.AllTaken();
+  }
+  if (type == "entry") {
+    *kind = LineKind::kEntry;
+    *entry = JournalEntry{};
+    return ParseEntryFields(&reader, entry);
+  }
+  if (type == "done") {
+    *kind = LineKind::kDone;
+    return reader.TakeNumber("n", doneNumber) && reader.AllTaken();
+  }
+  if (type == kRunPlaceLineType) {
+    *kind = LineKind::kPlace;
+    RunPlace place;
+    return ParseRunPlaceFields(fields, &place);
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* JournalActionWord(JournalAction action) {
+  for (const ActionName& a : kActions)
+    if (a.action == action) return a.word;
+  return "action";
+}
+
+bool ParseJournalAction(const std::string& word, JournalAction* action) {
+  for (const ActionName& a : kActions) {
+    if (word == a.word) {
+      *action = a.action;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool PreRunState::operator==(const PreRunState& other) const {
+  if (present != other.present) return false;
+  return !present || (size == other.size && lastWriteTime == other.lastWriteTime && readOnly == other.readOnly &&
+                      hash == other.hash);
+}
+
+std::string JournalEntryLine(const JournalEntry& entry) {
+  std::string line = "entry";
+  PutJournalField(&line, "n", std::to_string(entry.number));
+  PutJournalField(&line, "action", JournalActionWord(entry.action));
+  PutJournalField(&line, "path", entry.path);
+  if (entry.before.present) {
+    PutJournalField(&line, "before", "present");
+    PutJournalField(&line, "size", std::to_string(entry.before.size));
+    PutJournalField(&line, "time", std::to_string(entry.before.lastWriteTime));
+    PutJournalField(&line, "readonly", entry.before.readOnly ? "yes" : "no");
+    PutJournalField(&line, "hash", HashText(entry.before.hash));
+  } else {
+    PutJournalField(&line, "before", "absent");
+  }
+  PutJournalField(&line, "copy", entry.copyName);
+  PutJournalField(&line, "after", entry.after ? HashText(*entry.after) : "absent");
+  if (!entry.backupOf.empty()) PutJournalField(&line, "backup_of", entry.backupOf);
+  return SealJournalLine(line);
+}
+
+std::string JournalDoneLine(std::uint64_t number) {
+  std::string line = "done";
+  PutJournalField(&line, "n", std::to_string(number));
+  return SealJournalLine(line);
+}
+
+// ---- JournalWriter ----
+
+bool JournalWriter::Open(const std::string& path) {
+  error_ = FileError{};
+  if (!file_.Open(path)) {
+    error_ = file_.error();
+    return false;
+  }
+  if (!file_.endsInLineFeed()) {
+    file_.Close();
+    error_ = FileError{ErrorKind::kOther, 0};
+    return false;
+  }
+  return true;
+}
+
+bool JournalWriter::Append(const std::string& line, bool flush) {
+  if (file_.Write(line) && (!flush || file_.Flush())) return true;
+  error_ = file_.error();
+  return false;
+}
+
+bool JournalWriter::Write(const JournalEntry& entry, bool flush) { return Append(JournalEntryLine(entry), flush); }
+
+bool JournalWriter::MarkDone(std::uint64_t number) { return Append(JournalDoneLine(number), false); }
+
+bool JournalWriter::WritePlace(const RunPlace& place) { return Append(RunPlaceLine(place), true); }
+
+bool JournalWriter::Close() {
+  if (file_.Close(false)) return true;
+  error_ = file_.error();
+  return false;
+}
+
+// ---- reading ----
+
+namespace {
+
+// The path a damaged line seems to name, read past its check.
+std::string PathOfDamaged(const std::string& bytes, std::size_t start, std::size_t end) {
+  std::string text = bytes.substr(start, end - start);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  const std::size_t check = text.rfind(" crc=");
+  if (check != std::string::npos) text.erase(check);
+  // The path field alone: the damage may be anywhere else in the line.
+  const std::size_t at = text.find(" path=");
+  if (at == std::string::npos) return std::string();
+  std::size_t stop = at + 6;
+  if (stop < text.size() && text[stop] == '"') {
+    for (++stop; stop < text.size() && text[stop] != '"'; ++stop)
+      if (text[stop] == '\\') ++stop;
+    ++stop;
+  } else {
+    stop = text.find(' ', stop);
+  }
+  LogFields fields;
+  if (!ParseLogFields(text.substr(at + 1, stop == std::string::npos ? std::string::npos : stop - at - 1), &fields) ||
+      fields.size() != 1)
+    return std::string();
+  return fields[0].second;
+}
+
+}  // namespace
+
+std::string JournalFolderLine(const RunFolderUse& folder) {
+  std::string line = "folder";
+  PutJournalField(&line, "what", folder.what);
+  PutJournalField(&line, "path", folder.path);
+  return SealJournalLine(line);
+}
+
+bool JournalWriter::WriteFolders(const std::vector<RunFolderUse>& folders) {
+  for (std::size_t i = 0; i < folders.size(); ++i)
+    if (!Append(JournalFolderLine(folders[i]), i + 1 == folders.size())) return false;
+  return true;
+}
+
+void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
+  *contents = JournalContents{};
+  std::map<std::uint64_t, std::size_t> byNumber;
+  bool placeRead = false;
+  std::size_t start = 0;
+  for (const JournalLine& l : SplitJournalLines(bytes)) {
+    const std::size_t lineStart = start;
+    start = l.end;
+    // A last line without its line end was torn by a stop: not written.
+    if (l.last && (bytes.empty() || bytes.back() != '\n')) break;
+    LineKind kind = LineKind::kEntry;
+    JournalEntry entry;
+    std::uint64_t doneNumber = 0;
+    RunFolderUse folder;
+    const auto damaged = [&] {
+      contents->damaged.push_back(DamagedLine{l.number, PathOfDamaged(bytes, lineStart, l.end)});
+    };
+    if (!l.sealed || !ParseLine(l.body, &kind, &entry, &doneNumber, &folder)) {
+      damaged();
+      continue;
+    }
+    switch (kind) {
+      // Where the run was made (run_place.h): once, before the first entry.
+      case LineKind::kPlace:
+        if (placeRead || !contents->entries.empty()) {
+          damaged();
+          continue;
+        }
+        placeRead = true;
+        continue;
+      case LineKind::kFolder:
+        if (!contents->entries.empty()) {
+          damaged();
+          continue;
+        }
+        contents->folders.push_back(folder);
+        continue;
+      case LineKind::kEntry:
+        if (!contents->entries.empty() && entry.number <= contents->entries.back().number) {
+          damaged();
+          continue;
+        }
+        byNumber[entry.number] = contents->entries.size();
+        contents->entries.push_back(entry);
+        continue;
+      case LineKind::kDone: {
+        const auto found = byNumber.find(doneNumber);
+        // The done line of an entry whose own line is damaged says nothing
+        // more.
+        if (found == byNumber.end()) {
+          if (contents->damaged.empty()) damaged();
+          continue;
+        }
+        contents->entries[found->second].done = true;
+        continue;
+      }
+    }
+  }
+}
+
+bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem) {
+  JournalContents contents;
+  ParseJournalContents(bytes, &contents);
+  *entries = contents.entries;
+  problem->clear();
+  if (contents.damaged.empty()) return true;
+  *problem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
+  return false;
+}
+
+JournalRead ReadJournalContents(const std::string& path, JournalContents* contents, FileError* error) {
+  *contents = JournalContents{};
+  std::string bytes;
+  switch (ReadWholeFile(path, &bytes, error)) {
+    case WholeFileRead::kRead: break;
+    case WholeFileRead::kMissing: return JournalRead::kMissing;
+    case WholeFileRead::kFailed: return JournalRead::kFailed;
+  }
+  ParseJournalContents(bytes, contents);
+  return JournalRead::kRead;
+}
+
+JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entries, FileError* error,
+                        std::string* problem) {
+  entries->clear();
+  problem->clear();
+  std::string bytes;
+  switch (ReadWholeFile(path, &bytes, error)) {
+    case WholeFileRead::kRead: break;
+    case WholeFileRead::kMissing: return JournalRead::kMissing;
+    case WholeFileRead::kFailed: return JournalRead::kFailed;
+  }
+  return ParseJournal(bytes, entries, problem) ? JournalRead::kRead : JournalRead::kDamaged;
+}
