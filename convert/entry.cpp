@@ -54,10 +54,10 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
     journal.SetLogStart(RunLogLines(block).front());
     journal.SetProgramDir(programDir);
     {
-      ActiveJournalScope active(&journal);
-      block.run = StartUp(arguments, programDir, &block.settings);
+      UserFiles files(journal);
+      block.run = StartUp(arguments, programDir, journal, files, &block.settings);
       // A run that may change nothing needs no frame either.
-      if (block.run) frame([&] { block.record = RunInstallSteps(*block.run); });
+      if (block.run) frame([&] { block.record = RunInstallSteps(*block.run, files); });
     }
     const bool complete = journal.Close();
     block.runFolder = journal.folder();

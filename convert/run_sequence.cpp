@@ -8,8 +8,20 @@
 #include "deploy/stale_temp_files.h"
 #include "fileio/path_rules.h"
 
+namespace {
+
+// The steps that have no staged file to change.
+InstallReport RemoveStaleTempFilesStep(const InstallContext& run, UserFiles& files, const Staging&) {
+  return RemoveStaleTempFiles(run, files);
+}
+InstallReport InstallRegionDefaultsStep(const InstallContext& run, UserFiles& files, const Staging&) {
+  return InstallRegionDefaults(run, files);
+}
+
+}  // namespace
+
 const InstallStep kInstallSteps[9] = {
-    {"RemoveStaleTempFiles", RemoveStaleTempFiles, nullptr},
+    {"RemoveStaleTempFiles", RemoveStaleTempFilesStep, nullptr},
     {"InstallDatabases", InstallDatabases, nullptr},
     {"MergeMovingLoadLibrary", MergeMovingLoadLibrary, nullptr},
     {"MergeSpectraLibrary", MergeSpectraLibrary, nullptr},
@@ -17,7 +29,7 @@ const InstallStep kInstallSteps[9] = {
     {"RemoveStagingFolder", nullptr, RemoveStagingFolder},
     {"InstallRedesignLists", InstallRedesignLists, nullptr},
     {"InstallLoadCombinationLists", InstallLoadCombinationLists, nullptr},
-    {"InstallRegionDefaults", InstallRegionDefaults, nullptr},
+    {"InstallRegionDefaults", InstallRegionDefaultsStep, nullptr},
 };
 
 std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting) {
@@ -29,11 +41,13 @@ std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting) {
   return keep;
 }
 
-RunRecord RunInstallSteps(const InstallContext& run) {
+RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files) {
+  Staging staging = StagingOf(run);
   RunRecord record;
   std::vector<std::string> waiting;
   for (const InstallStep& step : kInstallSteps) {
-    InstallReport report = step.install ? step.install(run) : step.cleanUp(run, NamesToKeep(waiting));
+    InstallReport report =
+        step.install ? step.install(run, files, staging) : step.cleanUp(run, staging, NamesToKeep(waiting));
     for (const std::string& staged : report.Waiting()) waiting.push_back(staged);
     record.steps.push_back({step.name, std::move(report.outcomes)});
   }

@@ -5,16 +5,23 @@
 #include <vector>
 
 #include "convert/run_record.h"
+#include "fileio/staging.h"
+#include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // One step of the run: its name and what it does. Each step installs what it
 // can and says what became of each shipped file; the clean-up of the
 // database staging folder is handed the names of the shipped files that
 // wait, which it keeps for the next run.
+//
+// A step changes the user's files through `files` and the staged files
+// through `staging`, and nothing else (each row's function takes only the
+// doors it uses).
 struct InstallStep {
   const char* name;
-  InstallReport (*install)(const InstallContext& run);  // null for the clean-up
-  InstallReport (*cleanUp)(const InstallContext& run, const std::vector<std::string>& keep);
+  // null for the clean-up
+  InstallReport (*install)(const InstallContext& run, UserFiles& files, const Staging& staging);
+  InstallReport (*cleanUp)(const InstallContext& run, const Staging& staging, const std::vector<std::string>& keep);
 };
 
 // The steps in their order: the removal of a killed earlier run's temporary
@@ -26,4 +33,4 @@ extern const InstallStep kInstallSteps[9];
 std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting);
 
 // Runs every step in its order, each to its end, and gives what each did.
-RunRecord RunInstallSteps(const InstallContext& run);
+RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files);

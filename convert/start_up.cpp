@@ -5,18 +5,18 @@
 
 
 std::optional<InstallContext> StartUp(const CommandArguments& arguments, const std::string& programDir,
-                                      SettingsReport* settings) {
+                                      RunJournal& journal, UserFiles& files, SettingsReport* settings) {
   if (programDir.empty()) return std::nullopt;
   InstallContext run = ContextFor(programDir, arguments.regionIndex, arguments.resetRegionDefaults);
   // The run's journal records the folders the run uses before its first
   // change, the settings file's own included.
-  const auto recordFolders = [&run](const SettingsFields& fields) {
+  const auto recordFolders = [&run, &journal](const SettingsFields& fields) {
     InstallContext resolved = run;
     static_cast<SettingsFields&>(resolved) = fields;
-    if (RunJournal* journal = ActiveRunJournal()) journal->SetRunFolders(RunFolders(resolved));
+    journal.SetRunFolders(RunFolders(resolved));
   };
   const std::optional<SettingsFields> fields = ReadProgramSettings(
-      programDir, arguments.regionIndex, arguments.resetRegionDefaults, settings, recordFolders);
+      files, programDir, arguments.regionIndex, arguments.resetRegionDefaults, settings, recordFolders);
   if (!fields) return std::nullopt;
   recordFolders(*fields);
   static_cast<SettingsFields&>(run) = *fields;

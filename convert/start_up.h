@@ -7,11 +7,14 @@
 
 #include "convert/command_line.h"
 #include "settings/install_context.h"
+#include "journal/run_journal.h"
+#include "journal/user_files.h"
 #include "settings/program_settings.h"
 
 // The run for the command line's two numbers and the program's folder
 // (ending in a separator): the folders, then the settings file, which is
-// read and filled in on the way; `settings`, when given, receives what that
+// read and filled in on the way (through `files`; the folders the run uses
+// are recorded in `journal` before the file changes); `settings`, when given, receives what that
 // read did.
 //
 // No run when the steps must not run: the program's folder is unknown (they
@@ -19,4 +22,4 @@
 // settings file is there but cannot be read (they would install into the
 // default folders instead of the user's).
 std::optional<InstallContext> StartUp(const CommandArguments& arguments, const std::string& programDir,
-                                      SettingsReport* settings = nullptr);
+                                      RunJournal& journal, UserFiles& files, SettingsReport* settings = nullptr);

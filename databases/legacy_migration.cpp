@@ -23,7 +23,7 @@ Migration Skipped(const std::string& path, Reason reason, const std::string& det
 
 }  // namespace
 
-Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& userPath,
+Migration MigrateLegacyDatabase(UserFiles& files, const Staging& staging, const std::string& legacy, const std::string& targetPath, const std::string& userPath,
                                 const std::string& backup) {
   Migration none;
   if (legacy.empty()) return none;
@@ -77,7 +77,7 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   Migration m;
   Outcomes outcomes;
   m.result = RebuildWithBackup(
-      targetPath, backup, legacy, userPath,
+      files, staging, targetPath, backup, legacy, userPath,
       [&](ReplacementFile& migrated, BuildReport& report) {
         if (!counted) {
           report.trouble = trouble;

@@ -252,7 +252,7 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
 
 }  // namespace
 
-InstallReport MergeLibrary(const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
+InstallReport MergeLibrary(UserFiles& files, const Staging& staging, const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
   InstallReport report;
   // The backup's path is as long as the user's.
   if (userPath.size() < 3) return report;
@@ -265,7 +265,7 @@ InstallReport MergeLibrary(const LibraryFormat& format, const std::string& stage
   // library.
   NameTable shipped;
   std::unique_ptr<CarriedCounter> counter;
-  MergeStaged({staged, userPath, BakPath(userPath)},
+  MergeStaged(files, staging, {staged, userPath, BakPath(userPath)},
               [&] {
                 MergePlan merge;
                 if (!ScanLibrary(staged, format, &shipped, &merge.trouble)) {

@@ -1,4 +1,5 @@
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 
 #include "fileio/aligned_buffer.h"
 #include "fileio/file_stream.h"
@@ -160,7 +161,7 @@ FileStatus CopySafely(const std::string& from, const std::string& to, CopyMode m
       return beforeRename(temp, copied);
     };
   }
-  return out.Commit(options) ? Done() : Failed(out.error());
+  return CommitReplacement(out, options) ? Done() : Failed(out.error());
 }
 
 // ---- PendingCopy ----
@@ -190,7 +191,7 @@ ReplacementFile::CommitOptions PendingCopy::Options() const {
   return options;
 }
 
-FileStatus PendingCopy::Finish() { return out_.Finish(Options()) ? Done() : Failed(out_.error()); }
+FileStatus PendingCopy::Finish() { return FinishReplacement(out_, Options()) ? Done() : Failed(out_.error()); }
 
 FileStatus PendingCopy::Commit(CopyMode mode, const BeforeCopyRename& beforeRename, bool renameWrittenThrough) {
   if (const FileStatus refused = CheckDestination(to_, mode); !refused) {
@@ -201,5 +202,5 @@ FileStatus PendingCopy::Commit(CopyMode mode, const BeforeCopyRename& beforeRena
   options.replaceExisting = mode == CopyMode::kReplace;
   options.renameWrittenThrough = renameWrittenThrough;
   if (beforeRename) options.beforeRename = [&](const std::string& temp) { return beforeRename(temp, hash_); };
-  return out_.Commit(options) ? Done() : Failed(out_.error());
+  return CommitReplacement(out_, options) ? Done() : Failed(out_.error());
 }

@@ -327,11 +327,21 @@ void ReplacementFile::Abandon() {
   buffer_.clear();
 }
 
+bool CommitReplacement(ReplacementFile& file, const ReplacementFile::CommitOptions& options) {
+  return file.Commit(options);
+}
+
+bool CommitReplacement(ReplacementFile& file) { return CommitReplacement(file, ReplacementFile::CommitOptions()); }
+
+bool FinishReplacement(ReplacementFile& file, const ReplacementFile::CommitOptions& options) {
+  return file.Finish(options);
+}
+
 bool WriteNote(const std::string& path, const std::string& bytes, FileError* error) {
   ReplacementFile note;
   ReplacementFile::CommitOptions options;
   options.durable = false;
-  if (note.Begin(path) && note.Write(bytes.data(), bytes.size()) && note.Commit(options)) return true;
+  if (note.Begin(path) && note.Write(bytes.data(), bytes.size()) && CommitReplacement(note, options)) return true;
   if (error) *error = note.error();
   return false;
 }

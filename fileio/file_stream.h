@@ -115,17 +115,8 @@ class ReplacementFile {
     bool renameWrittenThrough = true;
   };
 
-  // Writes out the buffer, flushes the file to disk (unless not `durable`),
-  // closes it and renames it over the target. False, with the target as it
-  // was and the temporary file removed, when any of that fails; error()
-  // then tells why.
-  bool Commit(const CommitOptions& options);
-  // The first part of Commit alone: the file complete and closed under its
-  // temporary name (its time, flush and flag as `options` say), so that
-  // several files can be entered in the journal together before any takes
-  // its name. A Commit that follows goes on from there. False as Commit.
-  bool Finish(const CommitOptions& options);
-  bool Commit() { return Commit(CommitOptions()); }
+  // The new content is put in place by CommitReplacement, which only the
+  // file layer and the journal see (file_changes.h).
 
   // Drops the new content: closes and deletes the temporary file.
   void Abandon();
@@ -136,6 +127,20 @@ class ReplacementFile {
   const FileError& error() const { return error_; }
 
  private:
+  friend bool CommitReplacement(ReplacementFile& file, const CommitOptions& options);
+  friend bool FinishReplacement(ReplacementFile& file, const CommitOptions& options);
+
+  // Writes out the buffer, flushes the file to disk (unless not `durable`),
+  // closes it and renames it over the target. False, with the target as it
+  // was and the temporary file removed, when any of that fails; error()
+  // then tells why.
+  bool Commit(const CommitOptions& options);
+  // The first part of Commit alone: the file complete and closed under its
+  // temporary name (its time, flush and flag as `options` say), so that
+  // several files can be entered in the journal together before any takes
+  // its name. A Commit that follows goes on from there. False as Commit.
+  bool Finish(const CommitOptions& options);
+
   bool Drain();
   // Marks the file failed, with the error of the call that failed.
   void FailWrite();

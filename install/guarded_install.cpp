@@ -5,7 +5,8 @@
 
 #include "fileio/compare.h"
 #include "fileio/file_ops.h"
-#include "journal/journaled_change.h"
+#include "fileio/staging.h"
+#include "journal/user_files.h"
 #include "fileio/path_rules.h"
 
 std::string BakPath(const std::string& path) {
@@ -64,24 +65,25 @@ Reason UnreadableCause(Presence presence, const FileError& error) {
 // The file a backup copies, made normal first, so that the backup is: the
 // user's file (entered in the journal), or a shipped one (`targetShipped`)
 // whose changes are not the journal's.
-FileStatus MakeNormalForBackup(const std::string& target, bool targetShipped) {
-  return targetShipped ? ClearReadOnly(target) : MakeUsersFileNormal(target);
+FileStatus MakeNormalForBackup(UserFiles& files, const Staging& staging, const std::string& target, bool targetShipped) {
+  return targetShipped ? staging.MakeNormal(target) : files.MakeNormal(target);
 }
 
-FileStatus CopyToBackup(const std::string& target, const std::string& backup, bool targetShipped) {
-  const FileStatus normal = MakeNormalForBackup(target, targetShipped);
+FileStatus CopyToBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
+                        bool targetShipped) {
+  const FileStatus normal = MakeNormalForBackup(files, staging, target, targetShipped);
   if (normal.error.is(ErrorKind::kNoJournal)) return normal;
-  const FileStatus backupNormal = MakeUsersFileNormal(backup);
+  const FileStatus backupNormal = files.MakeNormal(backup);
   if (backupNormal.error.is(ErrorKind::kNoJournal)) return backupNormal;
-  return CopyJournaled(JournalAction::kBackupWritten, target, backup, CopyMode::kReplace);
+  return files.Copy(JournalAction::kBackupWritten, target, backup, CopyMode::kReplace);
 }
 
 // One install: the paths, where its outcomes go, and what it learnt of the
 // user's file on the way.
 class Transaction {
  public:
-  Transaction(InstallPaths paths, InstallReport& report)
-      : paths_(std::move(paths)), report_(report), first_(report.outcomes.size()) {}
+  Transaction(UserFiles& files, const Staging& staging, InstallPaths paths, InstallReport& report)
+      : files_(files), staging_(staging), paths_(std::move(paths)), report_(report), first_(report.outcomes.size()) {}
 
   // A rebuild of the target from `source` and its own content, the target
   // becoming the user's file `shownAs`: there is no staged file, its lines
@@ -98,7 +100,7 @@ class Transaction {
   // and whether the journal refused it.
   void MakeTargetNormal() {
     bool wasReadOnly = false;
-    const FileStatus normal = MakeUsersFileNormal(paths_.target, &wasReadOnly);
+    const FileStatus normal = files_.MakeNormal(paths_.target, &wasReadOnly);
     if (normal.error.is(ErrorKind::kNoJournal)) noJournal_ = normal.error;
     targetWasReadOnly_ = targetWasReadOnly_ || wasReadOnly;
   }
@@ -133,7 +135,7 @@ class Transaction {
       return Waits(UnreadableCause(staged->presence, staged->error), staged->error);
     const std::string tooLong = PathTooLong();
     if (!tooLong.empty()) return Waits(Reason::kPathTooLong, FileError{}, tooLong);
-    ClearReadOnly(paths_.staged);
+    staging_.MakeNormal(paths_.staged);
     return std::nullopt;
   }
 
@@ -236,8 +238,8 @@ class Transaction {
     // Where the user had no file, one that turns up meanwhile is not
     // replaced: it has no backup.
     const FileStatus copied =
-        CopyJournaled(replacing ? JournalAction::kReplaced : JournalAction::kInstalled, paths_.staged,
-                      paths_.target, replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
+        files_.Copy(replacing ? JournalAction::kReplaced : JournalAction::kInstalled, paths_.staged, paths_.target,
+                    replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
     if (!copied) return Waits(CauseOf(copied.error), copied.error);
     FileOutcome o;
     o.event = replacing ? Event::kReplaced : Event::kInstalled;
@@ -255,9 +257,9 @@ class Transaction {
   // complete, so a file that stops the build changes nothing.
   StagedFate BuildAndCommit(const Builder& build, bool replacing, const std::vector<std::string>& shippedFiles,
                             const CopyWatcher& watchUser = nullptr) {
-    JournaledCopy backup;
+    JournaledCopy backup(files_);
     if (replacing) {
-      const FileStatus normal = MakeNormalForBackup(paths_.target, !source_.empty());
+      const FileStatus normal = MakeNormalForBackup(files_, staging_, paths_.target, !source_.empty());
       if (normal.error.is(ErrorKind::kNoJournal)) return BackupFailed(normal);
       const FileStatus prepared = backup.Prepare(paths_.target, paths_.backup, watchUser);
       if (!prepared) {
@@ -272,7 +274,7 @@ class Transaction {
     // A rebuilt shipped file is not yet the user's: the journal enters it
     // when it is installed.
     const bool journaled = source_.empty();
-    if (journaled) HashForJournal(built);
+    if (journaled) files_.HashForJournal(built);
     BuildReport report;
     if (!build(built, report)) {
       built.Abandon();
@@ -283,12 +285,12 @@ class Transaction {
     if (replacing && journaled) {
       // The backup and the merged file entered together, sharing their
       // flushes, before either takes its name.
-      const FileStatus backupNormal = MakeUsersFileNormal(paths_.backup);
+      const FileStatus backupNormal = files_.MakeNormal(paths_.backup);
       if (backupNormal.error.is(ErrorKind::kNoJournal)) {
         built.Abandon();
         return BackupFailed(backupNormal);
       }
-      const PairCommit pair = CommitWithBackupJournaled(backup, built, options, JournalAction::kMerged);
+      const PairCommit pair = files_.CommitWithBackup(backup, built, options, JournalAction::kMerged);
       if (!pair.backupError.none()) return BackupFailed(FileStatus{pair.backupError});
       if (pair.backedUp) RecordBackedUp();
       if (!pair.committed) return Waits(CauseOf(pair.error), pair.error);
@@ -301,7 +303,7 @@ class Transaction {
         }
       }
       const bool committed =
-          journaled ? CommitJournaled(built, options, JournalAction::kMerged) : built.Commit(options);
+          journaled ? files_.Commit(built, options, JournalAction::kMerged) : staging_.Commit(built, options);
       if (!committed) return Waits(CauseOf(built.error()), built.error());
     }
     FileOutcome o;
@@ -319,7 +321,7 @@ class Transaction {
 
  private:
   FileStatus TakeBackup() {
-    const FileStatus copied = CopyToBackup(paths_.target, paths_.backup, !source_.empty());
+    const FileStatus copied = CopyToBackup(files_, staging_, paths_.target, paths_.backup, !source_.empty());
     if (copied) {
       FileOutcome o;
       o.event = Event::kBackedUp;
@@ -337,7 +339,7 @@ class Transaction {
   // rename is not written through: the merged file's rename, in the same
   // folder, follows it and takes it to the disk.
   FileStatus CommitBackup(JournaledCopy& backup) {
-    const FileStatus backupNormal = MakeUsersFileNormal(paths_.backup);
+    const FileStatus backupNormal = files_.MakeNormal(paths_.backup);
     if (backupNormal.error.is(ErrorKind::kNoJournal)) {
       backup.Abandon();
       return backupNormal;
@@ -365,7 +367,7 @@ class Transaction {
   // The staged file was made normal when the install began.
   void RemoveStaged() {
     if (paths_.staged.empty()) return;
-    const FileStatus removed = RemoveFile(paths_.staged);
+    const FileStatus removed = staging_.Remove(paths_.staged);
     if (removed.missing()) return;
     if (removed) {
       Record(RemovedStagedOutcome(paths_.staged));
@@ -415,6 +417,8 @@ class Transaction {
 
   void Record(FileOutcome outcome) { report_.outcomes.push_back(std::move(outcome)); }
 
+  UserFiles& files_;
+  const Staging& staging_;
   InstallPaths paths_;
   InstallReport& report_;
   std::size_t first_;  // the first of this install's outcomes
@@ -426,8 +430,9 @@ class Transaction {
 
 }  // namespace
 
-StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallReport& report) {
-  Transaction t(paths, report);
+StagedFate MergeStaged(UserFiles& files, const Staging& staging, const InstallPaths& paths, const Planner& plan,
+                       InstallReport& report) {
+  Transaction t(files, staging, paths, report);
   t.MakeTargetNormal();
   FileFacts staged, user;
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
@@ -451,8 +456,9 @@ StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallRe
   return t.BuildAndCommit(p.build, true, p.shippedFiles, p.watchUser);
 }
 
-StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst, InstallReport& report) {
-  Transaction t(paths, report);
+StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const InstallPaths& paths, bool makeTargetNormalFirst,
+                          InstallReport& report) {
+  Transaction t(files, staging, paths, report);
   FileFacts staged, user;
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
   if (makeTargetNormalFirst) t.MakeTargetNormal();
@@ -467,9 +473,11 @@ StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst,
   return t.InstallAsIs(true);
 }
 
-StagedFate InstallWhereNone(const std::string& shipped, const std::string& target, InstallReport& report) {
+StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const std::string& target,
+                            InstallReport& report) {
   // The shipped file is not staged: it stays, and is no fate of the run's.
-  Transaction t({"", target, ""}, report);
+  Staging none({});
+  Transaction t(files, none, {"", target, ""}, report);
   FileOutcome o;
   o.path = target;
   o.other = shipped;
@@ -478,9 +486,9 @@ StagedFate InstallWhereNone(const std::string& shipped, const std::string& targe
     o.reason = Reason::kPathTooLong;
     fate = {shipped, Fate::kWaits, Reason::kPathTooLong};
   } else {
-    MakeUsersFileNormal(shipped);
+    files.MakeNormal(shipped);
     t.MakeTargetNormal();
-    const FileStatus copied = CopyJournaled(JournalAction::kInstalled, shipped, target, CopyMode::kKeepExisting);
+    const FileStatus copied = files.Copy(JournalAction::kInstalled, shipped, target, CopyMode::kKeepExisting);
     if (copied) {
       o.event = Event::kInstalled;
       fate.fate = Fate::kInstalled;
@@ -501,14 +509,18 @@ StagedFate InstallWhereNone(const std::string& shipped, const std::string& targe
 
 StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& detail,
                     InstallReport& report) {
-  Transaction t(paths, report);
+  // A fate alone: nothing is changed.
+  UserFiles unused = UserFiles::Unjournaled();
+  Staging none({});
+  Transaction t(unused, none, paths, report);
   return t.Waits(cause, error, detail);
 }
 
-StagedFate RebuildWithBackup(const std::string& target, const std::string& backup, const std::string& source,
-                             const std::string& shownAs, const Builder& build, Outcomes& out) {
+StagedFate RebuildWithBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
+                             const std::string& source, const std::string& shownAs, const Builder& build,
+                             Outcomes& out) {
   InstallReport own;
-  Transaction t({"", target, backup}, own);
+  Transaction t(files, staging, {"", target, backup}, own);
   t.RebuildFrom(source, shownAs);
   const StagedFate fate = t.BuildAndCommit(build, true, {});
   Append(out, std::move(own.outcomes));

@@ -17,6 +17,9 @@
 //     be taken; the copy or the rename fails; a lock on the user's file or
 //     on the shipped file.
 //
+// Each install changes the user's files through `files` and the staged
+// ones through `staging`, and nothing else.
+//
 // Each install adds what it did to the report's outcomes (backed up,
 // installed, replaced, merged, kept, removed, waits and why) and the fate to
 // its fates. A user's file whose read-only flag the install cleared says so.
@@ -28,7 +31,9 @@
 
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
+#include "fileio/staging.h"
 #include "install/outcome.h"
+#include "journal/user_files.h"
 
 // The three paths of one install.
 struct InstallPaths {
@@ -75,19 +80,22 @@ using Planner = std::function<MergePlan()>;
 // shipped file installed as it is. Identical files: not needed. Otherwise
 // `plan` says how: build the merged content, install the shipped file as it
 // is, or stop on a malformed or unreadable file.
-StagedFate MergeStaged(const InstallPaths& paths, const Planner& plan, InstallReport& report);
+StagedFate MergeStaged(UserFiles& files, const Staging& staging, const InstallPaths& paths, const Planner& plan,
+                       InstallReport& report);
 
 // Install if newer and different: no user's file, the shipped file installed;
 // a shipped file that is not strictly newer, or identical, not needed;
 // otherwise the user's file backed up and replaced. The user's file is made
 // normal before the decision when `makeTargetNormalFirst`, else only before
 // it is replaced.
-StagedFate InstallIfNewer(const InstallPaths& paths, bool makeTargetNormalFirst, InstallReport& report);
+StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const InstallPaths& paths, bool makeTargetNormalFirst,
+                          InstallReport& report);
 
 // Install where none is: `shipped` (which is not staged, and stays) copied to
 // `target` unless a file is there already, which is the user's own and is
 // kept. A failure is skipped and why. Both are made normal first.
-StagedFate InstallWhereNone(const std::string& shipped, const std::string& target, InstallReport& report);
+StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const std::string& target,
+                            InstallReport& report);
 
 // The file `target` rebuilt from its own content and `source`'s, by `build`,
 // after its backup: the migration of a legacy database into a shipped file
@@ -96,8 +104,9 @@ StagedFate InstallWhereNone(const std::string& shipped, const std::string& targe
 // the records came from); kGoes when a malformed file stopped it (skipped
 // and why); kWaits when an operation failed: a read, the backup, a write,
 // the rename (skipped and why). Its outcomes go to `out`.
-StagedFate RebuildWithBackup(const std::string& target, const std::string& backup, const std::string& source,
-                             const std::string& shownAs, const Builder& build, Outcomes& out);
+StagedFate RebuildWithBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
+                             const std::string& source, const std::string& shownAs, const Builder& build,
+                             Outcomes& out);
 
 // A shipped file held back by its caller for a cause the install itself
 // cannot see (the legacy migration it waits for): it waits, and says why.

@@ -10,13 +10,15 @@
 
 #include <string>
 
+#include "fileio/staging.h"
 #include "install/outcome.h"
+#include "journal/user_files.h"
 
 // S: the staging folder, name, ".fil"; T: dir name ".fil"; B: dir name
 // ".BAK". `dir` is used exactly as passed. The user's file is made normal
 // only to be replaced.
-InstallReport ReplaceIfNewer(const std::string& stagingDir, const std::string& name, const std::string& dir);
+InstallReport ReplaceIfNewer(UserFiles& files, const Staging& staging, const std::string& stagingDir, const std::string& name, const std::string& dir);
 
 // B: T less its last four characters, then ".bak". The user's file is made
 // normal first, whatever is decided.
-InstallReport ReplaceListFileIfNewer(const std::string& stagedPath, const std::string& targetPath);
+InstallReport ReplaceListFileIfNewer(UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& targetPath);

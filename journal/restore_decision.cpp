@@ -1,6 +1,7 @@
 #include "journal/restore_decision.h"
 
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 #include "fileio/folder_search.h"
 #include "fileio/path_rules.h"
 

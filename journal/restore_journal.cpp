@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "journal/journal_lines.h"
 
@@ -210,7 +211,7 @@ bool RestoreJournalWriter::Open(const std::string& path) {
   if (record.tornTail) {
     const std::size_t intact = IntactBytes(bytes);
     ReplacementFile whole;
-    if (!whole.Begin(path) || !whole.Write(bytes.data(), intact) || !whole.Commit()) {
+    if (!whole.Begin(path) || !whole.Write(bytes.data(), intact) || !CommitReplacement(whole)) {
       error_ = whole.error().none() ? UnexplainedError() : whole.error();
       return false;
     }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "fileio/full_path.h"
 #include "fileio/path_rules.h"
@@ -14,8 +15,6 @@
 #include "platform/fileapi.h"
 
 namespace {
-
-RunJournal* g_active = nullptr;
 
 // How many numbers are tried when the folder a number names is there
 // already (a folder made by hand, or a run whose journal was lost).
@@ -203,8 +202,5 @@ bool RunJournal::Close() {
   return false;
 }
 
-RunJournal* ActiveRunJournal() { return g_active; }
 
-ActiveJournalScope::ActiveJournalScope(RunJournal* journal) : previous_(g_active) { g_active = journal; }
 
-ActiveJournalScope::~ActiveJournalScope() { g_active = previous_; }

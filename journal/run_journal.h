@@ -7,10 +7,8 @@
 // cannot be written, the change waits and so does every later one: a
 // journal with a hole in it could not put the run back.
 //
-// The steps do not hold the journal: the run makes it the active one
-// (ActiveJournalScope) and the changes enter themselves in it
-// (journaled_change.h). With none active, as when a test runs one step
-// alone, changes are made without one.
+// The steps do not hold the journal: the run hands each step the door to
+// the user's files (user_files.h), which enters every change in it.
 #pragma once
 
 #include <cstdint>
@@ -114,18 +112,3 @@ class RunJournal {
   std::optional<Known> known_;
 };
 
-// The journal the changes of the running run enter themselves in; null when
-// none is kept.
-RunJournal* ActiveRunJournal();
-
-// Makes `journal` the active one for its lifetime.
-class ActiveJournalScope {
- public:
-  explicit ActiveJournalScope(RunJournal* journal);
-  ~ActiveJournalScope();
-  ActiveJournalScope(const ActiveJournalScope&) = delete;
-  ActiveJournalScope& operator=(const ActiveJournalScope&) = delete;
-
- private:
-  RunJournal* previous_;
-};

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 #include "fileio/content_hash.h"
 #include "fileio/file_stream.h"
 #include "fileio/flag_and_time.h"
@@ -59,7 +60,7 @@ bool WriteCheckedCopy(const std::string& copyPath, const std::string& target, co
   // A copy that changed is not written: the stream goes with its temporary
   // file.
   if (held != hash) return true;
-  if (!out.Commit(options)) {
+  if (!CommitReplacement(out, options)) {
     *error = out.error().none() ? UnexplainedError() : out.error();
     return false;
   }

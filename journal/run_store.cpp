@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "fileio/log_value.h"
 #include "fileio/path_rules.h"

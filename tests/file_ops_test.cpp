@@ -2,6 +2,7 @@
 // outcomes of CopyFileA, the probe tells what is at a path, and transient
 // locks are waited out.
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 
 #include <gtest/gtest.h>
 

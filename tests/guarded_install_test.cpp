@@ -12,6 +12,8 @@
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
+#include "fileio/path_rules.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -46,8 +48,10 @@ bool BuildMerged(const Files& f, ReplacementFile& out, BuildReport& report) {
 enum class Policy { kMerge, kIfNewer };
 
 StagedFate Install(Policy policy, const Files& f, InstallReport& report) {
-  if (policy == Policy::kIfNewer) return InstallIfNewer({f.staged, f.target, f.backup}, false, report);
-  return MergeStaged({f.staged, f.target, f.backup},
+  const Staging staging({FolderPart(f.staged)});
+  if (policy == Policy::kIfNewer)
+    return InstallIfNewer(UnjournaledFiles(), staging, {f.staged, f.target, f.backup}, false, report);
+  return MergeStaged(UnjournaledFiles(), staging, {f.staged, f.target, f.backup},
                      [&] {
                        MergePlan plan;
                        plan.build = [&](ReplacementFile& out, BuildReport& built) { return BuildMerged(f, out, built); };

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/file_changes.h"
 #include "restoretool/restore_tool.h"
 #include "fileio/content_hash.h"
 #include "fileio/full_path.h"

@@ -4,6 +4,7 @@
 
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "fileio/full_path.h"
 #include "journal/run_folder.h"
@@ -74,7 +75,7 @@ void HandRun::Write(const std::string& path, const std::string& bytes, JournalAc
   if (!e.before.present && action == JournalAction::kReplaced) e.action = JournalAction::kInstalled;
   if (made != Made::kNotMade) {
     ReplacementFile out;
-    ASSERT_TRUE(out.Begin(path) && out.Write(bytes.data(), bytes.size()) && out.Commit()) << path;
+    ASSERT_TRUE(out.Begin(path) && out.Write(bytes.data(), bytes.size()) && CommitReplacement(out)) << path;
   }
   Finish(e, made);
 }

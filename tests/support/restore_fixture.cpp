@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "fileio/file_changes.h"
 #include "restoretool/restore_tool.h"
 #include "fileio/full_path.h"
 #include "journal/journal.h"

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 #include "platform/fileapi.h"
 #include "tests/support/temp_dir.h"
 

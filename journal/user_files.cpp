@@ -1,16 +1,20 @@
-#include "journal/journaled_change.h"
+#include "journal/user_files.h"
+
+#include "fileio/file_changes.h"
 
 #include <optional>
 
 #include "fileio/content_hash.h"
+#include "fileio/path_rules.h"
 #include "journal/run_journal.h"
+#include "platform/temp_names.h"
 
 namespace {
 
 // One change: its entry, and its mark once made.
 class Change {
  public:
-  Change() : journal_(ActiveRunJournal()) {}
+  explicit Change(RunJournal* journal) : journal_(journal) {}
 
   // Enters the change; none when there is no journal. A backup names the
   // file it is a backup of in `backupOf`. Without `flush`, the entry waits
@@ -55,9 +59,9 @@ class Change {
 
 }  // namespace
 
-FileStatus MakeUsersFileNormal(const std::string& path, bool* wasReadOnly) {
+FileStatus UserFiles::MakeNormal(const std::string& path, bool* wasReadOnly) {
   const bool readOnly = IsReadOnlyFile(path);
-  Change change;
+  Change change(journal_);
   if (readOnly) {
     const FileError refused = change.Enter(JournalAction::kMadeNormal, path, std::nullopt);
     if (!refused.none()) {
@@ -70,9 +74,9 @@ FileStatus MakeUsersFileNormal(const std::string& path, bool* wasReadOnly) {
   return cleared;
 }
 
-FileStatus CopyJournaled(JournalAction action, const std::string& from, const std::string& to, CopyMode mode) {
-  Change change;
-  const FileFacts sourceFacts = ActiveRunJournal() ? Inspect(from) : FileFacts{};
+FileStatus UserFiles::Copy(JournalAction action, const std::string& from, const std::string& to, CopyMode mode) {
+  Change change(journal_);
+  const FileFacts sourceFacts = journal_ ? Inspect(from) : FileFacts{};
   const FileStatus copied = CopySafely(from, to, mode, [&](const std::string&, const ContentHash& content) {
     return change.EnterCopy(action, to, content, from, sourceFacts);
   });
@@ -80,16 +84,24 @@ FileStatus CopyJournaled(JournalAction action, const std::string& from, const st
   return copied;
 }
 
+JournaledCopy::JournaledCopy(UserFiles& files) : files_(files), copy_(new PendingCopy) {}
+
+JournaledCopy::~JournaledCopy() = default;
+
+bool JournaledCopy::sourceFailed() const { return copy_->sourceFailed(); }
+
+void JournaledCopy::Abandon() { copy_->Abandon(); }
+
 FileStatus JournaledCopy::Prepare(const std::string& from, const std::string& to, const CopyWatcher& watch) {
   from_ = from;
   to_ = to;
-  sourceFacts_ = ActiveRunJournal() ? Inspect(from) : FileFacts{};
-  return copy_.Prepare(from, to, watch);
+  sourceFacts_ = files_.journaled() ? Inspect(from) : FileFacts{};
+  return copy_->Prepare(from, to, watch);
 }
 
 FileStatus JournaledCopy::Commit(JournalAction action, CopyMode mode, bool renameWrittenThrough) {
-  Change change;
-  const FileStatus copied = copy_.Commit(
+  Change change(files_.journal_);
+  const FileStatus copied = copy_->Commit(
       mode,
       [&](const std::string&, const ContentHash& content) {
         return change.EnterCopy(action, to_, content, from_, sourceFacts_);
@@ -99,8 +111,8 @@ FileStatus JournaledCopy::Commit(JournalAction action, CopyMode mode, bool renam
   return copied;
 }
 
-PairCommit CommitWithBackupJournaled(JournaledCopy& backup, ReplacementFile& file,
-                                     ReplacementFile::CommitOptions options, JournalAction action) {
+PairCommit UserFiles::CommitWithBackup(JournaledCopy& backup, ReplacementFile& file,
+                                       ReplacementFile::CommitOptions options, JournalAction action) {
   PairCommit result;
   const auto backupFailed = [&](const FileError& error) {
     backup.Abandon();
@@ -109,19 +121,19 @@ PairCommit CommitWithBackupJournaled(JournaledCopy& backup, ReplacementFile& fil
     return result;
   };
   // Both complete and flushed under their temporary names first.
-  if (const FileStatus finished = backup.copy_.Finish(); !finished) return backupFailed(finished.error);
-  if (!file.Finish(options)) {
+  if (const FileStatus finished = backup.copy_->Finish(); !finished) return backupFailed(finished.error);
+  if (!FinishReplacement(file, options)) {
     backup.Abandon();
     result.error = file.error();
     return result;
   }
   // Both entered, the backup's waiting for the file's flush.
-  Change backupChange;
-  if (const FileError refused = backupChange.EnterCopy(JournalAction::kBackupWritten, backup.to_, backup.copy_.hash(),
+  Change backupChange(journal_);
+  if (const FileError refused = backupChange.EnterCopy(JournalAction::kBackupWritten, backup.to_, backup.copy_->hash(),
                                                        backup.from_, backup.sourceFacts_, false);
       !refused.none())
     return backupFailed(refused);
-  Change change;
+  Change change(journal_);
   const FileError refused = change.EnterNewContent(action, file.target(), file.tempPath(), file.contentHash());
   if (!refused.none()) {
     backup.Abandon();
@@ -131,11 +143,11 @@ PairCommit CommitWithBackupJournaled(JournaledCopy& backup, ReplacementFile& fil
   }
   // The backup takes its name, then the file; the file's rename, written
   // through, takes the backup's to the disk with it.
-  if (const FileStatus copied = backup.copy_.Commit(CopyMode::kReplace, nullptr, false); !copied)
+  if (const FileStatus copied = backup.copy_->Commit(CopyMode::kReplace, nullptr, false); !copied)
     return backupFailed(copied.error);
   backupChange.Done();
   result.backedUp = true;
-  if (!file.Commit(options)) {
+  if (!CommitReplacement(file, options)) {
     result.error = file.error();
     return result;
   }
@@ -144,9 +156,9 @@ PairCommit CommitWithBackupJournaled(JournaledCopy& backup, ReplacementFile& fil
   return result;
 }
 
-FileStatus RemoveJournaled(const std::string& path) {
+FileStatus UserFiles::Remove(const std::string& path) {
   if (Probe(path) == Presence::kMissing) return RemoveFile(path);
-  Change change;
+  Change change(journal_);
   const FileError refused = change.Enter(JournalAction::kRemoved, path, std::nullopt);
   if (!refused.none()) return FileStatus{refused};
   const FileStatus removed = RemoveFile(path);
@@ -154,26 +166,32 @@ FileStatus RemoveJournaled(const std::string& path) {
   return removed;
 }
 
-FileStatus CreateFolderJournaled(const std::string& path) {
-  Change change;
+FileStatus UserFiles::CreateFolder(const std::string& path) {
+  Change change(journal_);
   const FileError refused = change.Enter(JournalAction::kFolderCreated, path, std::nullopt);
   if (!refused.none()) return FileStatus{refused};
-  const FileStatus made = CreateFolder(path);
+  const FileStatus made = ::CreateFolder(path);
   if (made) change.Done();
   return made;
 }
 
-void HashForJournal(ReplacementFile& file) {
-  if (ActiveRunJournal()) file.HashAsWritten();
+void UserFiles::HashForJournal(ReplacementFile& file) {
+  if (journal_) file.HashAsWritten();
 }
 
-bool CommitJournaled(ReplacementFile& file, ReplacementFile::CommitOptions options, JournalAction action) {
-  Change change;
+bool UserFiles::Commit(ReplacementFile& file, ReplacementFile::CommitOptions options, JournalAction action) {
+  Change change(journal_);
   const std::string target = file.target();
   options.beforeRename = [&](const std::string& temp) {
     return change.EnterNewContent(action, target, temp, file.contentHash());
   };
-  const bool committed = file.Commit(options);
+  const bool committed = CommitReplacement(file, options);
   if (committed) change.Done();
   return committed;
+}
+
+FileStatus UserFiles::RemoveOwnTemporaryFile(const std::string& path) {
+  if (!plat::IsTempName(NamePart(path))) return FileStatus{FileError{ErrorKind::kAccessDenied, 0}};
+  ClearReadOnly(path);
+  return RemoveFile(path);
 }
