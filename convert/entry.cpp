@@ -48,9 +48,9 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
       ReadRunningMarker(runsDir, &*block.interrupted);
     }
     if (lock.held()) RemoveRunsTempFiles(runsDir);
-    block.sequence = NextSequence(ListRunFolders(runsDir));
-    if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
+    block.sequence = journal.number();
+    if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
     journal.SetLogStart(RunLogLines(block).front());
     journal.SetProgramDir(programDir);
     {
@@ -61,6 +61,7 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
     }
     const bool complete = journal.Close();
     block.runFolder = journal.folder();
+    block.sequence = journal.number();
     block.journalEntries = journal.entries();
     block.journalFailure = journal.failure();
     // The old run folders go once the new one is complete.

@@ -40,7 +40,7 @@ bool NeedsCopy(JournalAction action) {
 }  // namespace
 
 RunJournal::RunJournal(std::string runsDir, const LocalTime& started, const FileError& unusable)
-    : runsDir_(std::move(runsDir)), started_(started) {
+    : runsDir_(std::move(runsDir)), started_(started), first_(NextSequence(ListRunFolders(runsDir_))) {
   if (!unusable.none()) failure_ = NoJournalError(unusable);
 }
 
@@ -56,7 +56,7 @@ FileError RunJournal::Refuse(const FileError& cause) {
 }
 
 bool RunJournal::MakeFolder() {
-  const std::uint32_t first = NextSequence(ListRunFolders(runsDir_));
+  const std::uint32_t first = first_;
   // Counted wider than a number, which may be near the top of its range:
   // the numbers tried end there, never wrapping to the lowest.
   const std::uint64_t end =
@@ -70,6 +70,7 @@ bool RunJournal::MakeFolder() {
       return false;
     }
     folderName_ = name;
+    number_ = static_cast<std::uint32_t>(n);
     break;
   }
   if (folderName_.empty()) {

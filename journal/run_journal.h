@@ -75,6 +75,11 @@ class RunJournal {
   // Flushes and closes the journal. False when that fails.
   bool Close();
 
+  // The run's number, decided here once: its run folder's, or, before the
+  // folder is made or when none is, the one it would have had (the next
+  // after the highest kept).
+  std::uint32_t number() const { return folderName_.empty() ? first_ : number_; }
+
   // The run folder's name, "" when the run made none.
   const std::string& folderName() const { return folderName_; }
   // The run folder with its separator, "" when none.
@@ -92,6 +97,8 @@ class RunJournal {
 
   std::string runsDir_;
   LocalTime started_;
+  std::uint32_t first_ = 0;   // the number tried first
+  std::uint32_t number_ = 0;  // the number the folder took
   std::string folderName_;
   std::string logStart_;
   std::string programDir_;
