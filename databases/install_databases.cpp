@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "install/error_reason.h"
 #include "databases/legacy_migration.h"
 #include "databases/shape_merge.h"
 #include "fileio/file_ops.h"
@@ -47,7 +48,7 @@ InstallReport InstallAiscWithMigration(const InstallContext& run, UserFiles& fil
   const Presence shipped = userHas == Presence::kMissing ? Probe(stagedAisc, &error) : Presence::kMissing;
   if (userHas != Presence::kMissing || shipped != Presence::kFile) {
     if (userHas == Presence::kUnreadable || shipped == Presence::kUnreadable) {
-      holdBack(error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, error,
+      holdBack(ReasonFor(FailedOperation::kRead, error), error,
                userHas == Presence::kUnreadable ? "whether the user has the file cannot be told"
                                                 : "the shipped file cannot be read");
     } else {

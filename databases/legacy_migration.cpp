@@ -1,5 +1,6 @@
 #include "databases/legacy_migration.h"
 
+#include "install/error_reason.h"
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
 #include "fileio/file_ops.h"
@@ -36,7 +37,7 @@ Migration MigrateLegacyDatabase(UserFiles& files, const Staging& staging, const 
     case Presence::kFolder: return Skipped(legacy, Reason::kIsFolder, "", FileError{});
     case Presence::kUnreadable: {
       // Read by a later run, the records are migrated then.
-      Migration m = Skipped(legacy, error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, "", error);
+      Migration m = Skipped(legacy, ReasonFor(FailedOperation::kRead, error), "", error);
       m.result.fate = Fate::kWaits;
       return m;
     }

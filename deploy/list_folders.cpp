@@ -1,5 +1,6 @@
 #include "deploy/list_folders.h"
 
+#include "install/error_reason.h"
 #include "fileio/file_ops.h"
 #include "fileio/folder_search.h"
 #include "journal/user_files.h"
@@ -103,7 +104,7 @@ InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& stag
         FileOutcome o;
         o.event = Event::kSkipped;
         o.other = path;
-        o.reason = removed.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kRemoveFailed;
+        o.reason = ReasonFor(FailedOperation::kRemove, removed.error);
         o.error = removed.error;
         out.push_back(std::move(o));
       }

@@ -1,5 +1,6 @@
 #include "deploy/region_defaults.h"
 
+#include "install/error_reason.h"
 #include "fileio/compare.h"
 #include "fileio/file_ops.h"
 #include "fileio/folder_search.h"
@@ -62,7 +63,7 @@ InstallReport DeleteInstalledDefaults(UserFiles& files, const std::string& progr
       o.event = Event::kRemoved;
     } else {
       o.event = Event::kSkipped;
-      o.reason = removed.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kRemoveFailed;
+      o.reason = ReasonFor(FailedOperation::kRemove, removed.error);
       o.error = removed.error;
     }
     report.outcomes.push_back(std::move(o));
@@ -110,7 +111,7 @@ InstallReport CopyRegionDefaults(const InstallContext& context, UserFiles& files
     if (copied) {
       o.event = Event::kInstalled;
     } else {
-      o.reason = copied.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kCopyFailed;
+      o.reason = ReasonFor(FailedOperation::kWrite, copied.error);
       o.error = copied.error;
     }
     report.outcomes.push_back(std::move(o));

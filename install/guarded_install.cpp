@@ -1,5 +1,7 @@
 #include "install/guarded_install.h"
 
+#include "install/error_reason.h"
+
 #include <optional>
 #include <utility>
 
@@ -41,21 +43,12 @@ bool IsFailedOperation(Reason cause) {
 namespace {
 
 // What stops a copy, a write or a rename into the user's folder.
-Reason CauseOf(const FileError& error) {
-  switch (error.kind) {
-    case ErrorKind::kLocked: return Reason::kLocked;
-    case ErrorKind::kFolderMissing: return Reason::kFolderMissing;
-    case ErrorKind::kPathTooLong: return Reason::kPathTooLong;
-    case ErrorKind::kNotAFile: return Reason::kIsFolder;
-    case ErrorKind::kNoJournal: return Reason::kNoJournal;
-    default: return Reason::kCopyFailed;
-  }
-}
+Reason CauseOf(const FileError& error) { return ReasonFor(FailedOperation::kWrite, error); }
 
 // Why a file that is there cannot be read.
 Reason UnreadableCause(Presence presence, const FileError& error) {
   if (presence == Presence::kFolder) return Reason::kIsFolder;
-  return error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable;
+  return ReasonFor(FailedOperation::kRead, error);
 }
 
 // The backup of a file: both made normal, then the copy. Gives the error of
@@ -203,9 +196,8 @@ class Transaction {
     // names it, not the user's file.
     if (shipped && trouble.path != paths_.staged && trouble.reason != Reason::kMalformed &&
         trouble.reason != Reason::kCopyFailed) {
-      const Reason cause = trouble.missing()                       ? Reason::kReferenceMissing
-                           : trouble.error.is(ErrorKind::kLocked) ? Reason::kLocked
-                                                                   : Reason::kReferenceUnreadable;
+      const Reason cause = trouble.missing() ? Reason::kReferenceMissing
+                                             : ReasonFor(FailedOperation::kReference, trouble.error);
       return Waits(cause, trouble.error, std::string(), trouble.path);
     }
     switch (trouble.reason) {
@@ -224,7 +216,7 @@ class Transaction {
       case Reason::kCopyFailed:
         return Waits(CauseOf(trouble.error), trouble.error);
       default:
-        return Waits(trouble.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, trouble.error);
+        return Waits(ReasonFor(FailedOperation::kRead, trouble.error), trouble.error);
     }
   }
 
@@ -358,10 +350,7 @@ class Transaction {
   }
 
   StagedFate BackupFailed(const FileStatus& copied) {
-    const Reason cause = copied.error.is(ErrorKind::kLocked)      ? Reason::kLocked
-                         : copied.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal
-                                                                  : Reason::kNoBackup;
-    return Waits(cause, copied.error, paths_.backup);
+    return Waits(ReasonFor(FailedOperation::kBackup, copied.error), copied.error, paths_.backup);
   }
 
   // The staged file was made normal when the install began.
@@ -376,7 +365,7 @@ class Transaction {
     FileOutcome o;
     o.event = Event::kSkipped;
     o.other = paths_.staged;
-    o.reason = removed.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kRemoveFailed;
+    o.reason = ReasonFor(FailedOperation::kRemove, removed.error);
     o.error = removed.error;
     Record(std::move(o));
   }
@@ -497,9 +486,9 @@ StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const 
       o.event = Event::kKept;
       o.reason = Reason::kUsersOwn;
     } else {
-      o.reason = copied.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kCopyFailed;
+      o.reason = CauseOf(copied.error);
       o.error = copied.error;
-      fate = {shipped, Fate::kWaits, CauseOf(copied.error)};
+      fate = {shipped, Fate::kWaits, o.reason};
     }
   }
   report.outcomes.push_back(std::move(o));

@@ -295,3 +295,30 @@ TEST(GuardedInstall, AFailedReadOfTheShippedFileIsNotTakenAsIdentical) {
 }
 
 }  // namespace
+
+TEST(GuardedInstall, AnInstallWhereNoneThatFailsSaysTheReasonItsFateGives) {
+  const struct {
+    const char* what;
+    plat::DWORD error;
+    Reason reason;
+  } cases[] = {
+      {"the disk is full", plat::ERROR_DISK_FULL, Reason::kCopyFailed},
+      {"the file is locked", plat::ERROR_SHARING_VIOLATION, Reason::kLocked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteBytes(dir / "shipped_2d.def", "shipped");
+    InstallReport report;
+    StagedFate fate;
+    {
+      FaultFileOps faults;
+      faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, c.error);
+      fate = InstallWhereNone(UnjournaledFiles(), dir / "shipped_2d.def", dir / "my_2d.def", report);
+    }
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].reason, c.reason);
+    EXPECT_EQ(fate.fate, Fate::kWaits);
+    EXPECT_EQ(fate.cause, c.reason);
+  }
+}
