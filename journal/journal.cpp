@@ -10,20 +10,24 @@
 
 namespace {
 
+// The one table of the actions' words: the journal's, and the word the
+// tools and the log give the change (the settings file "rewritten", a
+// folder "created"), in the order the counts are given.
 struct ActionName {
   JournalAction action;
   const char* word;
+  const char* change;
 };
 
 const ActionName kActions[] = {
-    {JournalAction::kReplaced, "replaced"},
-    {JournalAction::kMerged, "merged"},
-    {JournalAction::kInstalled, "installed"},
-    {JournalAction::kRemoved, "removed"},
-    {JournalAction::kMadeNormal, "made_normal"},
-    {JournalAction::kSettingsRewritten, "settings_rewritten"},
-    {JournalAction::kBackupWritten, "backup_written"},
-    {JournalAction::kFolderCreated, "folder_created"},
+    {JournalAction::kReplaced, "replaced", "replaced"},
+    {JournalAction::kMerged, "merged", "merged"},
+    {JournalAction::kInstalled, "installed", "installed"},
+    {JournalAction::kRemoved, "removed", "removed"},
+    {JournalAction::kMadeNormal, "made_normal", "made_normal"},
+    {JournalAction::kSettingsRewritten, "settings_rewritten", "rewritten"},
+    {JournalAction::kBackupWritten, "backup_written", "backup_written"},
+    {JournalAction::kFolderCreated, "folder_created", "created"},
 };
 
 bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
@@ -89,6 +93,21 @@ const char* JournalActionWord(JournalAction action) {
   for (const ActionName& a : kActions)
     if (a.action == action) return a.word;
   return "action";
+}
+
+const char* ChangeWord(JournalAction action) {
+  for (const ActionName& a : kActions)
+    if (a.action == action) return a.change;
+  return "changed";
+}
+
+const std::vector<JournalAction>& AllChanges() {
+  static const std::vector<JournalAction> all = [] {
+    std::vector<JournalAction> actions;
+    for (const ActionName& a : kActions) actions.push_back(a.action);
+    return actions;
+  }();
+  return all;
 }
 
 bool ParseJournalAction(const std::string& word, JournalAction* action) {

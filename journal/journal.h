@@ -47,9 +47,16 @@ enum class JournalAction {
   kFolderCreated,
 };
 
-// The action's word in the journal ("made_normal").
+// The action's word in the journal ("made_normal"), and its reading.
 const char* JournalActionWord(JournalAction action);
 bool ParseJournalAction(const std::string& word, JournalAction* action);
+// The action's word in the log and the tools' lines, from the same table:
+// "replaced", "merged", "installed", "removed", "made_normal", "rewritten"
+// (the settings file), "backup_written" (the path is the backup's),
+// "created" (a folder).
+const char* ChangeWord(JournalAction action);
+// Every action, in the order the counts are given.
+const std::vector<JournalAction>& AllChanges();
 
 // A file as it was before the run changed it.
 struct PreRunState {

@@ -84,24 +84,3 @@ std::string KeptRunState(const KeptRun& run) {
   return run.logRead && run.log.ended() ? "finished" : "interrupted";
 }
 
-const char* ChangeWord(JournalAction action) {
-  switch (action) {
-    case JournalAction::kReplaced: return "replaced";
-    case JournalAction::kMerged: return "merged";
-    case JournalAction::kInstalled: return "installed";
-    case JournalAction::kRemoved: return "removed";
-    case JournalAction::kMadeNormal: return "made_normal";
-    case JournalAction::kSettingsRewritten: return "rewritten";
-    case JournalAction::kBackupWritten: return "backup_written";
-    case JournalAction::kFolderCreated: return "created";
-  }
-  return "changed";
-}
-
-const std::vector<JournalAction>& AllChanges() {
-  static const std::vector<JournalAction> all = {
-      JournalAction::kReplaced,   JournalAction::kMerged,           JournalAction::kInstalled,
-      JournalAction::kRemoved,    JournalAction::kMadeNormal,       JournalAction::kSettingsRewritten,
-      JournalAction::kBackupWritten, JournalAction::kFolderCreated};
-  return all;
-}

@@ -55,9 +55,3 @@ const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t sequence)
 // "interrupted" (its copy has its first lines only, or does not read).
 std::string KeptRunState(const KeptRun& run);
 
-// The journal's actions in the log's words: "replaced", "merged",
-// "installed", "removed", "made_normal", "rewritten" (the settings file),
-// "backup_written" (the path is the backup's), "created" (a folder).
-const char* ChangeWord(JournalAction action);
-// Every action, in the order the counts are given.
-const std::vector<JournalAction>& AllChanges();
