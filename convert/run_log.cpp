@@ -10,7 +10,6 @@
 #include "fileio/file_error.h"
 #include "fileio/full_path.h"
 #include "fileio/path_rules.h"
-#include "platform/case_fold.h"
 #include "settings/region_table.h"
 
 namespace {
@@ -104,12 +103,6 @@ std::string CarriedNames(const std::vector<std::string>& names, std::int64_t car
 // The folder a file at `path` would be in, as the system resolves it.
 std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
 
-std::string FoldedFolder(const std::string& folder) {
-  std::string folded;
-  for (char c : folder) folded += c == '/' ? '\\' : plat::FoldCase(c);
-  return folded;
-}
-
 // The setting of the settings file that named the folder of a user's file
 // (its key, or "program_folder" where an empty setting leaves the program
 // folder); "" when the folder is none of them.
@@ -123,9 +116,9 @@ std::string SettingOf(const InstallContext& r, const std::string& path) {
       {"DESIGNLISTPATH", FolderOf(r.redesignListDir + "\\list.asc")},
       {"LCPATH", FolderOf(r.lcListDir + "\\list.xml")},
   };
-  const std::string folder = FoldedFolder(FolderOf(path));
+  const std::string folder = PathKey(FolderOf(path));
   for (const auto& [setting, used] : folders)
-    if (FoldedFolder(used) == folder) return setting;
+    if (PathKey(used) == folder) return setting;
   return "";
 }
 

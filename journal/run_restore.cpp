@@ -12,7 +12,6 @@
 #include "fileio/folder_search.h"
 #include "fileio/path_rules.h"
 #include "journal/run_store.h"
-#include "platform/case_fold.h"
 #include "platform/fileapi.h"
 #include "platform/temp_names.h"
 
@@ -168,18 +167,13 @@ bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now,
   return status.ok();
 }
 
-std::string Folded(std::string text) {
-  for (char& c : text) c = plat::FoldCase(c == '/' ? '\\' : c);
-  return text;
-}
-
 // The folders the run wrote in: those of its entries' files, the folders
 // it made, and the run folder.
 std::vector<std::string> FoldersOf(const std::vector<JournalEntry>& entries, const std::string& runDir) {
   std::vector<std::string> folders;
   std::set<std::string> seen;
   auto add = [&](const std::string& folder) {
-    if (!folder.empty() && seen.insert(Folded(folder)).second) folders.push_back(folder);
+    if (!folder.empty() && seen.insert(PathKey(folder)).second) folders.push_back(folder);
   };
   add(runDir);
   for (const JournalEntry& e : entries) {
