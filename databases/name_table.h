@@ -23,24 +23,24 @@ class NameTable {
   // True when a name equal to the one in `field` was added.
   bool Contains(const char* field, std::size_t width) const;
   // The number of different names added.
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return ends_.size(); }
 
  private:
-  // Open addressing over one pool of folded names: one probe is usually one
-  // cache line, where a node-based set costs a miss or two per lookup.
+  // Open addressing over one pool of folded names. A slot is eight bytes,
+  // so that the table of a shipped file's names stays small enough for the
+  // processor's caches (every user's record is looked up in it) and costs
+  // few fresh pages; a name's bytes are compared only when 32 bits of its
+  // hash match.
   struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t offset = 0;
-    std::uint32_t length = 0;
-    bool used = false;
+    std::uint32_t hash = 0;
+    std::uint32_t name = 0;  // the name's number + 1; 0 for an empty slot
   };
 
   // The slot holding the name, or the empty slot where it would go.
-  std::size_t Find(const char* name, std::size_t length, std::uint64_t hash) const;
-  void Grow();
+  std::size_t Find(const char* name, std::size_t length, std::uint32_t hash) const;
   void Rehash(std::size_t slots);
 
-  std::string pool_;
+  std::string pool_;               // the folded names, back to back
+  std::vector<std::size_t> ends_;  // where each name ends in pool_
   std::vector<Slot> slots_;
-  std::size_t count_ = 0;
 };
