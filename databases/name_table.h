@@ -39,8 +39,18 @@ class NameTable {
   // The slot holding the name, or the empty slot where it would go.
   std::size_t Find(const char* name, std::size_t length, std::uint32_t hash) const;
   void Rehash(std::size_t slots);
+  // The two bits of the filter that a hash sets.
+  std::size_t FilterBit(std::uint32_t hash) const;
+  std::size_t OtherFilterBit(std::uint32_t hash) const;
+  void SetFilterBits(std::uint32_t hash);
 
   std::string pool_;               // the folded names, back to back
   std::vector<std::size_t> ends_;  // where each name ends in pool_
   std::vector<Slot> slots_;
+  // Two bits for each name added, four bits a slot: most names looked up
+  // are not in the table (a user's own records), and the filter, small
+  // enough to stay in the processor's first cache, turns nearly all of
+  // them away without a look at the slots.
+  std::vector<std::uint64_t> filter_;
+  unsigned filterShift_ = 32;  // 32 less the filter's bits as a power of two
 };
