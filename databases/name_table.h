@@ -23,24 +23,34 @@ class NameTable {
   // True when a name equal to the one in `field` was added.
   bool Contains(const char* field, std::size_t width) const;
   // The number of different names added.
-  std::size_t size() const { return count_; }
+  std::size_t size() const { return ends_.size(); }
 
  private:
-  // Open addressing over one pool of folded names: one probe is usually one
-  // cache line, where a node-based set costs a miss or two per lookup.
+  // Open addressing over one pool of folded names. A slot is eight bytes,
+  // so that the table of a shipped file's names stays small enough for the
+  // processor's caches (every user's record is looked up in it) and costs
+  // few fresh pages; a name's bytes are compared only when 32 bits of its
+  // hash match.
   struct Slot {
-    std::uint64_t hash = 0;
-    std::size_t offset = 0;
-    std::uint32_t length = 0;
-    bool used = false;
+    std::uint32_t hash = 0;
+    std::uint32_t name = 0;  // the name's number + 1; 0 for an empty slot
   };
 
   // The slot holding the name, or the empty slot where it would go.
-  std::size_t Find(const char* name, std::size_t length, std::uint64_t hash) const;
-  void Grow();
+  std::size_t Find(const char* name, std::size_t length, std::uint32_t hash) const;
   void Rehash(std::size_t slots);
+  // The two bits of the filter that a hash sets.
+  std::size_t FilterBit(std::uint32_t hash) const;
+  std::size_t OtherFilterBit(std::uint32_t hash) const;
+  void SetFilterBits(std::uint32_t hash);
 
-  std::string pool_;
+  std::string pool_;               // the folded names, back to back
+  std::vector<std::size_t> ends_;  // where each name ends in pool_
   std::vector<Slot> slots_;
-  std::size_t count_ = 0;
+  // Two bits for each name added, four bits a slot: most names looked up
+  // are not in the table (a user's own records), and the filter, small
+  // enough to stay in the processor's first cache, turns nearly all of
+  // them away without a look at the slots.
+  std::vector<std::uint64_t> filter_;
+  unsigned filterShift_ = 32;  // 32 less the filter's bits as a power of two
 };

@@ -4,16 +4,30 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include "fileservices/aligned_buffer.h"
 
 namespace {
 
 constexpr double kVersionTolerance = 0.001;
 
-bool IsCarried(const ShapeRecord& record, const CarryOver& carry) {
+// `name`: a record's name field.
+bool IsCarried(const char* name, const CarryOver& carry) {
   for (const NameTable* table : carry.known) {
-    if (table->Contains(record.name(), kShapeNameSize)) return false;
+    if (table->Contains(name, kShapeNameSize)) return false;
   }
   return true;
+}
+
+bool IsCarried(const ShapeRecord& record, const CarryOver& carry) { return IsCarried(record.name(), carry); }
+
+// Writes `value` into the version slot of the record at `record`.
+void PutVersionSlot(unsigned char* record, double value) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  for (int i = 0; i < 8; ++i) record[kShapeVersionSlotOffset + i] = static_cast<unsigned char>(bits >> (8 * i));
 }
 
 }  // namespace
@@ -26,11 +40,7 @@ double ShapeRecord::VersionSlot() const {
   return value;
 }
 
-void ShapeRecord::SetVersionSlot(double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 8; ++i) bytes[kShapeVersionSlotOffset + i] = static_cast<unsigned char>(bits >> (8 * i));
-}
+void ShapeRecord::SetVersionSlot(double value) { PutVersionSlot(bytes, value); }
 
 void ApplyVersionRule(std::int64_t index, double versionSlot, double* version) {
   if (index >= 2 && std::fabs(*version) <= kVersionTolerance) *version = versionSlot;
@@ -83,6 +93,16 @@ bool ShapeReader::Next(ShapeRecord* record) {
   return true;
 }
 
+std::size_t ShapeReader::NextRecords(unsigned char* out, std::size_t max) {
+  if (short_ || read_ >= count_ || !in_.IsOpen()) return 0;
+  const std::size_t want = std::min(max, static_cast<std::size_t>(count_ - read_));
+  const std::size_t got = in_.ReadSome(out, want * kShapeRecordSize);
+  const std::size_t records = got / kShapeRecordSize;
+  if (records < want) short_ = true;
+  read_ += static_cast<std::int32_t>(records);
+  return records;
+}
+
 bool ShapeReader::Close() {
   const bool closed = in_.Close();
   return closed && !short_ && read_ == count_;
@@ -132,6 +152,14 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
 void CarriedCounter::Add(const void* data, std::size_t size) {
   const unsigned char* in = static_cast<const unsigned char*>(data);
   while (size > 0 && (!headerRead_ || seen_ < count_)) {
+    // Whole records are looked at where they are, without a copy.
+    if (headerRead_ && have_ == 0 && size >= kShapeRecordSize) {
+      ++seen_;
+      if (IsCarried(reinterpret_cast<const char*>(in), carry_)) ++carried_;
+      in += kShapeRecordSize;
+      size -= kShapeRecordSize;
+      continue;
+    }
     const std::size_t want = headerRead_ ? kShapeRecordSize : 4;
     const std::size_t n = std::min(want - have_, size);
     std::memcpy(record_.bytes + have_, in, n);
@@ -171,7 +199,6 @@ bool CountCarried(const std::string& path, const CarryOver& carry, std::int32_t*
 bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
                            const std::string& extraPath, const CarryOver& carry, std::int32_t carriedCount,
                            ReplacementFile* out, BuildReport* report) {
-  ShapeRecord record;
   const auto writeFailed = [&] {
     report->trouble = Trouble{out->tempPath(), Reason::kCopyFailed, "", out->error()};
     return false;
@@ -184,14 +211,23 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
     return false;
   }
   if (!out->WriteInt32(static_cast<std::int32_t>(total))) return writeFailed();
+  // Records are read a block at a time and written from where they were
+  // read: the carried ones closed up over those that are not, each marked
+  // in place. A block fills most of a stream's buffer, so that it goes to
+  // the file without another copy, in memory a stream used before.
+  constexpr std::size_t kBlockBytes = 1 << 18;
+  constexpr std::size_t kBlockRecords = kBlockBytes / kShapeRecordSize;
+  const AlignedBuffer buffer(kBlockBytes);
+  unsigned char* const block = reinterpret_cast<unsigned char*>(buffer.data());
   {
     ShapeReader base;
     if (!base.Open(basePath) || base.recordCount() != baseCount) {
       report->trouble = base.Why(basePath);
       return false;
     }
-    while (base.Next(&record)) {
-      if (!out->Write(record.bytes, kShapeRecordSize)) return writeFailed();
+    for (std::size_t n = kBlockRecords; n == kBlockRecords;) {
+      n = base.NextRecords(block, kBlockRecords);
+      if (n > 0 && !out->Write(block, n * kShapeRecordSize)) return writeFailed();
     }
     if (!base.Close()) {
       report->trouble = base.Why(basePath);
@@ -204,21 +240,31 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
     report->trouble = extra.Why(extraPath);
     return false;
   }
-  while (extra.Next(&record)) {
-    const void* end = std::memchr(record.name(), '\0', kShapeNameSize);
-    const std::string name(record.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name())
-                                              : kShapeNameSize);
-    if (!IsCarried(record, carry)) {
-      const bool dropped = carry.shipped && !carry.shipped->Contains(record.name(), kShapeNameSize);
-      ++(dropped ? report->counts.dropped : report->counts.superseded);
-      std::vector<std::string>& names = dropped ? report->droppedNames : report->supersededNames;
-      if (names.size() < kListedNames) names.push_back(name);
-      continue;
+  const auto nameOf = [](const char* field) {
+    const void* end = std::memchr(field, '\0', kShapeNameSize);
+    return std::string(field, end ? static_cast<std::size_t>(static_cast<const char*>(end) - field) : kShapeNameSize);
+  };
+  for (std::size_t n = kBlockRecords; n == kBlockRecords;) {
+    n = extra.NextRecords(block, kBlockRecords);
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      unsigned char* record = block + i * kShapeRecordSize;
+      const char* name = reinterpret_cast<const char*>(record);
+      if (!IsCarried(name, carry)) {
+        const bool dropped = carry.shipped && !carry.shipped->Contains(name, kShapeNameSize);
+        ++(dropped ? report->counts.dropped : report->counts.superseded);
+        std::vector<std::string>& names = dropped ? report->droppedNames : report->supersededNames;
+        if (names.size() < kListedNames) names.push_back(nameOf(name));
+        continue;
+      }
+      if (report->carriedNames.size() < kListedNames) report->carriedNames.push_back(nameOf(name));
+      unsigned char* to = block + kept * kShapeRecordSize;
+      if (to != record) std::memmove(to, record, kShapeRecordSize);
+      if (carry.markVersionSlot) PutVersionSlot(to, carry.mark);
+      ++kept;
+      ++report->counts.carried;
     }
-    if (report->carriedNames.size() < kListedNames) report->carriedNames.push_back(name);
-    if (carry.markVersionSlot) record.SetVersionSlot(carry.mark);
-    if (!out->Write(record.bytes, kShapeRecordSize)) return writeFailed();
-    ++report->counts.carried;
+    if (kept > 0 && !out->Write(block, kept * kShapeRecordSize)) return writeFailed();
   }
   if (!extra.Close()) {
     report->trouble = extra.Why(extraPath);

@@ -60,6 +60,10 @@ class ShapeReader {
   // Reads the next counted record. False after the last one, or when the
   // file ends early or a read fails (then Close() gives false).
   bool Next(ShapeRecord* record);
+  // Reads up to `max` of the next counted records into `out`, back to back,
+  // and gives how many it read: fewer than `max` only at the last of them,
+  // or when the file ends early or a read fails (then Close() gives false).
+  std::size_t NextRecords(unsigned char* out, std::size_t max);
   // True when every counted record was read and the file closed cleanly.
   bool Close();
   // Why the file could not be read through: an operation that failed, no

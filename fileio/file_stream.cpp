@@ -219,11 +219,12 @@ bool ReplacementFile::Write(const void* data, std::size_t size) {
   if (buffer_.size() + size > kBufferSize) {
     if (!Drain()) return false;
   }
-  if (size < kBufferSize) {
+  // A large block goes to the file as it is, without a copy: one as large
+  // as the buffer, or most of one when the buffer holds nothing.
+  if (size < kBufferSize && !(buffer_.empty() && size >= kBufferSize / 2)) {
     buffer_.insert(buffer_.end(), src, src + size);
     return true;
   }
-  // A large block goes to the file as it is, without a copy.
   if (hasher_) hasher_->Add(src, size);
   while (size > 0) {
     const auto chunk = static_cast<plat::DWORD>(std::min<std::size_t>(size, kMaxChunk));

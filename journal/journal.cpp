@@ -178,7 +178,7 @@ bool JournalWriter::Write(const JournalEntry& entry, bool flush) { return Append
 
 bool JournalWriter::MarkDone(std::uint64_t number) { return Append(JournalDoneLine(number), false); }
 
-bool JournalWriter::WritePlace(const RunPlace& place) { return Append(RunPlaceLine(place), true); }
+bool JournalWriter::WritePlace(const RunPlace& place) { return Append(RunPlaceLine(place), false); }
 
 bool JournalWriter::Close() {
   if (file_.Close(false)) return true;
@@ -225,7 +225,7 @@ std::string JournalFolderLine(const RunFolderUse& folder) {
 
 bool JournalWriter::WriteFolders(const std::vector<RunFolderUse>& folders) {
   for (std::size_t i = 0; i < folders.size(); ++i)
-    if (!Append(JournalFolderLine(folders[i]), i + 1 == folders.size())) return false;
+    if (!Append(JournalFolderLine(folders[i]), false)) return false;
   return true;
 }
 

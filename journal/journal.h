@@ -98,7 +98,9 @@ class JournalWriter {
   // Opens the journal, creating it when missing. False when it cannot be
   // opened, or when it ends in a torn line (nothing may follow one).
   bool Open(const std::string& path);
-  // Writes the folder lines and flushes the file; before the first entry.
+  // Writes the folder lines, before the first entry. Not flushed on their
+  // own: the first entry's flush takes them to the disk, and until then no
+  // change counts on them.
   bool WriteFolders(const std::vector<RunFolderUse>& folders);
   // Writes the entry's line and flushes the file to the disk; the change may
   // start only when this returns true. Without `flush`, the line waits for
@@ -106,8 +108,8 @@ class JournalWriter {
   bool Write(const JournalEntry& entry, bool flush = true);
   // Writes the done line of entry `number`, without a flush.
   bool MarkDone(std::uint64_t number);
-  // Writes where the run was made (run_place.h), before the first entry,
-  // and flushes.
+  // Writes where the run was made (run_place.h), before the first entry;
+  // flushed with it, as the folder lines are.
   bool WritePlace(const RunPlace& place);
   // Closes, without a flush: what the file has not flushed by then is done
   // marks, which a change on the disk does without (its hash tells it).

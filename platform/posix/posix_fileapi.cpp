@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -278,7 +279,24 @@ BOOL PosixRemoveDirectoryA(const char* path) {
 struct OpenFile {
   int fd;
   int folderFd = -1;  // a lock's: its folder, locked too
+  std::uint64_t unhinted = 0;  // bytes written since the disk was last asked to start on them
 };
+
+// A file written in large amounts is handed to the disk as it grows: the
+// kernel is asked to start writing out what has been written (without
+// waiting), so that the flush before its rename finds most of it on the way
+// or done while the program has gone on with its work. A hint only: what is
+// on the disk is what a flush says.
+constexpr std::uint64_t kWriteBackStep = std::uint64_t{4} << 20;
+
+void StartWriteBack(OpenFile* f, DWORD size) {
+  f->unhinted += size;
+  if (f->unhinted < kWriteBackStep) return;
+  f->unhinted = 0;
+#ifdef SYNC_FILE_RANGE_WRITE
+  sync_file_range(f->fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
 
 HANDLE PosixCreateFileA(const char* path, DWORD access, DWORD disposition) {
   const bool write = (access & GENERIC_WRITE) != 0;
@@ -338,6 +356,7 @@ BOOL PosixWriteFile(HANDLE file, const void* buffer, DWORD size, DWORD* written)
   if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
   if (!WriteAll(FdOf(file), static_cast<const char*>(buffer), size)) return Fail(FromErrno(errno));
   *written = size;
+  StartWriteBack(static_cast<OpenFile*>(file), size);
   return TRUE;
 }
 

@@ -73,8 +73,26 @@ Resolved Resolve(const char* path) {
     r.error = ERROR_PATH_NOT_FOUND;
     return r;
   }
+  // Most paths name what is on the disk letter for letter. The walk below
+  // takes each component's exact name first, so when the whole path is
+  // there as given, one lstat stands for it: the system went through every
+  // folder on the way (a folder, or a link to one, as the walk's stat asks).
+  // When only the last component is not, the walk starts at its folder.
   std::string cur = split.absolute ? "/" : "";
-  for (std::size_t i = 0; i < split.parts.size(); ++i) {
+  for (std::size_t i = 0; i + 1 < split.parts.size(); ++i) cur = Join(cur, split.parts[i]);
+  const std::string exact = Join(cur, split.parts.back());
+  struct stat st;
+  if (lstat(exact.c_str(), &st) == 0) {
+    r.path = exact;
+    r.name = split.parts.back();
+    return r;
+  }
+  std::size_t first = split.parts.size() - 1;
+  if (first == 0 || stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    first = 0;
+    cur = split.absolute ? "/" : "";
+  }
+  for (std::size_t i = first; i < split.parts.size(); ++i) {
     const std::string& want = split.parts[i];
     const bool last = i + 1 == split.parts.size();
     std::string name;
@@ -84,7 +102,6 @@ Resolved Resolve(const char* path) {
       r.error = last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
       // A missing last component counts only when its folder is a folder.
       if (last && !cur.empty()) {
-        struct stat st;
         if (stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) r.error = ERROR_PATH_NOT_FOUND;
       }
       return r;
@@ -92,7 +109,6 @@ Resolved Resolve(const char* path) {
     cur = Join(cur, name);
     r.name = name;
     if (!last) {
-      struct stat st;
       if (stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         r.path = cur;
         r.error = ERROR_PATH_NOT_FOUND;
