@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/aligned_buffer.h"
+#include "fileio/aligned_buffer.h"
 
 namespace {
 
