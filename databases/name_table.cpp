@@ -61,7 +61,7 @@ void NameTable::Rehash(std::size_t slots) {
   }
 }
 
-void NameTable::Add(const char* field, std::size_t width) {
+void NameTable::Add(const char* field, std::size_t width, std::uint64_t values) {
   // At most half full, so that probes stay short.
   if ((count_ + 1) * 2 > slots_.size()) Grow();
   const std::size_t length = NameLength(field, width);
@@ -72,6 +72,7 @@ void NameTable::Add(const char* field, std::size_t width) {
   slot.hash = hash;
   slot.offset = pool_.size();
   slot.length = static_cast<std::uint32_t>(length);
+  slot.values = values;
   for (std::size_t i = 0; i < length; ++i) pool_ += plat::FoldCase(field[i]);
   ++count_;
 }
@@ -80,4 +81,11 @@ bool NameTable::Contains(const char* field, std::size_t width) const {
   if (count_ == 0) return false;
   const std::size_t length = NameLength(field, width);
   return slots_[Find(field, length, HashFolded(field, length))].used;
+}
+
+const std::uint64_t* NameTable::ValuesOf(const char* field, std::size_t width) const {
+  if (count_ == 0) return nullptr;
+  const std::size_t length = NameLength(field, width);
+  const Slot& slot = slots_[Find(field, length, HashFolded(field, length))];
+  return slot.used ? &slot.values : nullptr;
 }

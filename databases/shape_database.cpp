@@ -5,6 +5,8 @@
 #include <cstring>
 #include <limits>
 
+#include "fileservices/content_hash.h"
+
 namespace {
 
 constexpr double kVersionTolerance = 0.001;
@@ -30,6 +32,10 @@ void ShapeRecord::SetVersionSlot(double value) {
   std::uint64_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   for (int i = 0; i < 8; ++i) bytes[kShapeVersionSlotOffset + i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+std::uint64_t ShapeRecord::ValuesCheck() const {
+  return CheckBytes(bytes + kShapeNameSize, kShapeVersionSlotOffset - kShapeNameSize);
 }
 
 void ApplyVersionRule(std::int64_t index, double versionSlot, double* version) {
@@ -121,7 +127,7 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
   ShapeRecord record;
   std::int64_t index = 0;
   while (reader.Next(&record)) {
-    if (names) names->Add(record.name(), kShapeNameSize);
+    if (names) names->Add(record.name(), kShapeNameSize, record.ValuesCheck());
     ApplyVersionRule(index++, record.VersionSlot(), &info->version);
   }
   if (reader.Close()) return true;
@@ -209,13 +215,17 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
     const std::string name(record.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - record.name())
                                               : kShapeNameSize);
     if (!IsCarried(record, carry)) {
-      const bool dropped = carry.shipped && !carry.shipped->Contains(record.name(), kShapeNameSize);
+      const std::uint64_t* shipped = carry.shipped ? carry.shipped->ValuesOf(record.name(), kShapeNameSize) : nullptr;
+      const bool dropped = carry.shipped && !shipped;
       ++(dropped ? report->counts.dropped : report->counts.superseded);
-      std::vector<std::string>& names = dropped ? report->droppedNames : report->supersededNames;
-      if (names.size() < kListedNames) names.push_back(name);
+      (dropped ? report->droppedNames : report->supersededNames).push_back(name);
+      if (!dropped && (!shipped || *shipped != record.ValuesCheck())) {
+        ++report->counts.differing;
+        report->differingNames.push_back(name);
+      }
       continue;
     }
-    if (report->carriedNames.size() < kListedNames) report->carriedNames.push_back(name);
+    report->carriedNames.push_back(name);
     if (carry.markVersionSlot) record.SetVersionSlot(carry.mark);
     if (!out->Write(record.bytes, kShapeRecordSize)) return writeFailed();
     ++report->counts.carried;

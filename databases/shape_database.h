@@ -31,6 +31,10 @@ struct ShapeRecord {
   const char* name() const { return reinterpret_cast<const char*>(bytes); }
   double VersionSlot() const;
   void SetVersionSlot(double value);
+  // A check of the record's values (the int32 and every value but the
+  // version slot, which each release sets for its own records): two records
+  // with the same check hold the same values.
+  std::uint64_t ValuesCheck() const;
 };
 
 // What a full read of a database found.
