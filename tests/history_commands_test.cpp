@@ -145,10 +145,15 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_EQ(first.code, 0);
   EXPECT_TRUE(Has(first.lines.at(0), "state=finished result=done")) << first.text();
   const std::string gen = LineWith(first, "merged path=", "gen_db32.fil");
-  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 carried_names=\"MYBEAM1, MYBEAM2\" superseded_names=")) << first.text();
-  EXPECT_TRUE(Has(gen, " now=changed_since")) << gen;
+  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 differing=1 carried_names=\"MYBEAM1, MYBEAM2\" superseded_names=w10x12 "
+                       "differing_names=w10x12"))
+      << first.text();
+  // Changed since: the restore leaves it, and show says how to get it as it
+  // was before the run.
+  EXPECT_TRUE(Has(gen, " now=changed_since get=\"kelmdbrestore get 1 ")) << gen;
   const std::string lib = LineWith(first, "merged path=", "ml_lib32.fil");
   EXPECT_TRUE(Has(lib, " now=unchanged_since")) << first.text();
+  EXPECT_FALSE(Has(lib, " get=")) << "a restore puts it back: " << lib;
   std::smatch copy;
   ASSERT_TRUE(std::regex_search(lib, copy, std::regex("copy=\"([^\"]+)\""))) << lib;
   EXPECT_NE(ReadBytes(copy[1]), "") << "the pre-run copy it names is there";
@@ -170,8 +175,13 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_EQ(json.code, 0);
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
-  EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"merge\":{\"from\":")) << json.lines[0];
-  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"dropped\":0,\"carried_names\":[\"MYBEAM1\",\"MYBEAM2\"],\"superseded_names\":[\""))
+  EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"get\":null,\"merge\":{\"from\":"))
+      << json.lines[0];
+  EXPECT_TRUE(Has(json.lines[0], "\"now\":\"changed_since\",\"error_text\":\"\",\"get\":\"kelmdbrestore get 1 "))
+      << json.lines[0];
+  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"differing\":1,\"dropped\":0,\"carried_names\":"
+                                 "[\"MYBEAM1\",\"MYBEAM2\"],\"superseded_names\":[\"w10x12\"],\"differing_names\":"
+                                 "[\"w10x12\"],\"dropped_names\":[],\"names_complete\":true}"))
       << json.lines[0];
   const ToolSaid json2 = RunTool(p_, {"show", "--json"});
   EXPECT_EQ(JsonProblems(json2.lines.at(0)), "");
