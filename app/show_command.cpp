@@ -213,6 +213,7 @@ std::string RunState(const ShownRun& shown) {
 }
 
 std::string ResultOf(const ShownRun& shown) {
+  if (shown.kept && shown.kept->recordRead == ResultRecordRead::kRead) return shown.kept->record.result.result;
   return shown.block && shown.block->ended() ? shown.block->end().Field("result") : "";
 }
 
