@@ -64,7 +64,8 @@ ResultRecord ResultRecordOf(const RunLogBlock& block) {
   r.result = ResultOfRun(block);
   for (const StepRecord& step : block.record.steps) {
     for (const StagedFate& f : step.fates)
-      r.fates.push_back({FullPath(f.staged), FateWord(f.fate), LogReasonWord(f.cause)});
+      if (f.fate != Fate::kNothingStaged)
+        r.fates.push_back({FullPath(f.staged), FateWord(f.fate), LogReasonWord(f.cause)});
     for (const FileOutcome& o : step.outcomes) {
       if (o.event != Event::kMerged) continue;
       r.merges.push_back({FullPath(o.path), o.other.empty() ? "" : FullPath(o.other), o.counts, o.carriedNames,
