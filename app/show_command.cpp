@@ -140,7 +140,6 @@ struct ShownMerge {
   std::string from;
   MergeCounts counts;
   std::vector<std::string> carried, superseded, differing, dropped;
-  bool fromRecord = false;
   // Each list names every record its count counts.
   bool Complete() const {
     return static_cast<std::int64_t>(carried.size()) == counts.carried &&
@@ -156,8 +155,8 @@ bool FindMerge(const ShownRun& shown, const JournalEntry& e, ShownMerge* m) {
                                       ? FindRecordedMerge(shown.kept->record, e.path)
                                       : nullptr;
   if (recorded) {
-    *m = ShownMerge{recorded->from,       recorded->counts,  recorded->carried, recorded->superseded,
-                    recorded->differing,  recorded->dropped, true};
+    *m = ShownMerge{recorded->from,      recorded->counts,  recorded->carried, recorded->superseded,
+                    recorded->differing, recorded->dropped};
     return true;
   }
   const LogRecord* line = MergedLine(shown.block, e.path);
