@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/log_reading.h"
+#include "app/result_record.h"
 #include "fileservices/journal.h"
 #include "fileservices/run_place.h"
 #include "fileservices/run_states.h"
@@ -29,6 +30,11 @@ struct KeptRun {
   std::string journalProblem;
   // Whether it was made in this program folder (fileservices/run_place.h).
   RunPlaceCheck place;
+  // Its record of its result, fates and merges (app/result_record.h): read
+  // and believed, or missing, or refused (`recordProblem` says why).
+  ResultRecordRead recordRead = ResultRecordRead::kMissing;
+  ResultRecord record;
+  std::string recordProblem;
 };
 
 struct RunHistory {

@@ -69,6 +69,26 @@ struct RunLogBlock {
   std::vector<std::string> retiredRuns;
 };
 
+// What the run gave, as its end line says: "done" when no shipped file
+// waits and no operation failed, else "incomplete" (with the count of
+// each), "stopped" when start-up stopped the run.
+struct RunResult {
+  std::string result;
+  std::int64_t waiting = 0;
+  std::int64_t failed = 0;
+};
+RunResult ResultOfRun(const RunLogBlock& block);
+
+// A list of names as a merged line gives it: the first kListedNames, ", "
+// between them, then " and N more" for the rest of `count`.
+std::string ListedNamesText(const std::vector<std::string>& names, std::int64_t count);
+
+// A shipped file's fate in the log's words: "installed", "merged",
+// "not_needed", "waits", "goes" ("nothing_staged").
+const char* FateWord(Fate fate);
+// A reason in the log's words ("" for none).
+const char* LogReasonWord(Reason reason);
+
 // The block's lines, without their line ends. Every file's path is written
 // absolute, as the system resolves it when the lines are made (in the run's
 // process, so against the run's current folder, which the first line gives).

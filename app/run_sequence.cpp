@@ -35,7 +35,7 @@ RunRecord RunInstallSteps(const InstallContext& run) {
   for (const InstallStep& step : kInstallSteps) {
     InstallReport report = step.install ? step.install(run) : step.cleanUp(run, NamesToKeep(waiting));
     for (const std::string& staged : report.Waiting()) waiting.push_back(staged);
-    record.steps.push_back({step.name, std::move(report.outcomes)});
+    record.steps.push_back({step.name, std::move(report.outcomes), std::move(report.fates)});
   }
   return record;
 }
