@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "convert/command_line.h"
+#include "runlog/result_record.h"
 #include "convert/run_log.h"
 #include "convert/run_sequence.h"
 #include "convert/start_up.h"
@@ -74,7 +75,12 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
   block.ended = LocalTimeNow();
   block.elapsedMs = MillisecondCount() - startedMs;
   const std::vector<std::string> lines = RunLogLines(block);
-  if (!block.runFolder.empty()) WriteRunLogCopy(block.runFolder, lines);
+  if (!block.runFolder.empty()) {
+    // The record first: a run folder whose copy of the block is whole has
+    // it, unless it could not be written.
+    WriteResultRecord(block.runFolder, ResultRecordOf(block), block.ended);
+    WriteRunLogCopy(block.runFolder, lines);
+  }
   AppendRunLog(programDir, lines);
   if (lock.held()) RemoveRunningMarker(runsDir);
   return 0;

@@ -88,18 +88,6 @@ std::string ArgumentsAsGiven(const std::vector<std::string>& args) {
   return joined;
 }
 
-// The first names a merge carried over (the outcome keeps kListedNames of
-// them), then how many more it carried.
-std::string CarriedNames(const std::vector<std::string>& names, std::int64_t carried) {
-  std::string text;
-  const std::size_t shown = std::min(names.size(), kListedNames);
-  for (std::size_t i = 0; i < shown; ++i) text += (i ? ", " : "") + names[i];
-  const std::int64_t more = std::max<std::int64_t>(carried, static_cast<std::int64_t>(names.size())) -
-                            static_cast<std::int64_t>(shown);
-  if (more > 0) text += " and " + std::to_string(more) + " more";
-  return text;
-}
-
 // The folder a file at `path` would be in, as the system resolves it.
 std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
 
@@ -143,12 +131,15 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   if (o.event == Event::kMerged) {
     line.Field("shipped_records", o.counts.shipped)
         .Field("carried", o.counts.carried)
-        .Field("superseded", o.counts.superseded);
+        .Field("superseded", o.counts.superseded)
+        .Field("differing", o.counts.differing);
     if (o.counts.dropped > 0) line.Field("dropped", o.counts.dropped);
-    if (!o.carriedNames.empty()) line.Field("carried_names", CarriedNames(o.carriedNames, o.counts.carried));
+    if (!o.carriedNames.empty()) line.Field("carried_names", ListedNamesText(o.carriedNames, o.counts.carried));
     if (!o.supersededNames.empty())
-      line.Field("superseded_names", CarriedNames(o.supersededNames, o.counts.superseded));
-    if (!o.droppedNames.empty()) line.Field("dropped_names", CarriedNames(o.droppedNames, o.counts.dropped));
+      line.Field("superseded_names", ListedNamesText(o.supersededNames, o.counts.superseded));
+    if (!o.differingNames.empty())
+      line.Field("differing_names", ListedNamesText(o.differingNames, o.counts.differing));
+    if (!o.droppedNames.empty()) line.Field("dropped_names", ListedNamesText(o.droppedNames, o.counts.dropped));
   }
   return line.text();
 }
@@ -259,6 +250,33 @@ std::vector<RunFolderUse> RunFolders(const InstallContext& r) {
   return folders;
 }
 
+RunResult ResultOfRun(const RunLogBlock& b) {
+  RunResult r;
+  for (const StepRecord& step : b.record.steps) {
+    for (const FileOutcome& o : step.outcomes) {
+      if (o.event == Event::kWaits) ++r.waiting;
+      if (o.event == Event::kSkipped && !o.error.none()) ++r.failed;
+    }
+  }
+  // Done only when no shipped file waits and no operation failed.
+  r.result = !b.run ? "stopped" : r.waiting == 0 && r.failed == 0 ? "done" : "incomplete";
+  return r;
+}
+
+const char* FateWord(Fate fate) {
+  switch (fate) {
+    case Fate::kNothingStaged: return "nothing_staged";
+    case Fate::kInstalled: return "installed";
+    case Fate::kMerged: return "merged";
+    case Fate::kNotNeeded: return "not_needed";
+    case Fate::kWaits: return "waits";
+    case Fate::kGoes: return "goes";
+  }
+  return "fate";
+}
+
+const char* LogReasonWord(Reason reason) { return ReasonWord(reason); }
+
 std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::vector<std::string> lines;
   lines.push_back(Line(b.started, "start")
@@ -288,14 +306,10 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::vector<std::pair<std::string, std::int64_t>> totals;
   for (Event e : kEventsInTotals) totals.push_back({EventWord(e), 0});
   std::int64_t files = 0;
-  std::int64_t waiting = 0;
-  std::int64_t failed = 0;
   for (const StepRecord& step : b.record.steps) {
     for (const FileOutcome& o : step.outcomes) {
       lines.push_back(OutcomeLine(b.ended, step.name, o, b.run ? &*b.run : nullptr));
       ++files;
-      if (o.event == Event::kWaits) ++waiting;
-      if (o.event == Event::kSkipped && !o.error.none()) ++failed;
       const std::string word = EventWord(o.event);
       for (auto& [w, n] : totals)
         if (w == word) ++n;
@@ -303,17 +317,31 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   }
   JournalLines(b, &lines);
   Line end(b.ended, "end");
-  // Done only when no shipped file waits and no operation failed.
-  if (!b.run) {
-    end.Field("result", "stopped");
-  } else if (waiting == 0 && failed == 0) {
-    end.Field("result", "done");
-  } else {
-    end.Field("result", "incomplete").Field("waiting", waiting).Field("failed", failed);
-  }
+  const RunResult result = ResultOfRun(b);
+  end.Field("result", result.result);
+  if (result.result == "incomplete") end.Field("waiting", result.waiting).Field("failed", result.failed);
   end.Field("took_ms", static_cast<std::int64_t>(b.elapsedMs));
   end.Field("events", files);
   for (const auto& [word, n] : totals) end.Field(word.c_str(), n);
   lines.push_back(end.text());
   return lines;
+}
+
+ResultRecord ResultRecordOf(const RunLogBlock& block) {
+  ResultRecord r;
+  r.run = block.sequence;
+  r.result = ResultOfRun(block);
+  for (const StepRecord& step : block.record.steps) {
+    for (const StagedFate& f : step.fates)
+      if (f.fate != Fate::kNothingStaged)
+        r.fates.push_back({FullPath(f.staged), FateWord(f.fate), LogReasonWord(f.cause)});
+    for (const FileOutcome& o : step.outcomes) {
+      if (o.event != Event::kMerged) continue;
+      const RecordedCounts counts{o.counts.shipped, o.counts.carried, o.counts.superseded, o.counts.differing,
+                                  o.counts.dropped};
+      r.merges.push_back({FullPath(o.path), o.other.empty() ? "" : FullPath(o.other), counts, o.carriedNames,
+                          o.supersededNames, o.differingNames, o.droppedNames});
+    }
+  }
+  return r;
 }

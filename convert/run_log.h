@@ -15,6 +15,7 @@
 
 #include "convert/run_record.h"
 #include "runlog/log_file.h"
+#include "runlog/result_record.h"
 #include "fileio/clock.h"
 #include "journal/journal.h"
 #include "fileio/log_value.h"
@@ -61,6 +62,20 @@ struct RunLogBlock {
   // The older run folders removed at the end of the run.
   std::vector<std::string> retiredRuns;
 };
+
+// What the run gave, as its end line says.
+RunResult ResultOfRun(const RunLogBlock& block);
+
+// The run's record of its result (runlog/result_record.h), its paths
+// absolute as the log writes them.
+ResultRecord ResultRecordOf(const RunLogBlock& block);
+
+
+// A shipped file's fate in the log's words: "installed", "merged",
+// "not_needed", "waits", "goes" ("nothing_staged").
+const char* FateWord(Fate fate);
+// A reason in the log's words ("" for none).
+const char* LogReasonWord(Reason reason);
 
 // The block's lines, without their line ends. Every file's path is written
 // absolute, as the system resolves it when the lines are made (in the run's

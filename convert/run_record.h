@@ -10,6 +10,7 @@
 struct StepRecord {
   std::string name;   // the step, as the run sequence names it
   Outcomes outcomes;  // in the order the step produced them
+  std::vector<StagedFate> fates;  // the shipped files it dealt with
 };
 
 struct RunRecord {

@@ -49,7 +49,7 @@ RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files) {
     InstallReport report =
         step.install ? step.install(run, files, staging) : step.cleanUp(run, staging, NamesToKeep(waiting));
     for (const std::string& staged : report.Waiting()) waiting.push_back(staged);
-    record.steps.push_back({step.name, std::move(report.outcomes)});
+    record.steps.push_back({step.name, std::move(report.outcomes), std::move(report.fates)});
   }
   return record;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "databases/name_table.h"
+#include "fileio/content_hash.h"
 #include "fileio/file_stream.h"
 #include "install/guarded_install.h"
 
@@ -50,10 +51,12 @@ class LibraryReader {
   }
   const char* name() const { return name_.data(); }
 
-  bool SkipItems() { return MoveItems(nullptr); }
+  // Passes the items; `check`, when not null, gets a check of the item
+  // count and the items, the record's values.
+  bool SkipItems(std::uint64_t* check = nullptr) { return MoveItems(nullptr, check); }
   // Writes the record as read: name field, item count and items.
   bool CopyRecord(ReplacementFile& out) {
-    return out.Write(name_.data(), name_.size()) && out.WriteInt32(items_) && MoveItems(&out);
+    return out.Write(name_.data(), name_.size()) && out.WriteInt32(items_) && MoveItems(&out, nullptr);
   }
 
   // False when a read failed or the close fails.
@@ -67,12 +70,15 @@ class LibraryReader {
 
  private:
   // Reads the items in blocks, writing them to `out` when there is one.
-  bool MoveItems(ReplacementFile* out) {
+  bool MoveItems(ReplacementFile* out, std::uint64_t* check) {
     std::uint64_t left = static_cast<std::uint64_t>(items_) * format_.itemSize;
+    if (check) *check = CheckBytes(&items_, sizeof items_);
     while (left > 0) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof block_));
       if (!in_.Read(block_, n)) return Short();
       if (out && !out->Write(block_, n)) return false;
+      // The blocks of a record's items fall the same way in every file.
+      if (check) *check = (*check * 0x9E3779B97F4A7C15ull) ^ CheckBytes(block_, n);
       left -= n;
     }
     ++whole_;
@@ -113,8 +119,9 @@ bool ScanLibrary(const std::string& path, const LibraryFormat& format, NameTable
   constexpr std::int32_t kReservedNames = 1 << 20;
   if (read) names->Reserve(static_cast<std::size_t>(std::min(ship.records(), kReservedNames)));
   for (std::int32_t i = 0; read && i < ship.records(); ++i) {
-    read = ship.NextRecord() && ship.SkipItems();
-    if (read) names->Add(ship.name(), format.nameSize);
+    std::uint64_t values = 0;
+    read = ship.NextRecord() && ship.SkipItems(&values);
+    if (read) names->Add(ship.name(), format.nameSize, values);
   }
   read = ship.Close() && read;
   if (!read) *trouble = ship.Why();
@@ -223,21 +230,21 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
   if (!mine.Open(user)) return mineFailed();
   for (std::int32_t i = 0; i < mine.records(); ++i) {
     if (!mine.NextRecord()) return mineFailed();
-    if (shipped.Contains(mine.name(), format.nameSize)) {
-      if (!mine.SkipItems()) return mineFailed();
+    const void* end = std::memchr(mine.name(), '\0', format.nameSize);
+    std::string name(mine.name(),
+                     end ? static_cast<std::size_t>(static_cast<const char*>(end) - mine.name()) : format.nameSize);
+    if (const std::uint64_t* shippedValues = shipped.ValuesOf(mine.name(), format.nameSize)) {
+      std::uint64_t values = 0;
+      if (!mine.SkipItems(&values)) return mineFailed();
       ++report.counts.superseded;
-      if (report.supersededNames.size() < kListedNames) {
-        const void* end = std::memchr(mine.name(), '\0', format.nameSize);
-        report.supersededNames.emplace_back(
-            mine.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - mine.name()) : format.nameSize);
+      if (values != *shippedValues) {
+        ++report.counts.differing;
+        report.differingNames.push_back(name);
       }
+      report.supersededNames.push_back(std::move(name));
     } else {
       if (!mine.CopyRecord(out)) return out.error().none() ? mineFailed() : writeFailed();
-      if (report.carriedNames.size() < kListedNames) {
-        const void* end = std::memchr(mine.name(), '\0', format.nameSize);
-        report.carriedNames.emplace_back(
-            mine.name(), end ? static_cast<std::size_t>(static_cast<const char*>(end) - mine.name()) : format.nameSize);
-      }
+      report.carriedNames.push_back(std::move(name));
       ++report.counts.carried;
     }
   }

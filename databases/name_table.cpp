@@ -92,6 +92,7 @@ void NameTable::Reserve(std::size_t names) {
   while (slots < names * 2) slots *= 2;
   if (slots > slots_.size()) Rehash(slots);
   ends_.reserve(names);
+  values_.reserve(names);
   pool_.reserve(names * 16);
 }
 
@@ -129,7 +130,7 @@ void NameTable::Rehash(std::size_t slots) {
   }
 }
 
-void NameTable::Add(const char* field, std::size_t width) {
+void NameTable::Add(const char* field, std::size_t width, std::uint64_t values) {
   // At most half full, so that probes stay short.
   if ((size() + 1) * 2 > slots_.size()) Rehash(slots_.empty() ? 64 : slots_.size() * 2);
   const std::size_t length = NameLength(field, width);
@@ -138,6 +139,7 @@ void NameTable::Add(const char* field, std::size_t width) {
   if (slot.name != 0) return;
   for (std::size_t i = 0; i < length; ++i) pool_ += plat::FoldCase(field[i]);
   ends_.push_back(pool_.size());
+  values_.push_back(values);
   slot.hash = hash;
   slot.name = static_cast<std::uint32_t>(ends_.size());
   SetFilterBits(hash);
@@ -150,4 +152,11 @@ bool NameTable::Contains(const char* field, std::size_t width) const {
   const std::size_t a = FilterBit(hash), b = OtherFilterBit(hash);
   if (!(filter_[a / 64] >> (a % 64) & 1) || !(filter_[b / 64] >> (b % 64) & 1)) return false;
   return slots_[Find(field, length, hash)].name != 0;
+}
+
+const std::uint64_t* NameTable::ValuesOf(const char* field, std::size_t width) const {
+  if (ends_.empty()) return nullptr;
+  const std::size_t length = NameLength(field, width);
+  const Slot& slot = slots_[Find(field, length, HashFolded(field, length, width))];
+  return slot.name != 0 ? &values_[slot.name - 1] : nullptr;
 }

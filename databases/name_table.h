@@ -2,7 +2,10 @@
 //
 // A record's name is the bytes of its name field before the first NUL (all
 // of them when there is none); names compare without regard to the case of
-// the letters A to Z, every other byte by value. Lookups take constant time
+// the letters A to Z, every other byte by value. Each name may carry a
+// 64-bit check of its record's values, so that a merge tells a user's record
+// that only shares a shipped name from one that holds other values.
+// Lookups take constant time
 // and allocate nothing, so a merge is linear in the user's records; memory
 // grows with the shipped names only.
 #pragma once
@@ -18,10 +21,14 @@ class NameTable {
   // file whose count is known grows no more than once (each growth takes
   // fresh memory, which costs a page fault a page).
   void Reserve(std::size_t names);
-  // Adds the name held in a field of `width` bytes.
-  void Add(const char* field, std::size_t width);
+  // Adds the name held in a field of `width` bytes, with the check of its
+  // record's values. A name added before keeps its first check.
+  void Add(const char* field, std::size_t width, std::uint64_t values = 0);
   // True when a name equal to the one in `field` was added.
   bool Contains(const char* field, std::size_t width) const;
+  // The check of the values added with the name in `field`; null when no
+  // such name was added.
+  const std::uint64_t* ValuesOf(const char* field, std::size_t width) const;
   // The number of different names added.
   std::size_t size() const { return ends_.size(); }
 
@@ -46,6 +53,7 @@ class NameTable {
 
   std::string pool_;               // the folded names, back to back
   std::vector<std::size_t> ends_;  // where each name ends in pool_
+  std::vector<std::uint64_t> values_;  // each name's check of its values
   std::vector<Slot> slots_;
   // Two bits for each name added, four bits a slot: most names looked up
   // are not in the table (a user's own records), and the filter, small

@@ -9,6 +9,8 @@
 
 #include "fileio/aligned_buffer.h"
 
+#include "fileio/content_hash.h"
+
 namespace {
 
 constexpr double kVersionTolerance = 0.001;
@@ -41,6 +43,12 @@ double ShapeRecord::VersionSlot() const {
 }
 
 void ShapeRecord::SetVersionSlot(double value) { PutVersionSlot(bytes, value); }
+
+std::uint64_t ShapeValuesCheck(const unsigned char* record) {
+  return CheckBytes(record + kShapeNameSize, kShapeVersionSlotOffset - kShapeNameSize);
+}
+
+std::uint64_t ShapeRecord::ValuesCheck() const { return ShapeValuesCheck(bytes); }
 
 void ApplyVersionRule(std::int64_t index, double versionSlot, double* version) {
   if (index >= 2 && std::fabs(*version) <= kVersionTolerance) *version = versionSlot;
@@ -141,7 +149,7 @@ bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseI
   ShapeRecord record;
   std::int64_t index = 0;
   while (reader.Next(&record)) {
-    if (names) names->Add(record.name(), kShapeNameSize);
+    if (names) names->Add(record.name(), kShapeNameSize, record.ValuesCheck());
     ApplyVersionRule(index++, record.VersionSlot(), &info->version);
   }
   if (reader.Close()) return true;
@@ -251,13 +259,17 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
       unsigned char* record = block + i * kShapeRecordSize;
       const char* name = reinterpret_cast<const char*>(record);
       if (!IsCarried(name, carry)) {
-        const bool dropped = carry.shipped && !carry.shipped->Contains(name, kShapeNameSize);
+        const std::uint64_t* shipped = carry.shipped ? carry.shipped->ValuesOf(name, kShapeNameSize) : nullptr;
+        const bool dropped = carry.shipped && !shipped;
         ++(dropped ? report->counts.dropped : report->counts.superseded);
-        std::vector<std::string>& names = dropped ? report->droppedNames : report->supersededNames;
-        if (names.size() < kListedNames) names.push_back(nameOf(name));
+        (dropped ? report->droppedNames : report->supersededNames).push_back(nameOf(name));
+        if (!dropped && (!shipped || *shipped != ShapeValuesCheck(record))) {
+          ++report->counts.differing;
+          report->differingNames.push_back(nameOf(name));
+        }
         continue;
       }
-      if (report->carriedNames.size() < kListedNames) report->carriedNames.push_back(nameOf(name));
+      report->carriedNames.push_back(nameOf(name));
       unsigned char* to = block + kept * kShapeRecordSize;
       if (to != record) std::memmove(to, record, kShapeRecordSize);
       if (carry.markVersionSlot) PutVersionSlot(to, carry.mark);

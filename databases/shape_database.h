@@ -25,12 +25,21 @@ constexpr std::size_t kShapeVersionSlotOffset = 36 + 8 * (kShapeValueCount - 1);
 // One record exactly as it is on disk. It is kept as bytes so that whatever
 // a merge does not change is carried byte for byte (a float64 that passed
 // through the x87 unit could lose a NaN payload).
+// A check of a record's values, the name and the version slot left out
+// (each release sets the slot for its own records): two records with the
+// same values have the same check.
+std::uint64_t ShapeValuesCheck(const unsigned char* record);
+
 struct ShapeRecord {
   unsigned char bytes[kShapeRecordSize];
 
   const char* name() const { return reinterpret_cast<const char*>(bytes); }
   double VersionSlot() const;
   void SetVersionSlot(double value);
+  // A check of the record's values (the int32 and every value but the
+  // version slot, which each release sets for its own records): two records
+  // with the same check hold the same values.
+  std::uint64_t ValuesCheck() const;
 };
 
 // What a full read of a database found.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "restoretool/restore_tool.h"
+#include "runlog/result_record.h"
 #include "convert/run_log.h"
 #include "fileio/full_path.h"
 #include "journal/journal_lines.h"
@@ -278,6 +279,7 @@ struct ReadBackFiles {
   std::string sampleJournal;    // the sample run's journal, as a template of its program folder
   std::string sampleLog;        // kelmdbconv.log after the runs and the restore
   std::string sampleRunLog;     // the first run folder's copy of its block
+  std::string sampleRecord;     // the first run folder's record
   std::uint32_t sampleRun = 0;  // that run's number
   std::string marker;
   std::vector<std::string> runFolders;
@@ -308,6 +310,7 @@ ReadBackFiles MakeReadBackFiles() {
     ParseRunFolderName(f.runFolders.back(), &id);
     f.sampleRun = id.sequence;
     f.sampleRunLog = ReadBytes(oldest + kRunLogCopyName);
+    f.sampleRecord = ReadBytes(oldest + kResultRecordName);
     f.sampleJournal = JournalTemplate(ReadBytes(oldest + kJournalName), FullPath(p));
   }
   f.sampleLog = ReadBytes(p + kRunLogName);
@@ -316,7 +319,7 @@ ReadBackFiles MakeReadBackFiles() {
   WriteRunningMarker(runs, {41, started});
   f.marker = ReadBytes(runs + kRunningName);
   if (f.journal.empty() || f.restoreWhole.empty() || f.sampleJournal.empty() || f.sampleLog.empty() ||
-      f.sampleRunLog.empty()) {
+      f.sampleRunLog.empty() || f.sampleRecord.empty()) {
     std::fprintf(stderr, "make_seeds: a run left no journal or log to seed with\n");
     ++g_failures;
   }
@@ -373,23 +376,28 @@ void RestoreJournalSeeds(const ReadBackFiles& f) {
 void RunLogSeeds(const ReadBackFiles& f) {
   const std::string t = "run_log_fuzz";
   // byte 0: 0 no log, 1 old log, 2 run folder (number byte 1), 3 its copy
-  // of its block, 4 marker, 5 lock file.
+  // of its block, 4 marker, 5 lock file, 6 its record.
   const std::string log = f.sampleLog;
   const std::size_t second = log.find(" start ", log.find("\r\n") + 2);
   const std::size_t cut = second == std::string::npos ? 0 : log.rfind("\r\n", second) + 2;
   const auto run = static_cast<std::uint8_t>(f.sampleRun);
-  Seed(t, "log", {0x00, 0}, {log, "", "", ""});
-  Seed(t, "log-and-old-log", {0x02, 0}, {log.substr(cut), log.substr(0, cut), "", ""});
-  Seed(t, "log-run-folder", {0x0c, run}, {log, "", f.sampleRunLog, ""});
-  Seed(t, "log-misses-the-run", {0x0c, static_cast<std::uint8_t>(run + 7)}, {log, "", f.sampleRunLog, ""});
-  Seed(t, "killed-run", {0x1c, 41}, {log, "", f.sampleRunLog.substr(0, f.sampleRunLog.find("\r\n") + 2), f.marker});
-  Seed(t, "marker-and-lock", {0x30, 0}, {log, "", "", f.marker});
-  Seed(t, "unfinished-last-line", {0x00, 0}, {log.substr(0, log.size() - 9), "", "", ""});
-  Seed(t, "no-log", {0x01, 0}, {"", "", "", ""});
+  Seed(t, "log", {0x00, 0}, {log, "", "", "", ""});
+  Seed(t, "log-and-old-log", {0x02, 0}, {log.substr(cut), log.substr(0, cut), "", "", ""});
+  Seed(t, "log-run-folder", {0x0c, run}, {log, "", f.sampleRunLog, "", ""});
+  Seed(t, "log-run-folder-record", {0x4c, run}, {log, "", f.sampleRunLog, "", f.sampleRecord});
+  Seed(t, "record-cut-short", {0x4c, run},
+       {log, "", f.sampleRunLog, "", f.sampleRecord.substr(0, f.sampleRecord.size() / 2)});
+  Seed(t, "log-misses-the-run", {0x0c, static_cast<std::uint8_t>(run + 7)}, {log, "", f.sampleRunLog, "", ""});
+  Seed(t, "killed-run", {0x1c, 41}, {log, "", f.sampleRunLog.substr(0, f.sampleRunLog.find("\r\n") + 2), f.marker, ""});
+  Seed(t, "marker-and-lock", {0x30, 0}, {log, "", "", f.marker, ""});
+  Seed(t, "unfinished-last-line", {0x00, 0}, {log.substr(0, log.size() - 9), "", "", "", ""});
+  Seed(t, "no-log", {0x01, 0}, {"", "", "", "", ""});
   Dictionary(t, {"start", "end", " result=done", " result=incomplete", " result=stopped", " waiting=", " failed=",
                  " run=", " program=kelmdbrestore", "interrupted", "stopped reason=locked", "stopped reason=unreadable",
                  "\r\n", "2026-12-17 09:14:02 ", " args=", " version=1.0", "journal reason=no_journal",
-                 "sequence=", " started=", "\"", "\\\\", "4294967295"});
+                 "sequence=", " started=", "\"", "\\\\", "4294967295", "record version=1", " fate=",
+                 "merged", "carried name=", "superseded name=", "differing name=", "dropped name=", " lines=",
+                 " check=", " differing="});
 }
 
 void RunsFolderSeeds(const ReadBackFiles& f) {

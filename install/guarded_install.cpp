@@ -305,6 +305,7 @@ class Transaction {
     o.counts = report.counts;
     o.carriedNames = std::move(report.carriedNames);
     o.supersededNames = std::move(report.supersededNames);
+    o.differingNames = std::move(report.differingNames);
     o.droppedNames = std::move(report.droppedNames);
     Record(std::move(o));
     RemoveStaged();

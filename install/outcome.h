@@ -57,6 +57,7 @@ struct MergeCounts {
   std::int64_t shipped = 0;     // the shipped records, which stand
   std::int64_t carried = 0;     // the user's records carried over
   std::int64_t superseded = 0;  // the user's records whose names the shipped file has
+  std::int64_t differing = 0;   // of those, the ones whose values the shipped record does not hold
   std::int64_t dropped = 0;     // the user's records dropped because the reference database names them
 };
 
@@ -72,17 +73,14 @@ struct Trouble {
   bool missing() const { return error.notThere(); }
 };
 
-// The names of carried-over records that an outcome lists; the count holds
-// them all.
-constexpr std::size_t kListedNames = 20;
-
-// What building a merged file found: the records of each kind, the first
-// names carried over; on failure, why.
+// What building a merged file found: the records of each kind, with their
+// names in order; on failure, why.
 struct BuildReport {
   MergeCounts counts;
   std::vector<std::string> carriedNames;
-  std::vector<std::string> supersededNames;  // the first kListedNames superseded
-  std::vector<std::string> droppedNames;     // the first kListedNames dropped
+  std::vector<std::string> supersededNames;
+  std::vector<std::string> differingNames;  // the superseded ones whose values differ from the shipped record's
+  std::vector<std::string> droppedNames;
   Trouble trouble;
 };
 
@@ -98,9 +96,11 @@ struct FileOutcome {
   FileError error;           // why an operation failed
   bool wasReadOnly = false;  // the run cleared the user's file's read-only flag
   MergeCounts counts;        // merged
-  std::vector<std::string> carriedNames;  // merged: the first kListedNames carried over, in order
-  std::vector<std::string> supersededNames;  // merged: the first kListedNames superseded, in order
-  std::vector<std::string> droppedNames;     // merged: the first kListedNames dropped, in order
+  // merged: the names of each kind, every one, in order
+  std::vector<std::string> carriedNames;
+  std::vector<std::string> supersededNames;
+  std::vector<std::string> differingNames;
+  std::vector<std::string> droppedNames;
 };
 
 using Outcomes = std::vector<FileOutcome>;

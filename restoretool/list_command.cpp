@@ -13,9 +13,13 @@ std::map<JournalAction, std::int64_t> CountChanges(const KeptRun& run) {
   return counts;
 }
 
-// The result its block gives: "done", "incomplete", "stopped"; "" when it
-// has none.
-std::string ResultOf(const KeptRun& run) { return run.logRead && run.log.ended() ? run.log.end().Field("result") : ""; }
+// The result its record gives, else its block's end line (a run of an older
+// version, or a record refused): "done", "incomplete", "stopped"; "" when
+// neither gives one.
+std::string ResultOf(const KeptRun& run) {
+  if (run.recordRead == ResultRecordRead::kRead) return run.record.result.result;
+  return run.logRead && run.log.ended() ? run.log.end().Field("result") : "";
+}
 
 std::string RunLine(const KeptRun& run) {
   RunLogLine line(LocalTime{}, "run");

@@ -25,14 +25,6 @@ std::string JoinedArguments(const std::vector<std::string>& args) {
 // the only other copy of that file's bytes before the run.
 bool Kept(const EntryReport& e) { return e.fate == EntryFate::kLeft && e.reason == LeftReason::kBackupOfLeftFile; }
 
-// The command that hands back a left file's bytes from before the run.
-std::string GetCommandText(const std::string& run, const std::string& path) {
-  RunFolderId id;
-  const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
-  const bool quoted = path.find(' ') != std::string::npos;
-  return "kelmdbrestore get " + number + " " + (quoted ? "\"" + path + "\"" : path);
-}
-
 RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryReport& e) {
   const char* event = e.fate == EntryFate::kRestored ? "restored"
                       : Kept(e)                      ? "kept"
@@ -171,6 +163,13 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
 }
 
 }  // namespace
+
+std::string GetCommandText(const std::string& run, const std::string& path) {
+  RunFolderId id;
+  const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
+  const bool quoted = path.find(' ') != std::string::npos;
+  return "kelmdbrestore get " + number + " " + (quoted ? "\"" + path + "\"" : path);
+}
 
 int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];

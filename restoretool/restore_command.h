@@ -8,7 +8,9 @@
 // the restore would give (unless another program is at work meanwhile).
 #pragma once
 
-#include "restoretool/tool_arguments.h"
+#include <string>
+
+#include "restoretool/restore_tool.h"
 
 int RestoreCommand(const ToolArguments& arguments, const ToolOutput& out);
 
@@ -19,3 +21,8 @@ int RestoreCommand(const ToolArguments& arguments, const ToolOutput& out);
 // them or a write failed (or FILE is there: nothing is written), 64 bad
 // usage.
 int GetCommand(const ToolArguments& arguments, const ToolOutput& out);
+
+// The command that hands back the bytes `path` had before `run` (a run
+// folder's name or number): "kelmdbrestore get N PATH", the path quoted when
+// it holds a blank.
+std::string GetCommandText(const std::string& run, const std::string& path);

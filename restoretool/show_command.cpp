@@ -1,9 +1,13 @@
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "restoretool/history_commands.h"
 #include "restoretool/json_text.h"
 #include "runlog/log_line.h"
 #include "restoretool/made_elsewhere.h"
+#include "restoretool/restore_command.h"
+#include "runlog/result_record.h"
 #include "runlog/run_history.h"
 #include "fileio/file_ops.h"
 #include "fileio/path_rules.h"
@@ -125,8 +129,75 @@ std::vector<std::string> ListedNames(std::string text) {
   return names;
 }
 
-const char* const kMergeFields[] = {"from",          "shipped_records",  "carried",      "superseded",
-                                    "dropped",       "carried_names",    "superseded_names", "dropped_names"};
+const char* const kMergeFields[] = {"from",          "shipped_records", "carried",          "superseded",
+                                    "differing",     "dropped",         "carried_names",    "superseded_names",
+                                    "differing_names", "dropped_names"};
+
+// A merge as show gives it: from the run's record, with every name, else
+// from its line in the log block, with the names the line lists.
+struct ShownMerge {
+  std::string from;
+  RecordedCounts counts;
+  std::vector<std::string> carried, superseded, differing, dropped;
+  // Each list names every record its count counts.
+  bool Complete() const {
+    return static_cast<std::int64_t>(carried.size()) == counts.carried &&
+           static_cast<std::int64_t>(superseded.size()) == counts.superseded &&
+           static_cast<std::int64_t>(differing.size()) == counts.differing &&
+           static_cast<std::int64_t>(dropped.size()) == counts.dropped;
+  }
+};
+
+bool FindMerge(const ShownRun& shown, const JournalEntry& e, ShownMerge* m) {
+  if (!HasMerge(e.action)) return false;
+  const RecordedMerge* recorded = shown.kept && shown.kept->recordRead == ResultRecordRead::kRead
+                                      ? FindRecordedMerge(shown.kept->record, e.path)
+                                      : nullptr;
+  if (recorded) {
+    *m = ShownMerge{recorded->from,      recorded->counts,  recorded->carried, recorded->superseded,
+                    recorded->differing, recorded->dropped};
+    return true;
+  }
+  const LogRecord* line = MergedLine(shown.block, e.path);
+  if (!line) return false;
+  m->from = line->Field("from");
+  m->counts.shipped = line->Number("shipped_records", 0);
+  m->counts.carried = line->Number("carried", 0);
+  m->counts.superseded = line->Number("superseded", 0);
+  m->counts.differing = line->Number("differing", 0);
+  m->counts.dropped = line->Number("dropped", 0);
+  m->carried = ListedNames(line->Field("carried_names"));
+  m->superseded = ListedNames(line->Field("superseded_names"));
+  m->differing = ListedNames(line->Field("differing_names"));
+  m->dropped = ListedNames(line->Field("dropped_names"));
+  return true;
+}
+
+// The merge's fields as its log line gives them.
+void AddMergeFields(const ShownMerge& m, RunLogLine& line) {
+  line.Field("from", m.from)
+      .Field("shipped_records", m.counts.shipped)
+      .Field("carried", m.counts.carried)
+      .Field("superseded", m.counts.superseded)
+      .Field("differing", m.counts.differing);
+  if (m.counts.dropped > 0) line.Field("dropped", m.counts.dropped);
+  const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+      {"carried_names", &m.carried}, {"superseded_names", &m.superseded},
+      {"differing_names", &m.differing}, {"dropped_names", &m.dropped}};
+  const std::int64_t counts[] = {m.counts.carried, m.counts.superseded, m.counts.differing, m.counts.dropped};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!lists[i].second->empty()) line.Field(lists[i].first, ListedNamesText(*lists[i].second, counts[i]));
+}
+
+// The command that hands back the entry's file as it was before the run,
+// for a change a restore put back or left (the user changed the file since,
+// ...): "" when there is no pre-run copy or nothing to get.
+std::string GetText(const ShownRun& shown, const JournalEntry& e, const std::string& now) {
+  if (!shown.kept || e.copyName.empty()) return "";
+  for (const char* word : {"unchanged_since", "as_before", "not_reached", "unknown", "copy_missing", "copy_changed"})
+    if (now == word) return "";
+  return GetCommandText(shown.kept->folder.name, e.path);
+}
 
 std::string Body(const LogRecord& record) {
   RunLogLine line(LocalTime{}, record.event.c_str());
@@ -140,6 +211,7 @@ std::string RunState(const ShownRun& shown) {
 }
 
 std::string ResultOf(const ShownRun& shown) {
+  if (shown.kept && shown.kept->recordRead == ResultRecordRead::kRead) return shown.kept->record.result.result;
   return shown.block && shown.block->ended() ? shown.block->end().Field("result") : "";
 }
 
@@ -168,13 +240,21 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
     for (const JournalEntry& e : shown.kept->entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
       line.Field("path", e.path);
-      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr)
+      // The log's line as it was written; the record when the log has none.
+      ShownMerge merge;
+      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr) {
         for (const char* key : kMergeFields)
           if (merged->Has(key)) line.Field(key, merged->Field(key));
+      } else if (FindMerge(shown, e, &merge)) {
+        AddMergeFields(merge, line);
+      }
       if (!e.copyName.empty()) line.Field("copy", shown.kept->dir + e.copyName);
       const auto found = now.find(e.number);
-      line.Field("now", found == now.end() ? std::string("not_reached") : found->second.word);
+      const std::string nowWord = found == now.end() ? std::string("not_reached") : found->second.word;
+      line.Field("now", nowWord);
       if (found != now.end() && !found->second.error.empty()) line.Field("error_text", found->second.error);
+      const std::string get = GetText(shown, e, nowWord);
+      if (!get.empty()) line.Field("get", get);
       out(line.body());
     }
   }
@@ -192,18 +272,28 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
       if (e.copyName.empty()) c.Null("copy");
       else c.Text("copy", shown.kept->dir + e.copyName);
       const auto found = now.find(e.number);
-      c.Text("now", found == now.end() ? std::string("not_reached") : found->second.word);
+      const std::string nowWord = found == now.end() ? std::string("not_reached") : found->second.word;
+      c.Text("now", nowWord);
       c.Text("error_text", found == now.end() ? std::string() : found->second.error);
-      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr) {
+      const std::string get = GetText(shown, e, nowWord);
+      if (get.empty()) c.Null("get");
+      else c.Text("get", get);
+      ShownMerge merge;
+      if (FindMerge(shown, e, &merge)) {
         JsonObject m;
-        m.Text("from", merged->Field("from"));
-        for (const char* key : {"shipped_records", "carried", "superseded", "dropped"})
-          m.Number(key, merged->Number(key, 0));
-        for (const char* key : {"carried_names", "superseded_names", "dropped_names"}) {
+        m.Text("from", merge.from);
+        m.Number("shipped_records", merge.counts.shipped).Number("carried", merge.counts.carried);
+        m.Number("superseded", merge.counts.superseded).Number("differing", merge.counts.differing);
+        m.Number("dropped", merge.counts.dropped);
+        const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+            {"carried_names", &merge.carried}, {"superseded_names", &merge.superseded},
+            {"differing_names", &merge.differing}, {"dropped_names", &merge.dropped}};
+        for (const auto& [key, list] : lists) {
           std::vector<std::string> names;
-          for (const std::string& name : ListedNames(merged->Field(key))) names.push_back(JsonString(name));
+          for (const std::string& name : *list) names.push_back(JsonString(name));
           m.Raw(key, JsonArray(names));
         }
+        m.Flag("names_complete", merge.Complete());
         c.Raw("merge", m.text());
       }
       changes.push_back(c.text());

@@ -2,8 +2,10 @@
 // word, then key=value fields in logfmt (log_value.h), added in order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fileio/clock.h"
 #include "fileio/file_error.h"
@@ -11,6 +13,14 @@
 
 // "YYYY-MM-DD hh:mm:ss".
 inline std::string LogStamp(const LocalTime& t) { return LocalTimeText(t); }
+
+// How many names of each kind a merged line lists; the run's record keeps
+// them all (result_record.h).
+constexpr std::size_t kListedNames = 20;
+
+// A list of names as a merged line gives it: the first kListedNames, ", "
+// between them, then " and N more" for the rest of `count`.
+std::string ListedNamesText(const std::vector<std::string>& names, std::int64_t count);
 
 class RunLogLine {
  public:

@@ -37,6 +37,7 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
     run.journalProblem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
   }
   CheckRunPlace(run.dir, &run.place);
+  run.recordRead = ReadResultRecord(run.dir, state.sequence, &run.record, &run.recordProblem);
   return run;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "runlog/log_reading.h"
+#include "runlog/result_record.h"
 #include "journal/journal.h"
 #include "journal/run_place.h"
 #include "journal/run_states.h"
@@ -29,6 +30,11 @@ struct KeptRun {
   std::string journalProblem;
   // Whether it was made in this program folder (journal/run_place.h).
   RunPlaceCheck place;
+  // Its record of its result, fates and merges (app/result_record.h): read
+  // and believed, or missing, or refused (`recordProblem` says why).
+  ResultRecordRead recordRead = ResultRecordRead::kMissing;
+  ResultRecord record;
+  std::string recordProblem;
 };
 
 struct RunHistory {

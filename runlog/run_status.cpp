@@ -37,6 +37,27 @@ void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   }
 }
 
+// A run whose folder holds its record: its result is the record's, not
+// the text of its block's end line (which is only read where there is no
+// record: a run of an older version, or a record refused).
+void FromRecord(const KeptRun& run, RunStatus* s) {
+  if (run.recordRead != ResultRecordRead::kRead || s->run != run.folder.sequence) return;
+  if (s->state != RunState::kDone && s->state != RunState::kIncomplete && s->state != RunState::kStopped) return;
+  const RunResult& r = run.record.result;
+  const RunState recorded = r.result == "done" ? RunState::kDone : r.result == "incomplete" ? RunState::kIncomplete
+                                                                                            : RunState::kStopped;
+  if (recorded != s->state || (recorded == RunState::kIncomplete && (r.waiting != s->waiting || r.failed != s->failed))) {
+    const std::string why = "the run folder's record says " + r.result + " where its block says " +
+                            RunStateWord(s->state) + "; the record is believed";
+    s->why = s->why.empty() ? why : s->why + "; " + why;
+  }
+  s->state = recorded;
+  s->waiting = recorded == RunState::kIncomplete ? r.waiting : 0;
+  s->failed = recorded == RunState::kIncomplete ? r.failed : 0;
+  if (recorded != RunState::kStopped) s->stopReason.clear();
+  else if (s->stopReason.empty()) s->stopReason = "unknown";
+}
+
 // Where a kept run's restore stands, in the restore's words.
 std::string RestoreWord(const KeptRun& run) {
   const std::string state = KeptRunState(run);
@@ -44,6 +65,7 @@ std::string RestoreWord(const KeptRun& run) {
 }
 
 void FromFolder(const KeptRun& run, RunStatus* s) {
+  FromRecord(run, s);
   s->folder = run.dir;
   s->restore = RestoreWord(run);
   s->moved = run.place.elsewhere();

@@ -4,15 +4,22 @@
 // the restore then does.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+#include <cstdio>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "restoretool/restore_tool.h"
+#include "fileio/content_hash.h"
 #include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
 #include "tests/support/sample_installation.h"
+#include "tests/support/shape_fixture.h"
 #include "tests/support/status_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -145,10 +152,15 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_EQ(first.code, 0);
   EXPECT_TRUE(Has(first.lines.at(0), "state=finished result=done")) << first.text();
   const std::string gen = LineWith(first, "merged path=", "gen_db32.fil");
-  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 carried_names=\"MYBEAM1, MYBEAM2\" superseded_names=")) << first.text();
-  EXPECT_TRUE(Has(gen, " now=changed_since")) << gen;
+  EXPECT_TRUE(Has(gen, "carried=2 superseded=1 differing=1 carried_names=\"MYBEAM1, MYBEAM2\" superseded_names=w10x12 "
+                       "differing_names=w10x12"))
+      << first.text();
+  // Changed since: the restore leaves it, and show says how to get it as it
+  // was before the run.
+  EXPECT_TRUE(Has(gen, " now=changed_since get=\"kelmdbrestore get 1 ")) << gen;
   const std::string lib = LineWith(first, "merged path=", "ml_lib32.fil");
   EXPECT_TRUE(Has(lib, " now=unchanged_since")) << first.text();
+  EXPECT_FALSE(Has(lib, " get=")) << "a restore puts it back: " << lib;
   std::smatch copy;
   ASSERT_TRUE(std::regex_search(lib, copy, std::regex("copy=\"([^\"]+)\""))) << lib;
   EXPECT_NE(ReadBytes(copy[1]), "") << "the pre-run copy it names is there";
@@ -170,8 +182,13 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_EQ(json.code, 0);
   ASSERT_EQ(json.lines.size(), 1u);
   EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
-  EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"merge\":{\"from\":")) << json.lines[0];
-  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"dropped\":0,\"carried_names\":[\"MYBEAM1\",\"MYBEAM2\"],\"superseded_names\":[\""))
+  EXPECT_TRUE(Has(json.lines[0], "\"now\":\"copy_missing\",\"error_text\":\"\",\"get\":null,\"merge\":{\"from\":"))
+      << json.lines[0];
+  EXPECT_TRUE(Has(json.lines[0], "\"now\":\"changed_since\",\"error_text\":\"\",\"get\":\"kelmdbrestore get 1 "))
+      << json.lines[0];
+  EXPECT_TRUE(Has(json.lines[0], "\"carried\":2,\"superseded\":1,\"differing\":1,\"dropped\":0,\"carried_names\":"
+                                 "[\"MYBEAM1\",\"MYBEAM2\"],\"superseded_names\":[\"w10x12\"],\"differing_names\":"
+                                 "[\"w10x12\"],\"dropped_names\":[],\"names_complete\":true}"))
       << json.lines[0];
   const ToolSaid json2 = RunTool(p_, {"show", "--json"});
   EXPECT_EQ(JsonProblems(json2.lines.at(0)), "");
@@ -179,6 +196,87 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_TRUE(Has(json2.lines[0], "\"reason\":\"is_folder\"")) << json2.lines[0];
 
   EXPECT_EQ(RunTool(p_, {"show", "9"}).code, 2);
+}
+
+// A record's lines before its end line, sealed with the end line that
+// counts and checks them, as a run writes it.
+std::string Sealed(const std::string& body, const std::string& stamp) {
+  std::size_t lines = 0;
+  for (char c : body) lines += c == '\n';
+  char check[17];
+  std::snprintf(check, sizeof check, "%016llx", static_cast<unsigned long long>(CheckBytes(body.data(), body.size())));
+  return body + stamp + " end lines=" + std::to_string(lines) + " check=" + check + "\r\n";
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const std::size_t at = text.find(from);
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+// The run folder's record gives show --json every name of a merge, where
+// the log's line names twenty. A record that is missing, damaged, cut
+// short, forged for another run or with fewer names than it counts, or a
+// link, is not believed: show gives the log's twenty.
+TEST(HistoryCommands, ShowTakesEveryNameFromTheRunsRecordElseFromTheLog) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  ShapeRows user;
+  std::string every, twenty;
+  for (int i = 1; i <= 25; ++i) {
+    user.push_back({"MY" + std::to_string(i), 100 + i, 1.0});
+    (every += every.empty() ? "" : ",") += "\"MY" + std::to_string(i) + "\"";
+    if (i == 20) twenty = every;
+  }
+  WriteBytes(p + "gen_db32.fil", ShapeFile(user));
+  sample.Run();
+  const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+  ASSERT_EQ(runs.size(), 1u);
+  const std::string record = p + kRunFoldersName + "/" + runs[0] + "/record";
+  const std::string good = ReadBytes(record);
+  ASSERT_NE(good, "");
+  const std::string stamp = good.substr(0, 19);
+  const std::string body = good.substr(0, good.rfind(stamp + " end "));
+  const std::string elsewhere = p + "record elsewhere";
+  WriteBytes(elsewhere, good);
+
+  const struct {
+    const char* what;
+    std::string bytes;  // "" removes it
+    bool link;
+    bool believed;
+  } cases[] = {
+      {"as the run wrote it", good, false, true},
+      {"missing", "", false, false},
+      {"a byte changed", Replaced(good, "name=MY7", "name=MX7"), false, false},
+      {"cut short", good.substr(0, good.size() - 3), false, false},
+      {"a line after its end", good + stamp + " carried name=MORE\r\n", false, false},
+      {"forged for another run", Sealed(Replaced(body, " run=1", " run=2"), stamp), false, false},
+      {"forged with a name fewer than counted", Sealed(Replaced(body, stamp + " carried name=MY25\r\n", ""), stamp),
+       false, false},
+#ifndef _WIN32
+      {"a link to a good record", "", true, false},
+#endif
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    RemoveTree(record);
+    if (!c.bytes.empty()) WriteBytes(record, c.bytes);
+#ifndef _WIN32
+    if (c.link) {
+      ASSERT_EQ(symlink(elsewhere.c_str(), record.c_str()), 0);
+    }
+#endif
+    const ToolSaid json = RunTool(p, {"show", "--json"});
+    EXPECT_EQ(json.code, 0);
+    ASSERT_EQ(json.lines.size(), 1u);
+    EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
+    const std::string names = "\"carried_names\":[" + (c.believed ? every : twenty) + "],";
+    EXPECT_TRUE(Has(json.lines[0], names)) << json.lines[0];
+    EXPECT_TRUE(Has(json.lines[0], c.believed ? "\"names_complete\":true" : "\"names_complete\":false"))
+        << json.lines[0];
+    // The plain line lists twenty, as the log does, either way.
+    EXPECT_TRUE(Has(LineWith(RunTool(p, {"show"}), "merged path=", "gen_db32.fil"), "MY20 and 5 more"));
+  }
 }
 
 // A change with nothing to put back says so: a file the run installed that

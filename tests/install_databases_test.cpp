@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "fileio/path_rules.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
@@ -102,8 +104,19 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("wood32.fil"), "wood");
   WriteBytes(f.Wood("glulam32.fil"), "user's glulam");
 
-  Alone(InstallDatabases, f.run());
+  const InstallReport report = Alone(InstallDatabases, f.run());
   Alone(InstallWoodDatabases, f.run());
+
+  // Each merge names the user's records a shipped record replaced, and
+  // those of them whose values were not the shipped record's.
+  std::map<std::string, std::string> merges;
+  for (const FileOutcome& o : report.outcomes) {
+    if (o.event != Event::kMerged) continue;
+    std::string text = std::to_string(o.counts.superseded) + " " + std::to_string(o.counts.differing);
+    for (const std::string& name : o.differingNames) text += " " + name;
+    merges[NamePart(o.path)] = text;
+  }
+  EXPECT_EQ(merges, (std::map<std::string, std::string>{{"aiscdb32.fil", "1 1 W12x14"}, {"gen_db32.fil", "1 1 w10x12"}}));
 
   const double mark = 0x1.2666666666667p+0;  // from version 1.1
   EXPECT_EQ(ReadShapeRows(f.Db("gen_db32.fil")),

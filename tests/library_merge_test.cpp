@@ -431,27 +431,32 @@ TEST_P(LibraryMerge, AnyFailingFileCallLeavesTheUserLibraryWholeOrMergedAndTheSh
   }
 }
 
-// The merge counts its records of each kind and names the first twenty it
-// carried over, in order; a malformed user's library holds the shipped one
-// back for the next run, a malformed shipped one goes.
+// The merge counts its records of each kind and names every one, in order:
+// a superseded record differs when its items are not the shipped record's
+// (one item more, or one value changed); a malformed user's library holds
+// the shipped one back for the next run, a malformed shipped one goes.
 TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
   const auto merge = std::string(format().name) == "MovingLoads" ? MergeMovingLoadLibrary : MergeSpectraLibrary;
   LibraryFolders folders;
   const LibraryPaths paths = PathsIn(folders);
-  Recs user = {{"hl-93", 1, 7}};
+  const Recs shipped = {{"HS20-44", 3, 1}, {"HL-93", 4, 2}, {"TANDEM", 2, 5}};
+  Recs user = {{"hl-93", 5, 2}, {"hs20-44", 3, 1}, {"Tandem", 2, 6}};
   for (int i = 1; i <= 25; ++i) user.push_back({"U" + std::to_string(i), 1, i});
-  WriteBytes(paths.staged, Library(shipped_));
+  WriteBytes(paths.staged, Library(shipped));
   WriteBytes(paths.user, Library(user));
   const InstallReport report = Alone(merge, folders.run());
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr);
-  EXPECT_EQ(merged->counts.shipped, 2);
+  EXPECT_EQ(merged->counts.shipped, 3);
   EXPECT_EQ(merged->counts.carried, 25);
-  EXPECT_EQ(merged->counts.superseded, 1);
-  std::vector<std::string> twenty;
-  for (int i = 1; i <= 20; ++i) twenty.push_back("U" + std::to_string(i));
-  EXPECT_EQ(merged->carriedNames, twenty);
+  EXPECT_EQ(merged->counts.superseded, 3);
+  EXPECT_EQ(merged->counts.differing, 2);
+  std::vector<std::string> all;
+  for (int i = 1; i <= 25; ++i) all.push_back("U" + std::to_string(i));
+  EXPECT_EQ(merged->carriedNames, all);
+  EXPECT_EQ(merged->supersededNames, (std::vector<std::string>{"hl-93", "hs20-44", "Tandem"}));
+  EXPECT_EQ(merged->differingNames, (std::vector<std::string>{"hl-93", "Tandem"}));
 
   const std::string malformed = format().header(3) + format().record({"A", 1, 1});
   const struct {

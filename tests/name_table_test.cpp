@@ -51,3 +51,22 @@ TEST(NameTable, FindsEveryNameOfAGrownTableByEachOfItsBytes) {
   EXPECT_FALSE(edges.Contains("@[`{\xe1\xfa", 6));
   EXPECT_FALSE(edges.Contains("`[`{\xc1\xda", 6));
 }
+
+// Each name keeps the check of the values it was first added with, found
+// under any spelling of the name that Contains finds.
+TEST(NameTable, KeepsTheValuesANameWasFirstAddedWith) {
+  NameTable t;
+  EXPECT_EQ(t.ValuesOf("A", 1), nullptr);
+  t.Add("W10X12", 6, 7);
+  t.Add("w10x12", 6, 8);  // the same name: the first values stand
+  t.Add("B", 1, 9);
+  for (int i = 0; i < 200; ++i) {  // the table grows: the values move along
+    const std::string name = "N" + std::to_string(i);
+    t.Add(name.c_str(), name.size(), i);
+  }
+  ASSERT_NE(t.ValuesOf("w10X12\0x", 8), nullptr);
+  EXPECT_EQ(*t.ValuesOf("w10X12\0x", 8), 7u);
+  EXPECT_EQ(*t.ValuesOf("b", 1), 9u);
+  EXPECT_EQ(*t.ValuesOf("N199", 4), 199u);
+  EXPECT_EQ(t.ValuesOf("W10X1", 5), nullptr);
+}

@@ -79,12 +79,15 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   replaced.other = "C:\\KELM 2D\\temp_databases\\aisidb32.fil";
   FileOutcome merged = Outcome(Event::kMerged, "D:\\Shapes\\gen_db32.fil");
   merged.other = "C:\\KELM 2D\\temp_databases\\gen_db32.fil";
-  merged.counts = {4, 2, 1};
+  merged.counts = {4, 2, 2, 1, 0};
   merged.carriedNames = {"MYBEAM1", "MY BEAM 2"};
-  merged.supersededNames = {"w10x12"};
+  merged.supersededNames = {"w10x12", "W12X14"};
+  merged.differingNames = {"W12X14"};
   FileOutcome referenceMerged = merged;
-  referenceMerged.counts = {4, 1, 1, 2};
+  referenceMerged.counts = {4, 1, 1, 0, 2};
   referenceMerged.carriedNames = {"MYBEAM1"};
+  referenceMerged.supersededNames = {"w10x12"};
+  referenceMerged.differingNames = {};
   referenceMerged.droppedNames = {"REF1", "REF2"};
   FileOutcome backedUp = Outcome(Event::kBackedUp, "D:\\Shapes\\gen_db32.fil");
   backedUp.other = "D:\\Shapes\\gen_db32.BAK";
@@ -111,10 +114,11 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
        "replaced step=S path=D:\\Shapes\\aisidb32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\aisidb32.fil\""},
       {"merged", merged,
        "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
-       "shipped_records=4 carried=2 superseded=1 carried_names=\"MYBEAM1, MY BEAM 2\" superseded_names=w10x12"},
+       "shipped_records=4 carried=2 superseded=2 differing=1 carried_names=\"MYBEAM1, MY BEAM 2\" "
+       "superseded_names=\"w10x12, W12X14\" differing_names=W12X14"},
       {"merged with a reference", referenceMerged,
        "merged step=S path=D:\\Shapes\\gen_db32.fil from=\"C:\\\\KELM 2D\\\\temp_databases\\\\gen_db32.fil\" "
-       "shipped_records=4 carried=1 superseded=1 dropped=2 carried_names=MYBEAM1 superseded_names=w10x12 "
+       "shipped_records=4 carried=1 superseded=1 differing=0 dropped=2 carried_names=MYBEAM1 superseded_names=w10x12 "
        "dropped_names=\"REF1, REF2\""},
       {"kept identical", Outcome(Event::kKept, "D:\\Shapes\\canada32.fil", Reason::kIdentical),
        "kept step=S path=D:\\Shapes\\canada32.fil reason=identical"},
@@ -150,7 +154,7 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunLogBlock b = SmallBlock();
-    b.record.steps.push_back({"S", {c.outcome}});
+    b.record.steps.push_back({"S", {c.outcome}, {}});
     const std::vector<std::string> lines = RunLogLines(b);
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[lines.size() - 2], std::string(kEnd) + " " + c.line);
@@ -168,9 +172,9 @@ TEST_F(RunLogFormat, ABlockSaysWhatTheRunWasWhatTheSettingsGaveAndTotalsTheOutco
   b.settings.region = "EUROPE";
   FileOutcome backedUp = Outcome(Event::kBackedUp, "a.fil");
   backedUp.other = "a.BAK";
-  b.record.steps.push_back({"InstallDatabases", {Outcome(Event::kReplaced, "a.fil"), backedUp}});
-  b.record.steps.push_back({"RemoveStagingFolder", {}});
-  b.record.steps.push_back({"InstallRegionDefaults", {Outcome(Event::kInstalled, "b_2d.def")}});
+  b.record.steps.push_back({"InstallDatabases", {Outcome(Event::kReplaced, "a.fil"), backedUp}, {}});
+  b.record.steps.push_back({"RemoveStagingFolder", {}, {}});
+  b.record.steps.push_back({"InstallRegionDefaults", {Outcome(Event::kInstalled, "b_2d.def")}, {}});
   const std::string s = std::string(kStart) + " ", e = std::string(kEnd) + " ";
   const std::vector<std::string> expected = {
       s + "start version=1.0 run=42 args=\"3 1\" region=3 region_name=EUROPE reset=yes program_dir=\"C:\\\\KELM 2D\\\\\" "
@@ -278,22 +282,25 @@ TEST_F(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDo
   EXPECT_EQ(RunLogLines(b), expected);
 }
 
-TEST_F(RunLogFormat, AMergeNamesTwentyCarriedRecordsThenCountsTheRest) {
+TEST_F(RunLogFormat, AMergeNamesTwentyRecordsOfEachKindThenCountsTheRest) {
+  // As a merge gives it: every name, and the count of all.
   FileOutcome merged = Outcome(Event::kMerged, "gen_db32.fil");
   std::string twenty;
-  // As a merge gives it: the first twenty names, and the count of all.
-  for (int i = 1; i <= 20; ++i) {
+  for (int i = 1; i <= 25; ++i) {
     merged.carriedNames.push_back("R" + std::to_string(i));
-    twenty += (i > 1 ? ", R" : "R") + std::to_string(i);
+    if (i <= 20) twenty += (i > 1 ? ", R" : "R") + std::to_string(i);
   }
-  merged.counts.carried = 25;
+  merged.supersededNames = merged.differingNames = merged.droppedNames = merged.carriedNames;
+  merged.counts = {0, 25, 25, 25, 25};
   RunLogBlock b = SmallBlock();
-  b.record.steps.push_back({"S", {merged}});
+  b.record.steps.push_back({"S", {merged}, {}});
   std::vector<std::string> lines = RunLogLines(b);
   LogLine line;
   ASSERT_TRUE(ParseLogLine(lines[lines.size() - 2], &line));
-  EXPECT_EQ(line.Field("carried_names"), twenty + " and 5 more");
+  for (const char* key : {"carried_names", "superseded_names", "differing_names", "dropped_names"})
+    EXPECT_EQ(line.Field(key), twenty + " and 5 more") << key;
 
+  merged.carriedNames.resize(20);
   merged.counts.carried = 20;
   b.record.steps.back().outcomes = {merged};
   lines = RunLogLines(b);

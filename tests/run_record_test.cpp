@@ -258,7 +258,9 @@ TEST(RunRecord, TheLogCountsTheCarriedRecordsItDoesNotName) {
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(users));
   RunLogBlock block;
   block.record.steps.push_back(
-      {"InstallDatabases", MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes});
+      {"InstallDatabases",
+       MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes,
+       {}});
   std::string carried;
   for (const std::string& line : RunLogLines(block)) {
     LogLine parsed;

@@ -119,6 +119,23 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          WriteBytes(p + "kelmdbconv.log", log);  // as a locked log leaves it
        },
        "incomplete", 1, {"run=2 ", "waiting=1", "source=run_folder", "the log has no block of run 2"}},
+      {"a block whose end line says otherwise than the run folder's record: the record is believed",
+       [](const SampleInstallation& s, const std::string& p) {
+         MakeAFileWait(p);
+         s.Run();
+         for (const std::string& log : {p + "kelmdbconv.log", NewestRunFolder(p) + kRunLogCopyName})
+           WriteBytes(log, std::regex_replace(ReadBytes(log), std::regex("result=incomplete"), "result=done"));
+       },
+       "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "the run folder's record says incomplete"}},
+      {"a run folder without a record (an older version's): its block's end line is believed",
+       [](const SampleInstallation& s, const std::string& p) {
+         MakeAFileWait(p);
+         s.Run();
+         RemoveTree(NewestRunFolder(p) + "record");
+         for (const std::string& log : {p + "kelmdbconv.log", NewestRunFolder(p) + kRunLogCopyName})
+           WriteBytes(log, std::regex_replace(ReadBytes(log), std::regex("result=incomplete"), "result=done"));
+       },
+       "done", 0, {"run=1 ", "source=log"}},
       {"the run put back since",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();

@@ -311,6 +311,36 @@ TEST_F(ShapeMerge, CarriedRecordsKeepEveryByteButTheVersionSlot) {
                        {"\xc4ngle", 15, mark}}));
 }
 
+// A superseded record differs when a value is not the shipped record's:
+// the name's letter case, and the version slot each release sets, aside.
+TEST_F(ShapeMerge, SupersededRecordsThatDifferFromTheShippedOnesAreNamed) {
+  const ShapeRows shipped = {{"W8X10", 1, 0}, {"W10X12", 2, 0}, {"W12X14", 3, 1.1}};
+  const struct {
+    const char* what;
+    ShapeRows user;
+    std::int64_t superseded, differing;
+    std::vector<std::string> differingNames;
+  } cases[] = {
+      {"the same values", {{"W10X12", 2, 0}, {"MINE", 9, 0}}, 1, 0, {}},
+      {"another letter case and version slot", {{"w10x12", 2, 0.9}, {"w12x14", 3, 0}}, 2, 0, {}},
+      {"another value", {{"W8X10", 7, 0}, {"W10X12", 2, 0}, {"w12x14", 4, 1.1}}, 3, 2, {"W8X10", "w12x14"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SampleProgramFolder f;
+    WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(shipped));
+    WriteBytes(f.Db("gen_db32.fil"), ShapeFile(c.user));
+    const InstallReport report =
+        MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.run().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+    const FileOutcome* merged = nullptr;
+    for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
+    ASSERT_NE(merged, nullptr);
+    EXPECT_EQ(merged->counts.superseded, c.superseded);
+    EXPECT_EQ(merged->counts.differing, c.differing);
+    EXPECT_EQ(merged->differingNames, c.differingNames);
+  }
+}
+
 TEST_F(ShapeMerge, CountsAndTrailingBytes) {
   const ShapeRows user = {{"U1", 1, 0}, {"U2", 2, 0}, {"U3", 3, 4.0}};
   const ShapeRows userMarked = {{"U1", 1, 0.05}, {"U2", 2, 0.05}, {"U3", 3, 0.05}};

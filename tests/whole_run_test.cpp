@@ -228,21 +228,23 @@ TEST(WholeRun, AskedForItsUsageTheProgramChangesNothing) {
 }
 
 // A merge names the user's records it replaced (a shipped record of the
-// same name, in any letter case) and, in the reference case, those it
-// dropped because the reference database names them.
+// same name, in any letter case), those of them whose values differed, and,
+// in the reference case, those it dropped because the reference database
+// names them.
 TEST(WholeRun, AMergeNamesTheUsersRecordsItReplacedOrDropped) {
   const SampleInstallation sample(SampleScenario::kOldUserCopy);
   sample.Run();
   std::string gen, aisc;
   for (const LogLine& line : LastRunLogBlock(ReadBytes(sample.programDir() + "kelmdbconv.log"))) {
     if (line.event != "merged") continue;
-    if (line.Field("path").find("gen_db32.fil") != std::string::npos) gen = line.Field("superseded_names");
+    const std::string differing = " " + line.Field("differing") + " " + line.Field("differing_names");
+    if (line.Field("path").find("gen_db32.fil") != std::string::npos) gen = line.Field("superseded_names") + differing;
     if (line.Field("path").find("aiscdb32.fil") != std::string::npos)
       aisc = line.Field("superseded") + " " + line.Field("superseded_names") + " " + line.Field("dropped") + " " +
-             line.Field("dropped_names");
+             line.Field("dropped_names") + differing;
   }
-  EXPECT_EQ(gen, "w10x12");
-  EXPECT_EQ(aisc, "1 A1 1 REF1");
+  EXPECT_EQ(gen, "w10x12 1 w10x12");
+  EXPECT_EQ(aisc, "1 A1 1 REF1 1 A1");
 }
 
 }  // namespace
