@@ -56,17 +56,20 @@ class Change {
 }  // namespace
 
 FileStatus MakeUsersFileNormal(const std::string& path, bool* wasReadOnly) {
-  const bool readOnly = IsReadOnlyFile(path);
+  // Entered whenever a bit it clears is set: read-only, hidden or system.
+  std::uint32_t attributes = 0;
+  const bool file = FileAttributesOf(path, &attributes);
+  const bool changes = file && (attributes & (kAttributeReadOnly | kAttributeHidden | kAttributeSystem)) != 0;
   Change change;
-  if (readOnly) {
+  if (changes) {
     const FileError refused = change.Enter(JournalAction::kMadeNormal, path, std::nullopt);
     if (!refused.none()) {
       if (wasReadOnly) *wasReadOnly = false;
       return FileStatus{refused};
     }
   }
-  const FileStatus cleared = ClearReadOnly(path, wasReadOnly);
-  if (cleared && readOnly) change.Done();
+  const FileStatus cleared = MakeNormalKeepingArchive(path, wasReadOnly);
+  if (cleared && changes) change.Done();
   return cleared;
 }
 

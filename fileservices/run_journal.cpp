@@ -147,6 +147,8 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
         entry.before.size = facts.size;
         entry.before.lastWriteTime = facts.lastWrite;
         entry.before.readOnly = facts.readOnly;
+        entry.before.attributes = facts.attributes;
+        entry.before.mode = FileModeOf(path);
         // A flag cleared leaves the bytes as they are.
         if (action == JournalAction::kMadeNormal) entry.after = entry.before.hash;
         break;

@@ -52,6 +52,7 @@ constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_STOPPED_ON_SYMLINK = 681;  // a link where no link is followed
 
 // File attributes.
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
@@ -208,6 +209,28 @@ struct FileOps {
   // file, and ERROR_INVALID_FUNCTION when the file system gives folders no
   // identity (a file index of 0).
   BOOL (*GetFolderIdentity)(const char* path, FOLDER_IDENTITY* identity);
+
+  // Calls that never follow a link at the path itself (a folder link on
+  // the way is followed, as every call follows it).
+  //
+  // Opens the existing file `path` to set its attributes, times and
+  // permission bits (SetFileTime, SetFileAttributesByHandle,
+  // SetFileModeByHandle), not its bytes; a read-only file opens. A
+  // symbolic link, junction or other reparse point at `path` fails with
+  // ERROR_STOPPED_ON_SYMLINK, its target untouched; a folder with
+  // ERROR_ACCESS_DENIED. CloseHandle releases it.
+  HANDLE (*OpenFileNoFollow)(const char* path);
+  // SetFileAttributesA on the file the handle was opened for.
+  BOOL (*SetFileAttributesByHandle)(HANDLE file, DWORD attributes);
+
+  // The POSIX permission bits (mode & 07777), which Windows does not have:
+  // there both fail with ERROR_INVALID_FUNCTION. GetFileMode reads them
+  // from `path` (a link's target, as GetFileAttributesExA reads); the
+  // owner write bit is what the read-only attribute says.
+  BOOL (*GetFileMode)(const char* path, DWORD* mode);
+  // Sets them on an open file: one from OpenFileNoFollow, or a file being
+  // written.
+  BOOL (*SetFileModeByHandle)(HANDLE file, DWORD mode);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -278,5 +301,12 @@ inline HANDLE LockFileExclusive(const char* path) { return CurrentFileOps().Lock
 inline BOOL GetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
   return CurrentFileOps().GetFolderIdentity(path, identity);
 }
+
+inline HANDLE OpenFileNoFollow(const char* path) { return CurrentFileOps().OpenFileNoFollow(path); }
+inline BOOL SetFileAttributesByHandle(HANDLE file, DWORD attributes) {
+  return CurrentFileOps().SetFileAttributesByHandle(file, attributes);
+}
+inline BOOL GetFileMode(const char* path, DWORD* mode) { return CurrentFileOps().GetFileMode(path, mode); }
+inline BOOL SetFileModeByHandle(HANDLE file, DWORD mode) { return CurrentFileOps().SetFileModeByHandle(file, mode); }
 
 }  // namespace plat
