@@ -7,6 +7,7 @@
 
 #ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include <cstdint>
@@ -23,8 +24,10 @@
 #include "fileservices/journal_lines.h"
 #include "fileservices/run_store.h"
 #include "platform/fileapi.h"
+#include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/paths.h"
+#include "tests/support/restore_fixture.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
 
@@ -161,5 +164,50 @@ TEST(RestoreFlagsJournal, AnEntryWithoutAttributesReadsAsReadOnlyAlone) {
     EXPECT_FALSE(ParseJournal(SealJournalLine(text.substr(0, text.rfind(" crc="))), &read, &problem)) << bad;
   }
 }
+
+#ifndef _WIN32
+// A link put at a file's path after the restore looked at it, just before
+// it sets the file's flag and time: the restore acts through a handle that
+// does not follow it, so the link's target, a file outside the run, keeps
+// its flag, time and bytes, and the file is left as a link.
+TEST(RestoreFlagsThroughLinks, ALinkPutInPlaceAfterTheLookIsNotFollowed) {
+  TempDir dir;
+  const RestoreSite site(dir.path());
+  LayEveryKindOfChange(site);
+  RunEveryKindOfChange(site);
+  const std::string outside = dir / "outside.txt";
+  WriteBytes(outside, "not the run's");
+  SetWriteTime(outside, 5000);
+  const FileFacts outsideBefore = Inspect(outside);
+
+  const std::string flagFile = site.data("flag.fil");
+  bool swapped = false;
+  std::string said;
+  int code = 0;
+  {
+    FaultFileOps ops;
+    ops.beforeEachCall = [&](const FaultFileOps::Call& call) {
+      if (swapped || call.operation != "OpenFileNoFollow" || call.paths.empty() ||
+          !PathEndsWith(call.paths[0], "flag.fil", true))
+        return;
+      swapped = true;
+      ASSERT_EQ(::unlink(flagFile.c_str()), 0);
+      ASSERT_EQ(::symlink(outside.c_str(), flagFile.c_str()), 0);
+    };
+    code = site.Tool({"restore"}, &said);
+  }
+  ASSERT_TRUE(swapped) << "the restore set flag.fil's flag through no handle of its own:\n" << said;
+  EXPECT_EQ(code, 1) << said;
+  EXPECT_NE(said.find("left path="), std::string::npos) << said;
+  EXPECT_NE(said.find("reason=is_link"), std::string::npos) << said;
+  const FileFacts outsideAfter = Inspect(outside);
+  EXPECT_FALSE(outsideAfter.readOnly) << "the link's target was made read-only";
+  EXPECT_EQ(outsideAfter.lastWrite, outsideBefore.lastWrite) << "the link's target took the file's time";
+  EXPECT_EQ(ReadBytes(outside), "not the run's");
+  struct stat st;
+  ASSERT_EQ(lstat(flagFile.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+#endif
 
 }  // namespace
