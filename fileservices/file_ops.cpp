@@ -100,6 +100,12 @@ bool IsReadOnlyFile(const std::string& path) {
          (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
 }
 
+std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path) {
+  plat::FILETIME time;
+  if (!plat::GetFileChangeTime(path.c_str(), &time)) return std::nullopt;
+  return StampOf(time);
+}
+
 std::optional<std::uint32_t> FileModeOf(const std::string& path) {
   plat::DWORD mode = 0;
   if (!plat::GetFileMode(path.c_str(), &mode)) return std::nullopt;

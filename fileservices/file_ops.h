@@ -62,6 +62,9 @@ struct FileFacts {
   std::uint32_t attributes = 0;  // a file or folder: its kept attributes (kKeptAttributes)
   std::uint64_t size = 0;        // a file: its size in bytes
   bool link = false;             // the path is a symbolic link, junction or other reparse point
+  // When the file last changed in any way; only where a caller asked for it
+  // (ChangeTimeOf), none when the system cannot tell.
+  std::optional<FileTimeStamp> changed;
 };
 FileFacts Inspect(const std::string& path);
 
@@ -137,6 +140,11 @@ bool FileAttributesOf(const std::string& path, std::uint32_t* attributes);
 // A file (not a folder) whose read-only flag is set, by its attributes
 // alone: the file is not opened.
 bool IsReadOnlyFile(const std::string& path);
+
+// When the file at `path` last changed in any way, its bytes, attributes,
+// times or names (plat::GetFileChangeTime): a file rewritten with its size
+// and last-write time put back still shows. None when it cannot be told.
+std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path);
 
 // The permission bits (mode & 07777) of the file at `path` on a system
 // that keeps them (POSIX); none where it keeps none (Windows) or they

@@ -231,6 +231,13 @@ struct FileOps {
   // Sets them on an open file: one from OpenFileNoFollow, or a file being
   // written.
   BOOL (*SetFileModeByHandle)(HANDLE file, DWORD mode);
+
+  // When the existing file `path` (a link's target) last changed in any
+  // way: its bytes, its attributes, its times or its names. Every write
+  // moves it, and no ordinary program sets it, so a file rewritten with its
+  // size and last-write time put back still shows: on Windows the change
+  // time of the file's basic information, on POSIX the inode's change time.
+  BOOL (*GetFileChangeTime)(const char* path, FILETIME* changeTime);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -308,5 +315,9 @@ inline BOOL SetFileAttributesByHandle(HANDLE file, DWORD attributes) {
 }
 inline BOOL GetFileMode(const char* path, DWORD* mode) { return CurrentFileOps().GetFileMode(path, mode); }
 inline BOOL SetFileModeByHandle(HANDLE file, DWORD mode) { return CurrentFileOps().SetFileModeByHandle(file, mode); }
+
+inline BOOL GetFileChangeTime(const char* path, FILETIME* changeTime) {
+  return CurrentFileOps().GetFileChangeTime(path, changeTime);
+}
 
 }  // namespace plat

@@ -217,6 +217,23 @@ TEST_F(FileLayer, AFileOpenedForItsAttributesTakesThemAndItsTime) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// A file rewritten at the same size with its last-write time put back
+// still shows by its change time.
+TEST_F(FileLayer, AFileRewrittenWithItsTimePutBackShowsByItsChangeTime) {
+  WriteBytes(At("a"), "first");
+  SetWriteTimeMs(At("a"), 100000);
+  FILETIME before{}, after{};
+  ASSERT_TRUE(GetFileChangeTime(At("a").c_str(), &before));
+  Sleep(50);  // past the file system's clock tick
+  WriteBytes(At("a"), "other");
+  SetWriteTimeMs(At("a"), 100000);
+  ASSERT_TRUE(GetFileChangeTime(At("a").c_str(), &after));
+  EXPECT_NE(CompareFileTime(&after, &before), 0);
+  SetLastError(0);
+  EXPECT_FALSE(GetFileChangeTime(At("missing").c_str(), &after));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(FileLayer, SeparatorsMayRepeatAndMix) {
   MakeDirectory(At("sub"));
   WriteBytes(At("sub/file.txt"), "x");

@@ -649,6 +649,15 @@ BOOL PosixSetFileModeByHandle(HANDLE file, DWORD mode) {
   return TRUE;
 }
 
+BOOL PosixGetFileChangeTime(const char* path, FILETIME* changeTime) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  *changeTime = ToFileTime(st.st_ctim);
+  return TRUE;
+}
+
 const FileOps kPosixFileOps = {
     PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
@@ -661,6 +670,7 @@ const FileOps kPosixFileOps = {
     PosixGetFolderIdentity,
     PosixOpenFileNoFollow, PosixSetFileAttributesByHandle,
     PosixGetFileMode,      PosixSetFileModeByHandle,
+    PosixGetFileChangeTime,
 };
 
 }  // namespace

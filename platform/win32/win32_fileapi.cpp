@@ -244,6 +244,24 @@ BOOL WinSetFileModeByHandle(HANDLE, DWORD) {
   return 0;
 }
 
+// Attribute rights alone, sharing everything: a look that disturbs no one.
+BOOL WinGetFileChangeTime(const char* path, FILETIME* changeTime) {
+  const ::HANDLE h = ::CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return TooLongIfSo(0, MAX_PATH, path);
+  ::FILE_BASIC_INFO info;
+  const BOOL got = ::GetFileInformationByHandleEx(h, ::FileBasicInfo, &info, sizeof info);
+  const ::DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (!got) {
+    ::SetLastError(error);
+    return 0;
+  }
+  const std::uint64_t ticks = static_cast<std::uint64_t>(info.ChangeTime.QuadPart);
+  *changeTime = FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  return 1;
+}
+
 const FileOps kWin32FileOps = {
     WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
@@ -256,6 +274,7 @@ const FileOps kWin32FileOps = {
     WinGetFolderIdentity,
     WinOpenFileNoFollow, WinSetFileAttributesByHandle,
     WinGetFileMode,      WinSetFileModeByHandle,
+    WinGetFileChangeTime,
 };
 
 }  // namespace

@@ -108,6 +108,7 @@ KELM_FORWARD(OpenFileNoFollow)
 KELM_FORWARD(SetFileAttributesByHandle)
 KELM_FORWARD(GetFileMode)
 KELM_FORWARD(SetFileModeByHandle)
+KELM_FORWARD(GetFileChangeTime)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -169,6 +170,7 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.SetFileAttributesByHandle = KELM_WRAP(SetFileAttributesByHandle);
   table_.GetFileMode = KELM_WRAP(GetFileMode);
   table_.SetFileModeByHandle = KELM_WRAP(SetFileModeByHandle);
+  table_.GetFileChangeTime = KELM_WRAP(GetFileChangeTime);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   if (g_active) {
@@ -243,7 +245,7 @@ bool LeavesTheDiskAsItIs(std::string_view operation) {
       "ReadFile",             "CloseHandle",       "SetFilePointerEx", "FlushFileBuffers", "FlushFolder",
       // An open of an existing file for its attributes, and a read of its
       // permission bits (their setters change the disk).
-      "OpenFileNoFollow",     "GetFileMode",
+      "OpenFileNoFollow",     "GetFileMode",       "GetFileChangeTime",
   };
   for (std::string_view name : kReadOnly)
     if (operation == name) return true;

@@ -52,6 +52,7 @@ HANDLE MapLockFileExclusive(const char* p) { return Base().LockFileExclusive(Map
 BOOL MapGetFolderIdentity(const char* p, FOLDER_IDENTITY* i) { return Base().GetFolderIdentity(Map(p).c_str(), i); }
 HANDLE MapOpenFileNoFollow(const char* p) { return Base().OpenFileNoFollow(Map(p).c_str()); }
 BOOL MapGetFileMode(const char* p, DWORD* m) { return Base().GetFileMode(Map(p).c_str(), m); }
+BOOL MapGetFileChangeTime(const char* p, FILETIME* t) { return Base().GetFileChangeTime(Map(p).c_str(), t); }
 
 // ---- hidden and system attributes ----
 
@@ -239,6 +240,7 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.GetFolderIdentity = MapGetFolderIdentity;
   table_.OpenFileNoFollow = MapOpenFileNoFollow;
   table_.GetFileMode = MapGetFileMode;
+  table_.GetFileChangeTime = MapGetFileChangeTime;
   plat::InstallFileOps(&table_);
 }
 
