@@ -112,6 +112,19 @@ std::optional<std::uint32_t> FileModeOf(const std::string& path) {
   return mode;
 }
 
+bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error) {
+  mode->reset();
+  plat::DWORD bits = 0;
+  if (plat::GetFileMode(path.c_str(), &bits)) {
+    *mode = bits;
+    return true;
+  }
+  const plat::DWORD code = plat::GetLastError();
+  if (code == plat::ERROR_INVALID_FUNCTION) return true;
+  *error = ErrorFromCode(code ? code : plat::ERROR_ACCESS_DENIED);
+  return false;
+}
+
 namespace {
 
 // Opens `path` with OpenFileNoFollow, hands the handle to `set` and closes

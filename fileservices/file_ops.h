@@ -150,6 +150,9 @@ std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path);
 // that keeps them (POSIX); none where it keeps none (Windows) or they
 // cannot be read.
 std::optional<std::uint32_t> FileModeOf(const std::string& path);
+// The same for a caller that must know them: `mode` none where the system
+// keeps none; false, with `error`, when they cannot be read.
+bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error);
 
 // What a file's attributes, time and permission bits are put back to.
 struct FileFlags {

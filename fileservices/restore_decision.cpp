@@ -88,9 +88,8 @@ bool RestoreView::Look(const std::string& path, PathNow* now, FileError* error) 
   now->kind = PathNow::Kind::kFile;
   now->readOnly = facts.readOnly;
   now->attributes = facts.attributes;
-  now->mode = FileModeOf(path);
   now->lastWrite = facts.lastWrite;
-  if (HashFile(path, &now->hash, error)) return true;
+  if (ReadFileMode(path, &now->mode, error) && HashFile(path, &now->hash, error)) return true;
   // Gone between the two looks: nothing there.
   if (error->notThere()) {
     *now = PathNow{};

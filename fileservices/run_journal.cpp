@@ -151,7 +151,10 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
         entry.before.lastWriteTime = facts.lastWrite;
         entry.before.readOnly = facts.readOnly;
         entry.before.attributes = facts.attributes;
-        entry.before.mode = FileModeOf(path);
+        {
+          FileError read;
+          if (!ReadFileMode(path, &entry.before.mode, &read)) return read;
+        }
         // A flag cleared leaves the bytes as they are.
         if (action == JournalAction::kMadeNormal) entry.after = entry.before.hash;
         break;

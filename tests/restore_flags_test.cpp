@@ -165,6 +165,23 @@ TEST(RestoreFlagsJournal, AnEntryWithoutAttributesReadsAsReadOnlyAlone) {
   }
 }
 
+// Permission bits that cannot be read for the entry stop the change, as
+// bytes that cannot be read do: the user's file stays as it was and its
+// shipped file waits.
+TEST(RestoreFlagsJournal, AModeThatCannotBeReadStopsTheChange) {
+  SampleInstallation sample(SampleScenario::kOldUserCopy);
+  const std::string path = sample.programDir() + "gen_db32.fil";
+  const std::string before = ReadBytes(path);
+  {
+    FaultFileOps ops;
+    ops.FailOn("GetFileMode", "gen_db32.fil", FaultFileOps::Mode::kFromThenOn);
+    sample.Run();
+  }
+  EXPECT_EQ(ReadBytes(path), before);
+  EXPECT_NE(ReadBytes(sample.programDir() + "kelmdbconv.log").find("waits step=InstallDatabases path="),
+            std::string::npos);
+}
+
 #ifndef _WIN32
 // A link put at a file's path after the restore looked at it, just before
 // it sets the file's flag and time: the restore acts through a handle that
