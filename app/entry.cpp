@@ -50,6 +50,7 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
     }
     if (lock.held()) RemoveRunsTempFiles(runsDir);
     block.sequence = NextSequence(ListRunFolders(runsDir));
+    for (const std::string& name : RunFoldersPassedOver(runsDir)) block.passedOverRuns.push_back(runsDir + name);
     if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
     journal.SetLogStart(RunLogLines(block).front());

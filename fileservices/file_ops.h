@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fileservices/content_hash.h"
@@ -43,14 +44,27 @@ enum class Presence {
 // kMissing, whether the entry or a folder on its way is not there.
 Presence Probe(const std::string& path, FileError* error = nullptr);
 
+// The attributes of a file that a run's journal keeps and a restore puts
+// back, as the file layer reads them: the Windows bits (the POSIX layer
+// gives read-only, from the owner write bit, and archive on every file).
+constexpr std::uint32_t kAttributeReadOnly = 0x01;
+constexpr std::uint32_t kAttributeHidden = 0x02;
+constexpr std::uint32_t kAttributeSystem = 0x04;
+constexpr std::uint32_t kAttributeArchive = 0x20;
+constexpr std::uint32_t kKeptAttributes = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
 // What is at a path, with what the installs decide on.
 struct FileFacts {
   Presence presence = Presence::kMissing;
   FileError error;               // as Probe gives it
   FileTimeStamp lastWrite = 0;   // a file or folder: its last-write time
   bool readOnly = false;         // a file or folder: its read-only flag
+  std::uint32_t attributes = 0;  // a file or folder: its kept attributes (kKeptAttributes)
   std::uint64_t size = 0;        // a file: its size in bytes
   bool link = false;             // the path is a symbolic link, junction or other reparse point
+  // When the file last changed in any way; only where a caller asked for it
+  // (ChangeTimeOf), none when the system cannot tell.
+  std::optional<FileTimeStamp> changed;
 };
 FileFacts Inspect(const std::string& path);
 
@@ -115,9 +129,50 @@ FileStatus RemoveFile(const std::string& path);
 // the file was read-only before.
 FileStatus ClearReadOnly(const std::string& path, bool* wasReadOnly = nullptr);
 
+// ClearReadOnly that keeps the archive bit: read-only, hidden and system
+// cleared, the rest as it was.
+FileStatus MakeNormalKeepingArchive(const std::string& path, bool* wasReadOnly = nullptr);
+
+// The kept attributes of the file (not a folder) at `path`, read from its
+// attributes alone. False when there is no file there.
+bool FileAttributesOf(const std::string& path, std::uint32_t* attributes);
+
 // A file (not a folder) whose read-only flag is set, by its attributes
 // alone: the file is not opened.
 bool IsReadOnlyFile(const std::string& path);
+
+// When the file at `path` last changed in any way, its bytes, attributes,
+// times or names (plat::GetFileChangeTime): a file rewritten with its size
+// and last-write time put back still shows. None when it cannot be told.
+std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path);
+
+// The permission bits (mode & 07777) of the file at `path` on a system
+// that keeps them (POSIX); none where it keeps none (Windows) or they
+// cannot be read.
+std::optional<std::uint32_t> FileModeOf(const std::string& path);
+// The same for a caller that must know them: `mode` none where the system
+// keeps none; false, with `error`, when they cannot be read.
+bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error);
+
+// What a file's attributes, time and permission bits are put back to.
+struct FileFlags {
+  std::uint32_t attributes = 0;          // the kept attributes, exactly
+  bool onlyReadOnly = false;             // only the read-only bit of `attributes` counts
+  std::optional<std::uint32_t> mode;     // the permission bits, when known
+  std::optional<FileTimeStamp> lastWrite;
+};
+
+// Puts `flags` on the file at `path` through a handle that does not follow
+// a link at `path`: a link there is left as it is and its target untouched
+// (the error's code is ERROR_STOPPED_ON_SYMLINK, IsStoppedOnLink). The
+// time first, then the attributes, then the permission bits (which decide
+// read-only on POSIX). Transient locks are retried.
+FileStatus SetFileFlags(const std::string& path, const FileFlags& flags);
+// Clears the read-only bit of the file at `path`, its other attributes
+// kept, through a handle that does not follow a link at `path`.
+FileStatus ClearReadOnlyNoFollow(const std::string& path);
+// The error told of a link where none is followed.
+bool IsStoppedOnLink(const FileError& error);
 
 // Creates one folder level; its parent must exist.
 FileStatus CreateFolder(const std::string& path);
