@@ -49,6 +49,7 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
       ReadRunningMarker(runsDir, &*block.interrupted);
     }
     if (lock.held()) RemoveRunsTempFiles(runsDir);
+    for (const std::string& name : RunFoldersPassedOver(runsDir)) block.passedOverRuns.push_back(runsDir + name);
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
     block.sequence = journal.number();
     if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});

@@ -205,6 +205,12 @@ void JournalLines(const RunLogBlock& b, std::vector<std::string>* lines) {
                          .text());
   if (!b.journalFailure.none())
     lines->push_back(Line(b.ended, "journal").Field("reason", "no_journal").Error(b.journalFailure).text());
+  for (const std::string& skipped : b.passedOverRuns)
+    lines->push_back(Line(b.ended, "skipped")
+                         .Field("path", FullPath(skipped))
+                         .Field("reason", "run_number_does_not_fit")
+                         .Field("note", "a folder named as a run folder whose number is too large; it is passed over")
+                         .text());
   for (const std::string& retired : b.retiredRuns)
     lines->push_back(Line(b.ended, "retired").Field("path", FullPath(retired)).text());
 }

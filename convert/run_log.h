@@ -61,6 +61,9 @@ struct RunLogBlock {
   std::optional<RunningMarker> interrupted;
   // The older run folders removed at the end of the run.
   std::vector<std::string> retiredRuns;
+  // Folders in the runs folder named as run folders whose number does not
+  // fit (run_folder.h): passed over, and named.
+  std::vector<std::string> passedOverRuns;
 };
 
 // What the run gave, as its end line says.

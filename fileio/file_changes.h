@@ -15,6 +15,8 @@
 // asked (file exists). No temporary file is left after a failure.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "fileio/content_hash.h"
@@ -78,6 +80,27 @@ FileStatus RemoveFile(const std::string& path);
 // the file was read-only before.
 FileStatus ClearReadOnly(const std::string& path, bool* wasReadOnly = nullptr);
 
+// ClearReadOnly that keeps the archive bit: read-only, hidden and system
+// cleared, the rest as it was.
+FileStatus MakeNormalKeepingArchive(const std::string& path, bool* wasReadOnly = nullptr);
+
+// What a file's attributes, time and permission bits are put back to.
+struct FileFlags {
+  std::uint32_t attributes = 0;          // the kept attributes, exactly
+  bool onlyReadOnly = false;             // only the read-only bit of `attributes` counts
+  std::optional<std::uint32_t> mode;     // the permission bits, when known
+  std::optional<FileTimeStamp> lastWrite;
+};
+
+// Puts `flags` on the file at `path` through a handle that does not follow
+// a link at `path`: a link there is left as it is and its target untouched
+// (the error's code is ERROR_STOPPED_ON_SYMLINK, IsStoppedOnLink). The
+// time first, then the attributes, then the permission bits (which decide
+// read-only on POSIX). Transient locks are retried.
+FileStatus SetFileFlags(const std::string& path, const FileFlags& flags);
+// Clears the read-only bit of the file at `path`, its other attributes
+// kept, through a handle that does not follow a link at `path`.
+FileStatus ClearReadOnlyNoFollow(const std::string& path);
 // Creates one folder level; its parent must exist.
 FileStatus CreateFolder(const std::string& path);
 

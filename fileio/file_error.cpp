@@ -62,6 +62,7 @@ const char* ErrorText(const FileError& error) {
     case plat::ERROR_DIR_NOT_EMPTY: return "folder not empty";
     case plat::ERROR_ALREADY_EXISTS: return "already exists";
     case plat::ERROR_DIRECTORY: return "not a folder";
+    case plat::ERROR_STOPPED_ON_SYMLINK: return "a link, not followed";
     default: break;
   }
   return "error";

@@ -18,6 +18,10 @@ FileTimeStamp StampOf(const plat::FILETIME& time) {
   return (FileTimeStamp{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
 
+static_assert(kAttributeReadOnly == plat::FILE_ATTRIBUTE_READONLY && kAttributeHidden == plat::FILE_ATTRIBUTE_HIDDEN &&
+                  kAttributeSystem == plat::FILE_ATTRIBUTE_SYSTEM && kAttributeArchive == plat::FILE_ATTRIBUTE_ARCHIVE,
+              "the kept attributes are the file layer's");
+
 }  // namespace
 
 FileFacts Inspect(const std::string& path) {
@@ -31,6 +35,7 @@ FileFacts Inspect(const std::string& path) {
   }
   facts.lastWrite = StampOf(data.ftLastWriteTime);
   facts.readOnly = (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
+  facts.attributes = data.dwFileAttributes & kKeptAttributes;
   facts.link = (data.dwFileAttributes & plat::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   facts.size = (std::uint64_t{data.nFileSizeHigh} << 32) | data.nFileSizeLow;
   if (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) {
@@ -70,12 +75,110 @@ FileStatus ClearReadOnly(const std::string& path, bool* wasReadOnly) {
       path, [&] { return plat::SetFileAttributesA(path.c_str(), plat::FILE_ATTRIBUTE_NORMAL) != 0; })};
 }
 
+FileStatus MakeNormalKeepingArchive(const std::string& path, bool* wasReadOnly) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  const bool read = plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) != 0;
+  if (wasReadOnly) *wasReadOnly = read && (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
+  const plat::DWORD kept = read ? data.dwFileAttributes & plat::FILE_ATTRIBUTE_ARCHIVE : 0;
+  const plat::DWORD attributes = kept ? kept : plat::FILE_ATTRIBUTE_NORMAL;
+  return FileStatus{
+      RetryTransient(path, [&] { return plat::SetFileAttributesA(path.c_str(), attributes) != 0; })};
+}
+
+bool FileAttributesOf(const std::string& path, std::uint32_t* attributes) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) ||
+      (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) != 0)
+    return false;
+  *attributes = data.dwFileAttributes & kKeptAttributes;
+  return true;
+}
+
 bool IsReadOnlyFile(const std::string& path) {
   plat::WIN32_FILE_ATTRIBUTE_DATA data;
   return plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) &&
          (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
          (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
 }
+
+std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path) {
+  plat::FILETIME time;
+  if (!plat::GetFileChangeTime(path.c_str(), &time)) return std::nullopt;
+  return StampOf(time);
+}
+
+std::optional<std::uint32_t> FileModeOf(const std::string& path) {
+  plat::DWORD mode = 0;
+  if (!plat::GetFileMode(path.c_str(), &mode)) return std::nullopt;
+  return mode;
+}
+
+bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error) {
+  mode->reset();
+  plat::DWORD bits = 0;
+  if (plat::GetFileMode(path.c_str(), &bits)) {
+    *mode = bits;
+    return true;
+  }
+  const plat::DWORD code = plat::GetLastError();
+  if (code == plat::ERROR_INVALID_FUNCTION) return true;
+  *error = ErrorFromCode(code ? code : plat::ERROR_ACCESS_DENIED);
+  return false;
+}
+
+namespace {
+
+// Opens `path` with OpenFileNoFollow, hands the handle to `set` and closes
+// it; the first failure's code is the one kept.
+bool WithNoFollowHandle(const std::string& path, const std::function<bool(plat::HANDLE)>& set) {
+  const plat::HANDLE h = plat::OpenFileNoFollow(path.c_str());
+  if (h == plat::INVALID_HANDLE_VALUE) return false;
+  const bool done = set(h);
+  const plat::DWORD code = done ? 0 : plat::GetLastError();
+  const bool closed = plat::CloseHandle(h) != 0;
+  if (!done) plat::SetLastError(code);
+  return done && closed;
+}
+
+plat::FILETIME FileTimeOf(FileTimeStamp t) {
+  return plat::FILETIME{static_cast<plat::DWORD>(t & 0xFFFFFFFFu), static_cast<plat::DWORD>(t >> 32)};
+}
+
+}  // namespace
+
+FileStatus SetFileFlags(const std::string& path, const FileFlags& flags) {
+  // The attributes kept as they are where only read-only counts (read
+  // through the path: a read, which changes nothing).
+  std::uint32_t attributes = flags.attributes & kKeptAttributes;
+  if (flags.onlyReadOnly) {
+    plat::WIN32_FILE_ATTRIBUTE_DATA data;
+    const std::uint32_t now = plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)
+                                  ? data.dwFileAttributes & kKeptAttributes & ~kAttributeReadOnly
+                                  : kAttributeArchive;
+    attributes = now | (flags.attributes & kAttributeReadOnly);
+  }
+  return FileStatus{RetryTransient(path, [&] {
+    return WithNoFollowHandle(path, [&](plat::HANDLE h) {
+      if (flags.lastWrite) {
+        const plat::FILETIME time = FileTimeOf(*flags.lastWrite);
+        if (!plat::SetFileTime(h, &time)) return false;
+      }
+      if (!plat::SetFileAttributesByHandle(h, attributes)) return false;
+      return !flags.mode || plat::SetFileModeByHandle(h, *flags.mode) != 0;
+    });
+  })};
+}
+
+FileStatus ClearReadOnlyNoFollow(const std::string& path) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)) return LastError();
+  const plat::DWORD attributes = data.dwFileAttributes & kKeptAttributes & ~kAttributeReadOnly;
+  return FileStatus{RetryTransient(path, [&] {
+    return WithNoFollowHandle(path, [&](plat::HANDLE h) { return plat::SetFileAttributesByHandle(h, attributes) != 0; });
+  })};
+}
+
+bool IsStoppedOnLink(const FileError& error) { return error.code == plat::ERROR_STOPPED_ON_SYMLINK; }
 
 FileStatus CreateFolder(const std::string& path) { return StatusOf(plat::CreateDirectoryA(path.c_str(), nullptr)); }
 

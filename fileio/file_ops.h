@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "fileio/content_hash.h"
@@ -38,14 +39,27 @@ enum class Presence {
 // kMissing, whether the entry or a folder on its way is not there.
 Presence Probe(const std::string& path, FileError* error = nullptr);
 
+// The attributes of a file that a run's journal keeps and a restore puts
+// back, as the file layer reads them: the Windows bits (the POSIX layer
+// gives read-only, from the owner write bit, and archive on every file).
+constexpr std::uint32_t kAttributeReadOnly = 0x01;
+constexpr std::uint32_t kAttributeHidden = 0x02;
+constexpr std::uint32_t kAttributeSystem = 0x04;
+constexpr std::uint32_t kAttributeArchive = 0x20;
+constexpr std::uint32_t kKeptAttributes = kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive;
+
 // What is at a path, with what the installs decide on.
 struct FileFacts {
   Presence presence = Presence::kMissing;
   FileError error;               // as Probe gives it
   FileTimeStamp lastWrite = 0;   // a file or folder: its last-write time
   bool readOnly = false;         // a file or folder: its read-only flag
+  std::uint32_t attributes = 0;  // a file or folder: its kept attributes (kKeptAttributes)
   std::uint64_t size = 0;        // a file: its size in bytes
   bool link = false;             // the path is a symbolic link, junction or other reparse point
+  // When the file last changed in any way; only where a caller asked for it
+  // (ChangeTimeOf), none when the system cannot tell.
+  std::optional<FileTimeStamp> changed;
 };
 FileFacts Inspect(const std::string& path);
 
@@ -57,3 +71,23 @@ using CopyWatcher = std::function<void(const void* data, std::size_t size)>;
 // A file (not a folder) whose read-only flag is set, by its attributes
 // alone: the file is not opened.
 bool IsReadOnlyFile(const std::string& path);
+
+// The kept attributes of the file (not a folder) at `path`, read from its
+// attributes alone. False when there is no file there.
+bool FileAttributesOf(const std::string& path, std::uint32_t* attributes);
+
+// When the file at `path` last changed in any way, its bytes, attributes,
+// times or names (plat::GetFileChangeTime): a file rewritten with its size
+// and last-write time put back still shows. None when it cannot be told.
+std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path);
+
+// The permission bits (mode & 07777) of the file at `path` on a system
+// that keeps them (POSIX); none where it keeps none (Windows) or they
+// cannot be read.
+std::optional<std::uint32_t> FileModeOf(const std::string& path);
+// The same for a caller that must know them: `mode` none where the system
+// keeps none; false, with `error`, when they cannot be read.
+bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error);
+
+// The error told of a link where none is followed.
+bool IsStoppedOnLink(const FileError& error);

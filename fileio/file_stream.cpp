@@ -281,11 +281,15 @@ bool ReplacementFile::Finish(const CommitOptions& options) {
     const plat::FILETIME time = ToFileTime(*options.lastWriteTime);
     if (!plat::SetFileTime(handle_, &time)) return Fail(LastError());
   }
+  if (options.mode && !plat::SetFileModeByHandle(handle_, *options.mode)) return Fail(LastError());
   if (options.durable && !plat::FlushFileBuffers(handle_)) return Fail(LastError());
   const bool closed = plat::CloseHandle(handle_) != 0;
   handle_ = nullptr;
   if (!closed) return Fail(LastError());
-  if (options.readOnly && !plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY)) {
+  if (options.attributes) {
+    const plat::DWORD attributes = *options.attributes ? *options.attributes : plat::FILE_ATTRIBUTE_NORMAL;
+    if (!plat::SetFileAttributesA(tempPath_.c_str(), attributes)) return Fail(LastError());
+  } else if (options.readOnly && !plat::SetFileAttributesA(tempPath_.c_str(), plat::FILE_ATTRIBUTE_READONLY)) {
     return Fail(LastError());
   }
   finished_ = true;

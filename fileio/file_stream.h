@@ -104,6 +104,11 @@ class ReplacementFile {
     bool replaceExisting = true;  // false: fail if the target exists
     bool readOnly = false;        // the new file is read-only
     std::optional<FileTimeStamp> lastWriteTime;  // else the time of writing
+    // The new file's attributes exactly (read-only, hidden, system,
+    // archive; file_ops.h), in place of `readOnly`; and its permission
+    // bits, where the system keeps them. Set before it takes its name.
+    std::optional<std::uint32_t> attributes;
+    std::optional<std::uint32_t> mode;
     BeforeRename beforeRename;                   // none: nothing is called
     // False for the run's own notes (the marker of a run at work, the run
     // folder's copy of the log block), which a power cut may lose without

@@ -347,7 +347,8 @@ void RunJournalSeeds(const ReadBackFiles& f) {
       "installed",      "removed",        "made_normal",   "settings_rewritten", "backup_written", "folder_created",
       " path=",         " before=present", " before=absent", " size=",      " time=",          " readonly=yes",
       " readonly=no",   " hash=",         " copy=",        " copy=\"\"",    " after=",         kRootMark,
-      "data/",          "/../",           "\n",            "000001",        " crc=",           "\r\n"};
+      "data/",          "/../",           "\n",            "000001",        " crc=",           "\r\n",
+      " attributes=",   "readonly,hidden,system,archive", "none", " mode=",    "0640"};
   for (const std::string& hash : FieldValues(f.rawJournal, "hash")) words.push_back(hash);
   for (const std::string& hash : FieldValues(f.rawJournal, "after")) words.push_back(hash);
   Dictionary(t, words);

@@ -62,6 +62,16 @@ plat::HANDLE GuardedLock(const char* path) {
   return g_guard->base().LockFileExclusive(path);
 }
 
+// An open for setting a file's attributes, time and permission bits
+// changes the file through its handle: a write.
+plat::HANDLE GuardedOpenNoFollow(const char* path) {
+  if (!g_guard->Write("OpenFileNoFollow", path)) {
+    Refuse();
+    return plat::INVALID_HANDLE_VALUE;
+  }
+  return g_guard->base().OpenFileNoFollow(path);
+}
+
 // The code under test waits and tries again after a refusal, as after a
 // sharing violation: the waits are not made, so that an input runs fast.
 void NoSleep(plat::DWORD) {}
@@ -80,6 +90,7 @@ WriteGuard::WriteGuard(const std::string& allowed) : base_(plat::CurrentFileOps(
   table_.CreateFileA = GuardedCreateFile;
   table_.CreateHardLinkA = GuardedLink;
   table_.LockFileExclusive = GuardedLock;
+  table_.OpenFileNoFollow = GuardedOpenNoFollow;
   table_.Sleep = NoSleep;
   g_guard = this;
   plat::InstallFileOps(&table_);

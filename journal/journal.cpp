@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
 #include "journal/journal_lines.h"
 #include "journal/run_place.h"
@@ -30,6 +31,35 @@ const ActionName kActions[] = {
     {JournalAction::kFolderCreated, "folder_created", "created"},
 };
 
+struct AttributeName {
+  std::uint32_t bit;
+  const char* word;
+};
+
+const AttributeName kAttributeNames[] = {
+    {kAttributeReadOnly, "readonly"},
+    {kAttributeHidden, "hidden"},
+    {kAttributeSystem, "system"},
+    {kAttributeArchive, "archive"},
+};
+
+// Permission bits in octal, four digits ("0640").
+std::string ModeText(std::uint32_t mode) {
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i, mode >>= 3) text[static_cast<std::size_t>(i)] = static_cast<char>('0' + (mode & 7));
+  return text;
+}
+
+bool ParseModeText(const std::string& text, std::uint32_t* mode) {
+  if (text.size() != 4) return false;
+  *mode = 0;
+  for (char c : text) {
+    if (c < '0' || c > '7') return false;
+    *mode = *mode * 8 + static_cast<std::uint32_t>(c - '0');
+  }
+  return true;
+}
+
 bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
   std::string word;
   if (!r->TakeNumber("n", &entry->number) || !r->Take("action", &word) ||
@@ -38,8 +68,21 @@ bool ParseEntryFields(JournalFieldReader* r, JournalEntry* entry) {
   if (word == "present") {
     entry->before.present = true;
     if (!r->TakeNumber("size", &entry->before.size) || !r->TakeNumber("time", &entry->before.lastWriteTime) ||
-        !r->TakeYesNo("readonly", &entry->before.readOnly) || !r->TakeHash("hash", &entry->before.hash))
+        !r->TakeYesNo("readonly", &entry->before.readOnly))
       return false;
+    if (r->Next("attributes")) {
+      std::uint32_t attributes = 0;
+      if (!r->Take("attributes", &word) || !ParseAttributesText(word, &attributes) ||
+          ((attributes & kAttributeReadOnly) != 0) != entry->before.readOnly)
+        return false;
+      entry->before.attributes = attributes;
+    }
+    if (r->Next("mode")) {
+      std::uint32_t mode = 0;
+      if (!r->Take("mode", &word) || !ParseModeText(word, &mode)) return false;
+      entry->before.mode = mode;
+    }
+    if (!r->TakeHash("hash", &entry->before.hash)) return false;
   } else if (word != "absent") {
     return false;
   }
@@ -89,6 +132,32 @@ bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std
 
 }  // namespace
 
+std::string AttributesText(std::uint32_t attributes) {
+  std::string text;
+  for (const AttributeName& a : kAttributeNames) {
+    if ((attributes & a.bit) == 0) continue;
+    if (!text.empty()) text += ',';
+    text += a.word;
+  }
+  return text.empty() ? "none" : text;
+}
+
+bool ParseAttributesText(const std::string& text, std::uint32_t* attributes) {
+  *attributes = 0;
+  if (text == "none") return true;
+  std::size_t start = 0;
+  std::size_t next = 0;  // the first name not yet possible: each once, in order
+  for (;;) {
+    const std::size_t comma = text.find(',', start);
+    const std::string word = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+    while (next < sizeof kAttributeNames / sizeof kAttributeNames[0] && word != kAttributeNames[next].word) ++next;
+    if (next == sizeof kAttributeNames / sizeof kAttributeNames[0]) return false;
+    *attributes |= kAttributeNames[next++].bit;
+    if (comma == std::string::npos) return true;
+    start = comma + 1;
+  }
+}
+
 const char* JournalActionWord(JournalAction action) {
   for (const ActionName& a : kActions)
     if (a.action == action) return a.word;
@@ -123,7 +192,7 @@ bool ParseJournalAction(const std::string& word, JournalAction* action) {
 bool PreRunState::operator==(const PreRunState& other) const {
   if (present != other.present) return false;
   return !present || (size == other.size && lastWriteTime == other.lastWriteTime && readOnly == other.readOnly &&
-                      hash == other.hash);
+                      attributes == other.attributes && mode == other.mode && hash == other.hash);
 }
 
 std::string JournalEntryLine(const JournalEntry& entry) {
@@ -136,6 +205,8 @@ std::string JournalEntryLine(const JournalEntry& entry) {
     PutJournalField(&line, "size", std::to_string(entry.before.size));
     PutJournalField(&line, "time", std::to_string(entry.before.lastWriteTime));
     PutJournalField(&line, "readonly", entry.before.readOnly ? "yes" : "no");
+    if (entry.before.attributes) PutJournalField(&line, "attributes", AttributesText(*entry.before.attributes));
+    if (entry.before.mode) PutJournalField(&line, "mode", ModeText(*entry.before.mode));
     PutJournalField(&line, "hash", HashText(entry.before.hash));
   } else {
     PutJournalField(&line, "before", "absent");

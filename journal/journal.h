@@ -5,13 +5,17 @@
 //
 // Lines are logfmt fields (see log_value.h), each line ending in CR LF:
 //   entry n=3 action=replaced path="C:\\KELM 2D\\a.fil" before=present
-//     size=120 time=132... readonly=no hash=<32 hex> copy=000003
+//     size=120 time=132... readonly=no attributes=hidden,archive mode=0640
+//     hash=<32 hex> copy=000003
 //     after=<32 hex> crc=<16 hex>
 //   entry n=4 action=installed path=... before=absent copy="" after=<32 hex> crc=...
 //   entry n=5 action=backup_written path=...\\a.BAK before=absent copy="" after=<32 hex>
 //     backup_of=...\\a.fil crc=...
 //   done n=3 crc=...
-// (one line each). Before the first entry, a line that says where the run
+// (one line each). `attributes` lists the file's kept attributes
+// (readonly, hidden, system, archive; "none"), `mode` its permission bits in
+// octal where the system keeps them; an entry without `attributes` (written
+// before they were kept) says read-only alone. Before the first entry, a line that says where the run
 // was made (run_place.h), and the folders the run uses: the program folder
 // and every folder its settings resolved, a line each:
 //   folder what=program path="C:\\KELM 2D\\" crc=...
@@ -47,6 +51,11 @@ enum class JournalAction {
   kFolderCreated,
 };
 
+// The kept attributes as a journal writes them ("hidden,archive", "none"),
+// and back. False when the text does not read.
+std::string AttributesText(std::uint32_t attributes);
+bool ParseAttributesText(const std::string& text, std::uint32_t* attributes);
+
 // The action's word in the journal ("made_normal"), and its reading.
 const char* JournalActionWord(JournalAction action);
 bool ParseJournalAction(const std::string& word, JournalAction* action);
@@ -64,6 +73,11 @@ struct PreRunState {
   std::uint64_t size = 0;
   FileTimeStamp lastWriteTime = 0;
   bool readOnly = false;
+  // Its kept attributes (file_ops.h, kKeptAttributes), exactly; none in a
+  // journal written before they were kept, which kept read-only alone.
+  std::optional<std::uint32_t> attributes;
+  // Its permission bits (mode & 07777), where the system keeps them.
+  std::optional<std::uint32_t> mode;
   ContentHash hash;
 
   bool operator==(const PreRunState& other) const;

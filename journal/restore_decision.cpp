@@ -22,6 +22,14 @@ bool MatchesAfter(const JournalEntry& e, const PathNow& now) {
   return now.kind == PathNow::Kind::kFile && now.hash == *e.after;
 }
 
+// The file's attributes, time and permission bits are before's: all the
+// attributes where the journal kept them, else read-only alone.
+bool FlagsAsBefore(const PreRunState& before, const PathNow& now) {
+  if (now.readOnly != before.readOnly || now.lastWrite != before.lastWriteTime) return false;
+  if (before.attributes && now.attributes != *before.attributes) return false;
+  return !before.mode || !now.mode || *now.mode == *before.mode;
+}
+
 RestoreDecision Step(RestoreStep step) { return RestoreDecision{step, LeftReason::kNone}; }
 RestoreDecision Left(LeftReason reason) { return RestoreDecision{RestoreStep::kLeave, reason}; }
 
@@ -45,8 +53,7 @@ RestoreDecision DecideByPath(const JournalEntry& e, const PathNow& now) {
   // first, so that a change that left the bytes as they were needs no copy.
   if (MatchesBefore(e, now)) {
     if (!IsPresent(e.before)) return Step(RestoreStep::kNothing);
-    const bool same = now.readOnly == e.before.readOnly && now.lastWrite == e.before.lastWriteTime;
-    return Step(same ? RestoreStep::kNothing : RestoreStep::kSetFlagAndTime);
+    return Step(FlagsAsBefore(e.before, now) ? RestoreStep::kNothing : RestoreStep::kSetFlagAndTime);
   }
   if (!MatchesAfter(e, now)) return Left(LeftReason::kChangedSince);
   if (e.action == JournalAction::kFolderCreated) return Step(RestoreStep::kRemoveFolder);
@@ -81,8 +88,9 @@ bool RestoreView::Look(const std::string& path, PathNow* now, FileError* error) 
   }
   now->kind = PathNow::Kind::kFile;
   now->readOnly = facts.readOnly;
+  now->attributes = facts.attributes;
   now->lastWrite = facts.lastWrite;
-  if (HashFile(path, &now->hash, error)) return true;
+  if (ReadFileMode(path, &now->mode, error) && HashFile(path, &now->hash, error)) return true;
   // Gone between the two looks: nothing there.
   if (error->notThere()) {
     *now = PathNow{};
@@ -152,6 +160,9 @@ PathNow StateAfter(const JournalEntry& entry, const RestoreDecision& decision, c
     case RestoreStep::kSetFlagAndTime: break;
   }
   after.readOnly = entry.before.readOnly;
+  if (entry.before.attributes) after.attributes = *entry.before.attributes;
+  else after.attributes = (after.attributes & ~kAttributeReadOnly) | (entry.before.readOnly ? kAttributeReadOnly : 0);
+  if (entry.before.mode) after.mode = entry.before.mode;
   after.lastWrite = entry.before.lastWriteTime;
   return after;
 }

@@ -4,6 +4,9 @@
 // own (RestoreView).
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include <map>
 #include <string>
 
@@ -19,6 +22,8 @@ struct PathNow {
   Kind kind = Kind::kAbsent;
   ContentHash hash;  // a file's
   bool readOnly = false;
+  std::uint32_t attributes = 0;       // its kept attributes (file_ops.h)
+  std::optional<std::uint32_t> mode;  // its permission bits, where kept
   FileTimeStamp lastWrite = 0;
 };
 

@@ -72,6 +72,22 @@ bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
   return true;
 }
 
+bool RunFolderNumberDoesNotFit(const std::string& name) {
+  const std::size_t timeLength = 16;  // "-YYYYMMDD-HHMMSS"
+  if (name.size() < 6 + timeLength) return false;
+  const std::size_t digits = name.size() - timeLength;
+  for (std::size_t i = 0; i < digits; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  // The date and time read as a run folder's, under a number that fits.
+  RunFolderId id;
+  if (!ParseRunFolderName("000001" + name.substr(digits), &id)) return false;
+  std::size_t first = 0;
+  while (first + 1 < digits && name[first] == '0') ++first;
+  const std::string number = name.substr(first, digits - first);
+  const std::string highest = std::to_string(UINT32_MAX);
+  return number.size() > highest.size() || (number.size() == highest.size() && number >= highest);
+}
+
 std::uint32_t NextSequence(const std::vector<std::string>& names) {
   // A folder whose number leaves no room for a next one does not fit: it is
   // passed over, rather than wrapping the sequence to 0.

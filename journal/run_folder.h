@@ -25,6 +25,11 @@ std::string RunFolderName(std::uint32_t sequence, const LocalTime& started);
 // False for any name RunFolderName does not make.
 bool ParseRunFolderName(const std::string& name, RunFolderId* id);
 
+// A name made as RunFolderName makes one but with a number that leaves no
+// room for a next run (the highest, 4294967295) or does not fit at all
+// (more): NextSequence passes it over, and the run names it in its log.
+bool RunFolderNumberDoesNotFit(const std::string& name);
+
 // The number for the next run: one more than the highest among the names
 // that are run folders; 1 when there are none.
 std::uint32_t NextSequence(const std::vector<std::string>& names);

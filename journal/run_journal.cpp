@@ -136,8 +136,11 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
       case Presence::kFolder: return NotAFileError();
       case Presence::kUnreadable: return facts.error;
       case Presence::kFile: {
+        // What the copy's read gave, while the file is as it was then: its
+        // size, last-write time and change time, which a rewrite that puts
+        // the others back still moves.
         if (known_ && known_->fullPath == entry.path && known_->size == facts.size &&
-            known_->lastWrite == facts.lastWrite) {
+            known_->lastWrite == facts.lastWrite && known_->changed && ChangeTimeOf(path) == known_->changed) {
           entry.before.hash = known_->hash;
         } else {
           FileError read;
@@ -147,6 +150,11 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
         entry.before.size = facts.size;
         entry.before.lastWriteTime = facts.lastWrite;
         entry.before.readOnly = facts.readOnly;
+        entry.before.attributes = facts.attributes;
+        {
+          FileError read;
+          if (!ReadFileMode(path, &entry.before.mode, &read)) return read;
+        }
         // A flag cleared leaves the bytes as they are.
         if (action == JournalAction::kMadeNormal) entry.after = entry.before.hash;
         break;
@@ -188,7 +196,7 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
 
 void RunJournal::KnowContent(const std::string& path, const FileFacts& facts, const ContentHash& hash) {
   if (facts.presence != Presence::kFile) return;
-  known_ = Known{FullPath(path), facts.size, facts.lastWrite, hash};
+  known_ = Known{FullPath(path), facts.size, facts.lastWrite, facts.changed, hash};
 }
 
 void RunJournal::MarkDone(std::uint64_t number) {

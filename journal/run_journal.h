@@ -65,7 +65,8 @@ class RunJournal {
                   std::uint64_t* number, const std::string& backupOf = std::string(), bool flush = true);
   // The hash of `path`'s content, learnt while copying it, with the facts
   // it had before: the next entry for `path` takes it instead of reading the
-  // file again, as long as its size and time are still those.
+  // file again, as long as its size, last-write time and change time
+  // (FileFacts::changed, which must be known) are still those.
   void KnowContent(const std::string& path, const FileFacts& facts, const ContentHash& hash);
 
   // Marks an entry done once its change is made (not flushed: a change on
@@ -114,6 +115,7 @@ class RunJournal {
     std::string fullPath;
     std::uint64_t size = 0;
     FileTimeStamp lastWrite = 0;
+    std::optional<FileTimeStamp> changed;
     ContentHash hash;
   };
   std::optional<Known> known_;

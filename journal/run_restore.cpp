@@ -8,7 +8,6 @@
 #include "fileio/file_changes.h"
 #include "fileio/content_hash.h"
 #include "fileio/file_stream.h"
-#include "fileio/flag_and_time.h"
 #include "fileio/folder_search.h"
 #include "fileio/path_rules.h"
 #include "journal/run_store.h"
@@ -111,7 +110,11 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
   if (now.kind == PathNow::Kind::kFile && !SetAside(e, runDir, now, error)) return false;
   // A read-only file is not replaced.
   if (now.kind == PathNow::Kind::kFile && now.readOnly) {
-    const FileStatus cleared = ClearReadOnly(e.path);
+    const FileStatus cleared = ClearReadOnlyNoFollow(e.path);
+    if (IsStoppedOnLink(cleared.error)) {
+      *d = LeftFor(LeftReason::kIsLink);
+      return true;
+    }
     if (!cleared) {
       *error = cleared.error;
       return false;
@@ -120,6 +123,8 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
   ReplacementFile::CommitOptions options;
   options.replaceExisting = true;
   options.readOnly = e.before.readOnly;
+  options.attributes = e.before.attributes;
+  options.mode = e.before.mode;
   options.lastWriteTime = e.before.lastWriteTime;
   bool matched = false;
   if (!WriteCheckedCopy(runDir + e.copyName, e.path, e.before.hash, options, &matched, error)) {
@@ -129,6 +134,17 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
   }
   if (!matched) *d = LeftFor(LeftReason::kCopyChanged);
   return true;
+}
+
+// What a file's flags are put back to: every kept attribute where the
+// journal kept them, else read-only alone (the others as they are).
+FileFlags FlagsBefore(const PreRunState& before) {
+  FileFlags flags;
+  flags.onlyReadOnly = !before.attributes;
+  flags.attributes = before.attributes ? *before.attributes : (before.readOnly ? kAttributeReadOnly : 0);
+  flags.mode = before.mode;
+  flags.lastWrite = before.lastWriteTime;
+  return flags;
 }
 
 // Carries out the decision. A folder that is not empty after all is left;
@@ -146,11 +162,11 @@ bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now,
     case RestoreStep::kLeave: return true;
     case RestoreStep::kWriteCopy: return WriteBack(e, runDir, now, d, error);
     case RestoreStep::kSetFlagAndTime:
-      status = SetFlagAndTime(e.path, e.before.readOnly, e.before.lastWriteTime);
+      status = SetFileFlags(e.path, FlagsBefore(e.before));
       break;
     case RestoreStep::kRemoveFile:
       if (now.kind == PathNow::Kind::kFile && !SetAside(e, runDir, now, error)) return false;
-      if (now.readOnly) status = ClearReadOnly(e.path);
+      if (now.readOnly) status = ClearReadOnlyNoFollow(e.path);
       if (status) status = RemoveFile(e.path);
       if (status.missing()) status = FileStatus{};
       break;
@@ -162,6 +178,11 @@ bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now,
       }
       if (status.missing()) status = FileStatus{};
       break;
+  }
+  // A link put at the path since the look: its target was not touched.
+  if (IsStoppedOnLink(status.error)) {
+    *d = LeftFor(LeftReason::kIsLink);
+    return true;
   }
   *error = status.error;
   return status.ok();

@@ -37,6 +37,14 @@ std::vector<std::string> ListRunFolders(const std::string& runsDir) {
   return FoldersToRetire(names, 0);
 }
 
+std::vector<std::string> RunFoldersPassedOver(const std::string& runsDir) {
+  std::vector<std::string> names;
+  FolderSearch search(runsDir + "*", "*");
+  while (search.Next())
+    if (search.isFolder() && RunFolderNumberDoesNotFit(search.name())) names.push_back(search.name());
+  return names;
+}
+
 FileStatus RetireRunFolder(const std::string& runsDir, const std::string& name) {
   const std::string folder = runsDir + name;
   std::vector<std::string> last;

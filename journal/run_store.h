@@ -43,6 +43,10 @@ std::string PreRunCopyName(std::uint64_t number);
 // are not run folders, and files, are passed over.
 std::vector<std::string> ListRunFolders(const std::string& runsDir);
 
+// The folders in `runsDir` named as run folders whose number does not fit
+// (RunFolderNumberDoesNotFit): passed over by every run.
+std::vector<std::string> RunFoldersPassedOver(const std::string& runsDir);
+
 // Removes the run folder `name`: the pre-run copies and the restore's
 // journal first, the run's journal last, then the folder. A file that cannot
 // be removed stops it, leaving the journal and what it still needs.

@@ -11,6 +11,15 @@
 
 namespace {
 
+// A source's facts before it is read, with its change time: the hash its
+// read gives stands for the file only while all of them hold
+// (RunJournal::KnowContent).
+FileFacts FactsForJournal(const std::string& path) {
+  FileFacts facts = Inspect(path);
+  if (facts.presence == Presence::kFile) facts.changed = ChangeTimeOf(path);
+  return facts;
+}
+
 // One change: its entry, and its mark once made.
 class Change {
  public:
@@ -60,23 +69,26 @@ class Change {
 }  // namespace
 
 FileStatus UserFiles::MakeNormal(const std::string& path, bool* wasReadOnly) {
-  const bool readOnly = IsReadOnlyFile(path);
+  // Entered whenever a bit it clears is set: read-only, hidden or system.
+  std::uint32_t attributes = 0;
+  const bool file = FileAttributesOf(path, &attributes);
+  const bool changes = file && (attributes & (kAttributeReadOnly | kAttributeHidden | kAttributeSystem)) != 0;
   Change change(journal_);
-  if (readOnly) {
+  if (changes) {
     const FileError refused = change.Enter(JournalAction::kMadeNormal, path, std::nullopt);
     if (!refused.none()) {
       if (wasReadOnly) *wasReadOnly = false;
       return FileStatus{refused};
     }
   }
-  const FileStatus cleared = ClearReadOnly(path, wasReadOnly);
-  if (cleared && readOnly) change.Done();
+  const FileStatus cleared = MakeNormalKeepingArchive(path, wasReadOnly);
+  if (cleared && changes) change.Done();
   return cleared;
 }
 
 FileStatus UserFiles::Copy(JournalAction action, const std::string& from, const std::string& to, CopyMode mode) {
   Change change(journal_);
-  const FileFacts sourceFacts = journal_ ? Inspect(from) : FileFacts{};
+  const FileFacts sourceFacts = journal_ ? FactsForJournal(from) : FileFacts{};
   const FileStatus copied = CopySafely(from, to, mode, [&](const std::string&, const ContentHash& content) {
     return change.EnterCopy(action, to, content, from, sourceFacts);
   });
@@ -95,7 +107,7 @@ void JournaledCopy::Abandon() { copy_->Abandon(); }
 FileStatus JournaledCopy::Prepare(const std::string& from, const std::string& to, const CopyWatcher& watch) {
   from_ = from;
   to_ = to;
-  sourceFacts_ = files_.journaled() ? Inspect(from) : FileFacts{};
+  sourceFacts_ = files_.journaled() ? FactsForJournal(from) : FileFacts{};
   return copy_->Prepare(from, to, watch);
 }
 

@@ -52,6 +52,7 @@ constexpr DWORD ERROR_FILENAME_EXCED_RANGE = 206;
 constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_DIRECTORY = 267;
+constexpr DWORD ERROR_STOPPED_ON_SYMLINK = 681;  // a link where no link is followed
 
 // File attributes.
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
@@ -208,6 +209,35 @@ struct FileOps {
   // file, and ERROR_INVALID_FUNCTION when the file system gives folders no
   // identity (a file index of 0).
   BOOL (*GetFolderIdentity)(const char* path, FOLDER_IDENTITY* identity);
+
+  // Calls that never follow a link at the path itself (a folder link on
+  // the way is followed, as every call follows it).
+  //
+  // Opens the existing file `path` to set its attributes, times and
+  // permission bits (SetFileTime, SetFileAttributesByHandle,
+  // SetFileModeByHandle), not its bytes; a read-only file opens. A
+  // symbolic link, junction or other reparse point at `path` fails with
+  // ERROR_STOPPED_ON_SYMLINK, its target untouched; a folder with
+  // ERROR_ACCESS_DENIED. CloseHandle releases it.
+  HANDLE (*OpenFileNoFollow)(const char* path);
+  // SetFileAttributesA on the file the handle was opened for.
+  BOOL (*SetFileAttributesByHandle)(HANDLE file, DWORD attributes);
+
+  // The POSIX permission bits (mode & 07777), which Windows does not have:
+  // there both fail with ERROR_INVALID_FUNCTION. GetFileMode reads them
+  // from `path` (a link's target, as GetFileAttributesExA reads); the
+  // owner write bit is what the read-only attribute says.
+  BOOL (*GetFileMode)(const char* path, DWORD* mode);
+  // Sets them on an open file: one from OpenFileNoFollow, or a file being
+  // written.
+  BOOL (*SetFileModeByHandle)(HANDLE file, DWORD mode);
+
+  // When the existing file `path` (a link's target) last changed in any
+  // way: its bytes, its attributes, its times or its names. Every write
+  // moves it, and no ordinary program sets it, so a file rewritten with its
+  // size and last-write time put back still shows: on Windows the change
+  // time of the file's basic information, on POSIX the inode's change time.
+  BOOL (*GetFileChangeTime)(const char* path, FILETIME* changeTime);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -277,6 +307,17 @@ inline BOOL FlushFolder(const char* path) { return CurrentFileOps().FlushFolder(
 inline HANDLE LockFileExclusive(const char* path) { return CurrentFileOps().LockFileExclusive(path); }
 inline BOOL GetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
   return CurrentFileOps().GetFolderIdentity(path, identity);
+}
+
+inline HANDLE OpenFileNoFollow(const char* path) { return CurrentFileOps().OpenFileNoFollow(path); }
+inline BOOL SetFileAttributesByHandle(HANDLE file, DWORD attributes) {
+  return CurrentFileOps().SetFileAttributesByHandle(file, attributes);
+}
+inline BOOL GetFileMode(const char* path, DWORD* mode) { return CurrentFileOps().GetFileMode(path, mode); }
+inline BOOL SetFileModeByHandle(HANDLE file, DWORD mode) { return CurrentFileOps().SetFileModeByHandle(file, mode); }
+
+inline BOOL GetFileChangeTime(const char* path, FILETIME* changeTime) {
+  return CurrentFileOps().GetFileChangeTime(path, changeTime);
 }
 
 }  // namespace plat

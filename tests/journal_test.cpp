@@ -285,6 +285,14 @@ TEST(RunFolder, TheNumberOrdersTheRunsNotTheTime) {
             (std::vector<std::string>{"000008-20261217-091402", "000007-20301231-235959", "000004-20261217-091402",
                                       "000003-20261217-091402", "000001-20261217-091400"}));
   EXPECT_TRUE(FoldersToRetire({"000001-20261217-091400", "x"}).empty());
+
+  // The names passed over for their number, which the run names in its log.
+  for (const char* name : {"4294967295-20261217-091402", "4294967296-20261217-091402",
+                           "99999999999999999999999-20261217-091402", "04294967295-20261217-091402"})
+    EXPECT_TRUE(RunFolderNumberDoesNotFit(name)) << name;
+  for (const char* name : {"4294967294-20261217-091402", "000042-20261217-091402", "4294967296-20261317-091402",
+                           "4294967296-20261217-0914", "42949672960", "notes.txt", ""})
+    EXPECT_FALSE(RunFolderNumberDoesNotFit(name)) << name;
 }
 
 }  // namespace

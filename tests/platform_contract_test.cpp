@@ -156,6 +156,84 @@ TEST_F(FileLayer, ALinkIsMarkedAsAReparsePoint) {
 }
 #endif
 
+// The calls that set a file's attributes, time and permission bits act on
+// the file at the path, never on a link's target: a link there is refused
+// and its target keeps its bytes, attributes and time.
+TEST_F(FileLayer, CallsThatDoNotFollowALinkLeaveItsTargetAsItIs) {
+  WriteBytes(At("target"), "target bytes");
+  SetWriteTimeMs(At("target"), 100000);
+  const FILETIME targetTime = WriteTimeOf(At("target"));
+  if (!MakeFileLink(At("target"), At("link"))) GTEST_SKIP() << "this system makes no symbolic links here";
+  SetLastError(0);
+  EXPECT_EQ(OpenFileNoFollow(At("link").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_STOPPED_ON_SYMLINK);
+  EXPECT_EQ(ReadBytes(At("target")), "target bytes");
+  EXPECT_FALSE(IsReadOnly(At("target")));
+  const FILETIME after = WriteTimeOf(At("target"));
+  EXPECT_EQ(CompareFileTime(&after, &targetTime), 0);
+}
+
+// A file opens for its attributes whether read-only or not, and takes
+// them, its time and (POSIX) its permission bits through the handle, its
+// bytes untouched; a folder and a missing file do not open.
+TEST_F(FileLayer, AFileOpenedForItsAttributesTakesThemAndItsTime) {
+  WriteBytes(At("a"), "bytes");
+  WriteBytes(At("b"), "other");
+  SetWriteTimeMs(At("b"), 200000);
+  const FILETIME time = WriteTimeOf(At("b"));
+  HANDLE h = OpenFileNoFollow(At("a").c_str());
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_TRUE(SetFileTime(h, &time));
+  EXPECT_TRUE(SetFileAttributesByHandle(h, FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_TRUE(IsReadOnly(At("a")));
+  const FILETIME set = WriteTimeOf(At("a"));
+  EXPECT_EQ(CompareFileTime(&set, &time), 0);
+
+  h = OpenFileNoFollow(At("a").c_str());
+  ASSERT_NE(h, INVALID_HANDLE_VALUE) << "a read-only file opens for its attributes";
+  EXPECT_TRUE(SetFileAttributesByHandle(h, 0));
+  DWORD mode = 0;
+#ifdef _WIN32
+  EXPECT_FALSE(SetFileModeByHandle(h, 0640));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
+  EXPECT_FALSE(GetFileMode(At("a").c_str(), &mode));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_FUNCTION);
+#else
+  EXPECT_TRUE(SetFileModeByHandle(h, 0640));
+  EXPECT_TRUE(GetFileMode(At("a").c_str(), &mode));
+  EXPECT_EQ(mode, 0640u);
+#endif
+  EXPECT_TRUE(CloseHandle(h));
+  EXPECT_FALSE(IsReadOnly(At("a")));
+  EXPECT_EQ(ReadBytes(At("a")), "bytes");
+
+  MakeDirectory(At("sub"));
+  SetLastError(0);
+  EXPECT_EQ(OpenFileNoFollow(At("sub").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  SetLastError(0);
+  EXPECT_EQ(OpenFileNoFollow(At("missing").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A file rewritten at the same size with its last-write time put back
+// still shows by its change time.
+TEST_F(FileLayer, AFileRewrittenWithItsTimePutBackShowsByItsChangeTime) {
+  WriteBytes(At("a"), "first");
+  SetWriteTimeMs(At("a"), 100000);
+  FILETIME before{}, after{};
+  ASSERT_TRUE(GetFileChangeTime(At("a").c_str(), &before));
+  Sleep(50);  // past the file system's clock tick
+  WriteBytes(At("a"), "other");
+  SetWriteTimeMs(At("a"), 100000);
+  ASSERT_TRUE(GetFileChangeTime(At("a").c_str(), &after));
+  EXPECT_NE(CompareFileTime(&after, &before), 0);
+  SetLastError(0);
+  EXPECT_FALSE(GetFileChangeTime(At("missing").c_str(), &after));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 TEST_F(FileLayer, SeparatorsMayRepeatAndMix) {
   MakeDirectory(At("sub"));
   WriteBytes(At("sub/file.txt"), "x");

@@ -91,6 +91,31 @@ TEST(WholeRun, TheLogNamesEveryFileTheRunChangedOrLeftStaged) {
   }
 }
 
+// A folder named as a run folder but numbered beyond the last number a run
+// can take is passed over: the run numbers its own folder after the others
+// and names the one passed over in its log, with its path.
+TEST(WholeRun, ARunFolderWhoseNumberDoesNotFitIsNamedInTheLog) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  const std::string runs = p + "kelmdbconv.runs/";
+  MakeDirectory(runs);
+  MakeDirectory(runs + "000007-20261217-091402");
+  MakeDirectory(runs + "4294967295-20261217-091402");
+  sample.Run();
+  EXPECT_NE(ListFolder(runs).find("000008-"), std::string::npos) << ListFolder(runs);
+  const std::string log = ReadBytes(p + "kelmdbconv.log");
+  ASSERT_EQ(RunLogProblems(log), "");
+  int skipped = 0;
+  for (const LogLine& line : LastRunLogBlock(log)) {
+    if (line.event != "skipped") continue;
+    ++skipped;
+    EXPECT_TRUE(PathEndsWith(line.Field("path"), "kelmdbconv.runs/4294967295-20261217-091402", true))
+        << line.Field("path");
+    EXPECT_EQ(line.Field("reason"), "run_number_does_not_fit");
+  }
+  EXPECT_EQ(skipped, 1) << log;
+}
+
 bool IsAbsolute(const std::string& path) {
 #ifdef _WIN32
   return (path.size() > 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' && path[2] == '\\') ||

@@ -612,6 +612,71 @@ BOOL PosixGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
   return TRUE;
 }
 
+// The file's own mode, never a link's target: O_NOFOLLOW refuses a link at
+// the last component (ELOOP). Opened for reading, which is all fchmod and
+// futimens need of their owner; a file its owner may not read is opened
+// for writing instead.
+HANDLE PosixOpenFileNoFollow(const char* path) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) {
+    Fail(r.error);
+    return INVALID_HANDLE_VALUE;
+  }
+  int fd = open(r.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == EACCES) fd = open(r.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno == ELOOP ? ERROR_STOPPED_ON_SYMLINK : FromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  // A folder (or anything but a file) is refused, as Windows refuses one.
+  struct stat st;
+  const DWORD error = fstat(fd, &st) != 0 ? FromErrno(errno) : (S_ISREG(st.st_mode) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+  if (error != ERROR_SUCCESS) {
+    close(fd);
+    Fail(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return new OpenFile{fd};
+}
+
+BOOL PosixSetFileAttributesByHandle(HANDLE file, DWORD attributes) {
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (fstat(FdOf(file), &st) != 0) return Fail(FromErrno(errno));
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & FILE_ATTRIBUTE_READONLY) {
+    if (!S_ISDIR(st.st_mode)) mode &= ~static_cast<mode_t>(0222);
+  } else {
+    mode |= S_IWUSR;
+  }
+  if (mode != (st.st_mode & 07777) && fchmod(FdOf(file), mode) != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+BOOL PosixGetFileMode(const char* path, DWORD* mode) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  *mode = static_cast<DWORD>(st.st_mode & 07777);
+  return TRUE;
+}
+
+BOOL PosixSetFileModeByHandle(HANDLE file, DWORD mode) {
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  if (fchmod(FdOf(file), static_cast<mode_t>(mode & 07777)) != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
+BOOL PosixGetFileChangeTime(const char* path, FILETIME* changeTime) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  *changeTime = ToFileTime(st.st_ctim);
+  return TRUE;
+}
+
 const FileOps kPosixFileOps = {
     PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
@@ -622,6 +687,9 @@ const FileOps kPosixFileOps = {
     PosixGetFullPathNameA, PosixGetCurrentDirectoryA,
     PosixCreateHardLinkA,  PosixFlushFolder,  PosixLockFileExclusive,
     PosixGetFolderIdentity,
+    PosixOpenFileNoFollow, PosixSetFileAttributesByHandle,
+    PosixGetFileMode,      PosixSetFileModeByHandle,
+    PosixGetFileChangeTime,
 };
 
 }  // namespace

@@ -206,6 +206,62 @@ BOOL WinGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
   return 1;
 }
 
+// The file itself, never a link's target: FILE_FLAG_OPEN_REPARSE_POINT
+// opens the link, which is then refused. Attribute rights alone, which a
+// read-only file grants; sharing everything disturbs no reader.
+HANDLE WinOpenFileNoFollow(const char* path) {
+  const ::HANDLE h = ::CreateFileA(path, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return TooLongIfSo(h, MAX_PATH, path);
+  ::BY_HANDLE_FILE_INFORMATION info;
+  ::DWORD error = ERROR_SUCCESS;
+  if (!::GetFileInformationByHandle(h, &info)) error = ::GetLastError();
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) error = plat::ERROR_STOPPED_ON_SYMLINK;
+  else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) error = ERROR_ACCESS_DENIED;
+  if (error == ERROR_SUCCESS) return h;
+  ::CloseHandle(h);
+  ::SetLastError(error);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Zero times leave the times as they are; attributes of zero would too,
+// so "none" is FILE_ATTRIBUTE_NORMAL.
+BOOL WinSetFileAttributesByHandle(HANDLE file, DWORD attributes) {
+  ::FILE_BASIC_INFO info;
+  std::memset(&info, 0, sizeof info);
+  info.FileAttributes = attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes;
+  return ::SetFileInformationByHandle(file, ::FileBasicInfo, &info, sizeof info);
+}
+
+// Windows keeps no permission bits.
+BOOL WinGetFileMode(const char*, DWORD*) {
+  ::SetLastError(ERROR_INVALID_FUNCTION);
+  return 0;
+}
+BOOL WinSetFileModeByHandle(HANDLE, DWORD) {
+  ::SetLastError(ERROR_INVALID_FUNCTION);
+  return 0;
+}
+
+// Attribute rights alone, sharing everything: a look that disturbs no one.
+BOOL WinGetFileChangeTime(const char* path, FILETIME* changeTime) {
+  const ::HANDLE h = ::CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return TooLongIfSo(0, MAX_PATH, path);
+  ::FILE_BASIC_INFO info;
+  const BOOL got = ::GetFileInformationByHandleEx(h, ::FileBasicInfo, &info, sizeof info);
+  const ::DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (!got) {
+    ::SetLastError(error);
+    return 0;
+  }
+  const std::uint64_t ticks = static_cast<std::uint64_t>(info.ChangeTime.QuadPart);
+  *changeTime = FILETIME{static_cast<DWORD>(ticks & 0xFFFFFFFFu), static_cast<DWORD>(ticks >> 32)};
+  return 1;
+}
+
 const FileOps kWin32FileOps = {
     WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
@@ -216,6 +272,9 @@ const FileOps kWin32FileOps = {
     WinGetFullPathNameA, WinGetCurrentDirectoryA,
     WinCreateHardLinkA,  WinFlushFolder,      WinLockFileExclusive,
     WinGetFolderIdentity,
+    WinOpenFileNoFollow, WinSetFileAttributesByHandle,
+    WinGetFileMode,      WinSetFileModeByHandle,
+    WinGetFileChangeTime,
 };
 
 }  // namespace

@@ -104,6 +104,11 @@ KELM_FORWARD(CreateHardLinkA)
 KELM_FORWARD(FlushFolder)
 KELM_FORWARD(LockFileExclusive)
 KELM_FORWARD(GetFolderIdentity)
+KELM_FORWARD(OpenFileNoFollow)
+KELM_FORWARD(SetFileAttributesByHandle)
+KELM_FORWARD(GetFileMode)
+KELM_FORWARD(SetFileModeByHandle)
+KELM_FORWARD(GetFileChangeTime)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -161,6 +166,11 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   };
   table_.LockFileExclusive = KELM_WRAP(LockFileExclusive);
   table_.GetFolderIdentity = KELM_WRAP(GetFolderIdentity);
+  table_.OpenFileNoFollow = KELM_WRAP(OpenFileNoFollow);
+  table_.SetFileAttributesByHandle = KELM_WRAP(SetFileAttributesByHandle);
+  table_.GetFileMode = KELM_WRAP(GetFileMode);
+  table_.SetFileModeByHandle = KELM_WRAP(SetFileModeByHandle);
+  table_.GetFileChangeTime = KELM_WRAP(GetFileChangeTime);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   if (g_active) {
@@ -233,6 +243,9 @@ bool LeavesTheDiskAsItIs(std::string_view operation) {
   static const std::string_view kReadOnly[] = {
       "GetFileAttributesExA", "GetFolderIdentity", "FindFirstFileA", "FindNextFileA", "FindClose",
       "ReadFile",             "CloseHandle",       "SetFilePointerEx", "FlushFileBuffers", "FlushFolder",
+      // An open of an existing file for its attributes, and a read of its
+      // permission bits (their setters change the disk).
+      "OpenFileNoFollow",     "GetFileMode",       "GetFileChangeTime",
   };
   for (std::string_view name : kReadOnly)
     if (operation == name) return true;

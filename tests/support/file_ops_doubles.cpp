@@ -50,6 +50,77 @@ BOOL MapCreateHardLink(const char* n, const char* e) { return Base().CreateHardL
 BOOL MapFlushFolder(const char* p) { return Base().FlushFolder(Map(p).c_str()); }
 HANDLE MapLockFileExclusive(const char* p) { return Base().LockFileExclusive(Map(p).c_str()); }
 BOOL MapGetFolderIdentity(const char* p, FOLDER_IDENTITY* i) { return Base().GetFolderIdentity(Map(p).c_str(), i); }
+HANDLE MapOpenFileNoFollow(const char* p) { return Base().OpenFileNoFollow(Map(p).c_str()); }
+BOOL MapGetFileMode(const char* p, DWORD* m) { return Base().GetFileMode(Map(p).c_str(), m); }
+BOOL MapGetFileChangeTime(const char* p, FILETIME* t) { return Base().GetFileChangeTime(Map(p).c_str(), t); }
+
+// ---- hidden and system attributes ----
+
+constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+std::map<std::string, DWORD> g_hiddenSystem;  // by Key()
+std::map<HANDLE, std::string> g_attributeHandles;
+
+std::string Key(const char* path) {
+  char full[4096];
+  const DWORD n = Base().GetFullPathNameA(path, sizeof full, full, nullptr);
+  std::string key = n > 0 && n < sizeof full ? std::string(full, n) : std::string(path);
+  for (char& c : key) c = c == '/' ? '\\' : FoldCase(c);
+  return key;
+}
+
+void Keep(const std::string& key, DWORD attributes) {
+  if (attributes & kHiddenSystem) g_hiddenSystem[key] = attributes & kHiddenSystem;
+  else g_hiddenSystem.erase(key);
+}
+
+DWORD Kept(const std::string& key) {
+  const auto found = g_hiddenSystem.find(key);
+  return found == g_hiddenSystem.end() ? 0 : found->second;
+}
+
+BOOL HsGetAttributes(const char* p, GET_FILEEX_INFO_LEVELS l, WIN32_FILE_ATTRIBUTE_DATA* d) {
+  if (!Base().GetFileAttributesExA(p, l, d)) return FALSE;
+  if (!(d->dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) d->dwFileAttributes |= Kept(Key(p));
+  return TRUE;
+}
+BOOL HsSetAttributes(const char* p, DWORD a) {
+  if (!Base().SetFileAttributesA(p, a)) return FALSE;
+  Keep(Key(p), a);
+  return TRUE;
+}
+HANDLE HsOpenFileNoFollow(const char* p) {
+  const HANDLE h = Base().OpenFileNoFollow(p);
+  if (h != INVALID_HANDLE_VALUE) g_attributeHandles[h] = Key(p);
+  return h;
+}
+BOOL HsSetAttributesByHandle(HANDLE h, DWORD a) {
+  if (!Base().SetFileAttributesByHandle(h, a)) return FALSE;
+  const auto found = g_attributeHandles.find(h);
+  if (found != g_attributeHandles.end()) Keep(found->second, a);
+  return TRUE;
+}
+BOOL HsCloseHandle(HANDLE h) {
+  g_attributeHandles.erase(h);
+  return Base().CloseHandle(h);
+}
+BOOL HsMove(const char* a, const char* b, DWORD f) {
+  if (!Base().MoveFileExA(a, b, f)) return FALSE;
+  const std::string from = Key(a);
+  const DWORD kept = Kept(from);
+  g_hiddenSystem.erase(from);
+  Keep(Key(b), kept);
+  return TRUE;
+}
+BOOL HsDelete(const char* p) {
+  if (!Base().DeleteFileA(p)) return FALSE;
+  g_hiddenSystem.erase(Key(p));
+  return TRUE;
+}
+BOOL HsCreateHardLink(const char* n, const char* e) {
+  if (!Base().CreateHardLinkA(n, e)) return FALSE;
+  Keep(Key(n), Kept(Key(e)));
+  return TRUE;
+}
 
 // ---- reversed searches ----
 
@@ -167,6 +238,9 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.FlushFolder = MapFlushFolder;
   table_.LockFileExclusive = MapLockFileExclusive;
   table_.GetFolderIdentity = MapGetFolderIdentity;
+  table_.OpenFileNoFollow = MapOpenFileNoFollow;
+  table_.GetFileMode = MapGetFileMode;
+  table_.GetFileChangeTime = MapGetFileChangeTime;
   plat::InstallFileOps(&table_);
 }
 
@@ -189,3 +263,19 @@ FixedFolderOps::FixedFolderOps(const std::string& folder) : table_(Base()) {
 }
 
 FixedFolderOps::~FixedFolderOps() { plat::InstallFileOps(nullptr); }
+
+HiddenSystemOps::HiddenSystemOps() : table_(Base()) {
+  g_hiddenSystem.clear();
+  g_attributeHandles.clear();
+  table_.GetFileAttributesExA = HsGetAttributes;
+  table_.SetFileAttributesA = HsSetAttributes;
+  table_.OpenFileNoFollow = HsOpenFileNoFollow;
+  table_.SetFileAttributesByHandle = HsSetAttributesByHandle;
+  table_.CloseHandle = HsCloseHandle;
+  table_.MoveFileExA = HsMove;
+  table_.DeleteFileA = HsDelete;
+  table_.CreateHardLinkA = HsCreateHardLink;
+  plat::InstallFileOps(&table_);
+}
+
+HiddenSystemOps::~HiddenSystemOps() { plat::InstallFileOps(nullptr); }

@@ -2,6 +2,7 @@
 // the system's table and puts the system's table back when it goes.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include "platform/fileapi.h"
@@ -60,6 +61,22 @@ class FixedFolderOps {
   ~FixedFolderOps();
   FixedFolderOps(const FixedFolderOps&) = delete;
   FixedFolderOps& operator=(const FixedFolderOps&) = delete;
+
+ private:
+  plat::FileOps table_;
+};
+
+// The hidden and system attributes of Windows over a file layer that keeps
+// none (the POSIX one): kept for each file by its full path, given back by
+// GetFileAttributesExA, set by SetFileAttributesA and
+// SetFileAttributesByHandle (to what they are given, as Windows sets them),
+// carried by a rename and a second name, dropped with the file.
+class HiddenSystemOps {
+ public:
+  HiddenSystemOps();
+  ~HiddenSystemOps();
+  HiddenSystemOps(const HiddenSystemOps&) = delete;
+  HiddenSystemOps& operator=(const HiddenSystemOps&) = delete;
 
  private:
   plat::FileOps table_;

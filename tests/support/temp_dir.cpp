@@ -102,6 +102,12 @@ bool IsReadOnly(const std::string& path) {
   return (fs::status(P(path)).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+bool MakeFileLink(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  fs::create_symlink(P(target), P(link), ec);
+  return !ec;
+}
+
 void SetWriteTime(const std::string& path, long long seconds) { SetWriteTimeMs(path, seconds * 1000); }
 
 void SetWriteTimeMs(const std::string& path, long long milliseconds) {

@@ -41,6 +41,9 @@ void SetWriteTime(const std::string& path, long long seconds);
 // The same in milliseconds from that origin, for times apart by less than
 // a second.
 void SetWriteTimeMs(const std::string& path, long long milliseconds);
+// Makes a symbolic link `link` to the file `target`. False where the system
+// (or the user's rights, on Windows) allows none.
+bool MakeFileLink(const std::string& target, const std::string& link);
 // True in a Windows test program that Wine runs: where Wine is known to
 // differ from Windows, a contract case says so and stops.
 bool RunningUnderWine();
