@@ -20,17 +20,18 @@
 #include <map>
 #include <string>
 
-#include "app/entry.h"
+#include "convert/entry.h"
 #include "bench/bench_inputs.h"
 #include "databases/legacy_migration.h"
 #include "databases/moving_load_merge.h"
 #include "databases/response_spectra_merge.h"
 #include "databases/shape_merge.h"
-#include "fileservices/compare.h"
-#include "fileservices/guarded_install.h"
+#include "fileio/compare.h"
+#include "install/guarded_install.h"
 #include "settings/program_settings.h"
 #include "settings/install_context.h"
 #include "tests/support/test_run.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void BM_MergeShapeDatabase(benchmark::State& state) {
         bench::CopyFile(shipped, at.staging + "gen_db32.fil");
         bench::CopyFile(user, at.user + "gen_db32.fil");
       },
-      [&] { MergeShapeDatabase(at.run, at.staging + "gen_db32.fil", "gen_db32.fil"); });
+      [&] { MergeShapeDatabase(at.run, UnjournaledFiles(), StagingOf(at.run), at.staging + "gen_db32.fil", "gen_db32.fil"); });
   if (fs::exists(at.staging + "gen_db32.fil")) state.SkipWithError("the merge did not take place");
   SetMergeBytes(state, shipped, user);
 }

@@ -37,17 +37,18 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "convert/entry.h"
 #include "bench/bench_inputs.h"
 #include "databases/legacy_migration.h"
 #include "databases/moving_load_merge.h"
 #include "databases/response_spectra_merge.h"
 #include "databases/shape_merge.h"
-#include "fileservices/compare.h"
-#include "fileservices/guarded_install.h"
+#include "fileio/compare.h"
+#include "install/guarded_install.h"
 #include "settings/program_settings.h"
 #include "settings/install_context.h"
 #include "tests/support/test_run.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -178,15 +179,15 @@ int Operation(const std::vector<std::string>& a) {
   } else if (op == "shape-merge" && a.size() == 4) {
     context.programDir = a[1];
     context.shapeDbDir = a[2];
-    MergeShapeDatabase(context, a[1] + "temp_databases\\" + a[3], a[3]);
+    MergeShapeDatabase(context, UnjournaledFiles(), StagingOf(context), a[1] + "temp_databases\\" + a[3], a[3]);
   } else if (op == "moving-load" && a.size() == 3) {
     context.programDir = a[1];
     context.movingLoadLibPath = a[2];
-    if (MergeResult(MergeMovingLoadLibrary(context)) != 1) return 1;
+    if (MergeResult(Alone(MergeMovingLoadLibrary, context)) != 1) return 1;
   } else if (op == "spectra" && a.size() == 3) {
     context.programDir = a[1];
     context.spectraLibPath = a[2];
-    if (MergeResult(MergeSpectraLibrary(context)) != 1) return 1;
+    if (MergeResult(Alone(MergeSpectraLibrary, context)) != 1) return 1;
   } else if (op == "migrate" && a.size() == 3) {
     context.legacyShapeDbPath = a[1];
     MigrateLegacyDatabase(context.legacyShapeDbPath, a[2], a[2], BakPath(a[2]));

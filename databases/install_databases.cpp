@@ -2,11 +2,12 @@
 
 #include <string>
 
+#include "install/error_reason.h"
 #include "databases/legacy_migration.h"
 #include "databases/shape_merge.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/guarded_install.h"
-#include "fileservices/replace.h"
+#include "fileio/file_ops.h"
+#include "install/guarded_install.h"
+#include "install/replace.h"
 #include "platform/case_fold.h"
 #include "settings/install_context.h"
 
@@ -20,8 +21,8 @@ const char* const kMergedAfterMigration[] = {
 // Installed whole, each as the name followed by ".fil".
 const char* const kInstalledWhole[] = {"aisidb32", "DaleIncorDB32", "DietrichDB32", "MarinoWareDB32", "SSMAdb32"};
 
-InstallReport Merge(const InstallContext& run, const std::string& fileName) {
-  return MergeShapeDatabase(run, run.stagingDir() + fileName, fileName);
+InstallReport Merge(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& fileName) {
+  return MergeShapeDatabase(run, files, staging, run.stagingDir() + fileName, fileName);
 }
 
 // "aiscdb32.fil", and the migration of the legacy database into it.
@@ -32,7 +33,7 @@ InstallReport Merge(const InstallContext& run, const std::string& fileName) {
 // shipped file without them: installing and migrating is then one
 // replacement, and a run stopped half-way does the same again next time
 // (after the install the user has the file, and no migration would run).
-InstallReport InstallAiscWithMigration(const InstallContext& run) {
+InstallReport InstallAiscWithMigration(const InstallContext& run, UserFiles& files, const Staging& staging) {
   const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
   const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
   InstallReport report;
@@ -47,21 +48,21 @@ InstallReport InstallAiscWithMigration(const InstallContext& run) {
   const Presence shipped = userHas == Presence::kMissing ? Probe(stagedAisc, &error) : Presence::kMissing;
   if (userHas != Presence::kMissing || shipped != Presence::kFile) {
     if (userHas == Presence::kUnreadable || shipped == Presence::kUnreadable) {
-      holdBack(error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, error,
+      holdBack(ReasonFor(FailedOperation::kRead, error), error,
                userHas == Presence::kUnreadable ? "whether the user has the file cannot be told"
                                                 : "the shipped file cannot be read");
     } else {
-      report.Add(Merge(run, "aiscdb32.fil"));  // the user has the file, or nothing is staged
+      report.Add(Merge(run, files, staging, "aiscdb32.fil"));  // the user has the file, or nothing is staged
     }
     return report;
   }
-  Migration migration = MigrateLegacyDatabase(run.legacyShapeDbPath, stagedAisc, userAisc, BakPath(userAisc));
+  Migration migration = MigrateLegacyDatabase(files, staging, run.legacyShapeDbPath, stagedAisc, userAisc, BakPath(userAisc));
   Append(report.outcomes, std::move(migration.outcomes));
   if (migration.result.fate == Fate::kWaits) {
     holdBack(migration.result.cause, migration.error, "the legacy migration could not be done");
     return report;
   }
-  InstallReport install = Merge(run, "aiscdb32.fil");
+  InstallReport install = Merge(run, files, staging, "aiscdb32.fil");
   bool installed = false;
   for (const StagedFate& f : install.fates) installed = installed || f.fate == Fate::kInstalled;
   // The migration's line follows the install's, and only when the file it
@@ -80,17 +81,18 @@ InstallReport InstallAiscWithMigration(const InstallContext& run) {
 
 }  // namespace
 
-InstallReport InstallDatabases(const InstallContext& run) {
-  InstallReport report = Merge(run, "gen_db32.fil");
-  report.Add(InstallAiscWithMigration(run));
-  for (const char* fileName : kMergedAfterMigration) report.Add(Merge(run, fileName));
-  for (const char* name : kInstalledWhole) report.Add(ReplaceIfNewer(run.stagingDir(), name, run.shapeDbDir));
+InstallReport InstallDatabases(const InstallContext& run, UserFiles& files, const Staging& staging) {
+  InstallReport report = Merge(run, files, staging, "gen_db32.fil");
+  report.Add(InstallAiscWithMigration(run, files, staging));
+  for (const char* fileName : kMergedAfterMigration) report.Add(Merge(run, files, staging, fileName));
+  for (const char* name : kInstalledWhole)
+    report.Add(ReplaceIfNewer(files, staging, run.stagingDir(), name, run.shapeDbDir));
   return report;
 }
 
-InstallReport InstallWoodDatabases(const InstallContext& run) {
-  InstallReport report = ReplaceIfNewer(run.stagingDir(), "wood32", run.woodDbDir);
-  report.Add(ReplaceIfNewer(run.stagingDir(), "glulam32", run.woodDbDir));
+InstallReport InstallWoodDatabases(const InstallContext& run, UserFiles& files, const Staging& staging) {
+  InstallReport report = ReplaceIfNewer(files, staging, run.stagingDir(), "wood32", run.woodDbDir);
+  report.Add(ReplaceIfNewer(files, staging, run.stagingDir(), "glulam32", run.woodDbDir));
   return report;
 }
 

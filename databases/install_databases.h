@@ -5,15 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/outcome.h"
+#include "fileio/staging.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // Installs the nineteen shipped shape databases and migrates the legacy
 // user database; gives what it did to each file.
-InstallReport InstallDatabases(const InstallContext& run);
+InstallReport InstallDatabases(const InstallContext& run, UserFiles& files, const Staging& staging);
 
 // Installs "wood32" and "glulam32" whole into woodDbDir; gives what it did.
-InstallReport InstallWoodDatabases(const InstallContext& run);
+InstallReport InstallWoodDatabases(const InstallContext& run, UserFiles& files, const Staging& staging);
 
 // The staged files that wait with a staged file that waits for the next
 // run: the reference database waits with "aiscdb32.fil", whose merge may

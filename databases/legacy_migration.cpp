@@ -1,10 +1,11 @@
 #include "databases/legacy_migration.h"
 
+#include "install/error_reason.h"
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/guarded_install.h"
-#include "fileservices/path_rules.h"
+#include "fileio/file_ops.h"
+#include "install/guarded_install.h"
+#include "fileio/path_rules.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ Migration Skipped(const std::string& path, Reason reason, const std::string& det
 
 }  // namespace
 
-Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& targetPath, const std::string& userPath,
+Migration MigrateLegacyDatabase(UserFiles& files, const Staging& staging, const std::string& legacy, const std::string& targetPath, const std::string& userPath,
                                 const std::string& backup) {
   Migration none;
   if (legacy.empty()) return none;
@@ -36,7 +37,7 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
     case Presence::kFolder: return Skipped(legacy, Reason::kIsFolder, "", FileError{});
     case Presence::kUnreadable: {
       // Read by a later run, the records are migrated then.
-      Migration m = Skipped(legacy, error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kUnreadable, "", error);
+      Migration m = Skipped(legacy, ReasonFor(FailedOperation::kRead, error), "", error);
       m.result.fate = Fate::kWaits;
       return m;
     }
@@ -77,7 +78,7 @@ Migration MigrateLegacyDatabase(const std::string& legacy, const std::string& ta
   Migration m;
   Outcomes outcomes;
   m.result = RebuildWithBackup(
-      targetPath, backup, legacy, userPath,
+      files, staging, targetPath, backup, legacy, userPath,
       [&](ReplacementFile& migrated, BuildReport& report) {
         if (!counted) {
           report.trouble = trouble;

@@ -5,7 +5,9 @@
 
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "fileio/staging.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 
 struct Migration {
   // kNothingStaged: nothing to migrate (no legacy database, or no target
@@ -25,5 +27,5 @@ struct Migration {
 // `legacyPath` that it lacks, after a backup of the target has been taken at
 // `backupPath`. The legacy database is only read; nothing changes unless the
 // migration is done.
-Migration MigrateLegacyDatabase(const std::string& legacyPath, const std::string& targetPath,
+Migration MigrateLegacyDatabase(UserFiles& files, const Staging& staging, const std::string& legacyPath, const std::string& targetPath,
                                 const std::string& userPath, const std::string& backupPath);

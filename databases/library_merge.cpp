@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "databases/name_table.h"
-#include "fileservices/content_hash.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/guarded_install.h"
+#include "fileio/content_hash.h"
+#include "fileio/file_stream.h"
+#include "install/guarded_install.h"
 
 namespace {
 
@@ -259,7 +259,7 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
 
 }  // namespace
 
-InstallReport MergeLibrary(const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
+InstallReport MergeLibrary(UserFiles& files, const Staging& staging, const LibraryFormat& format, const std::string& staged, const std::string& userPath) {
   InstallReport report;
   // The backup's path is as long as the user's.
   if (userPath.size() < 3) return report;
@@ -272,7 +272,7 @@ InstallReport MergeLibrary(const LibraryFormat& format, const std::string& stage
   // library.
   NameTable shipped;
   std::unique_ptr<CarriedCounter> counter;
-  MergeStaged({staged, userPath, BakPath(userPath)},
+  MergeStaged(files, staging, {staged, userPath, BakPath(userPath)},
               [&] {
                 MergePlan merge;
                 if (!ScanLibrary(staged, format, &shipped, &merge.trouble)) {

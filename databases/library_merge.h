@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "fileio/staging.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 
 struct LibraryFormat {
   const char* fileName;   // the staged library's name in "temp_databases\"
@@ -40,4 +42,4 @@ struct LibraryFormat {
 // promise, or (with nameSizeInHeader) gives another name width. A record
 // count of 0 or less means no records. Bytes after the last counted record
 // are no data and are dropped.
-InstallReport MergeLibrary(const LibraryFormat& format, const std::string& stagedPath, const std::string& userPath);
+InstallReport MergeLibrary(UserFiles& files, const Staging& staging, const LibraryFormat& format, const std::string& stagedPath, const std::string& userPath);

@@ -11,6 +11,6 @@ constexpr LibraryFormat kMovingLoadLibrary = {"ml_lib32.fil", 32, 20, true};
 
 }  // namespace
 
-InstallReport MergeMovingLoadLibrary(const InstallContext& run) {
-  return MergeLibrary(kMovingLoadLibrary, run.stagingDir() + kMovingLoadLibrary.fileName, run.movingLoadLibPath);
+InstallReport MergeMovingLoadLibrary(const InstallContext& run, UserFiles& files, const Staging& staging) {
+  return MergeLibrary(files, staging, kMovingLoadLibrary, run.stagingDir() + kMovingLoadLibrary.fileName, run.movingLoadLibPath);
 }

@@ -1,9 +1,11 @@
 // Step 2: the moving-load library "ml_lib32.fil".
 #pragma once
 
-#include "fileservices/outcome.h"
+#include "fileio/staging.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // Merges the staged library into the user's library at movingLoadLibPath.
 // Gives what it did (see MergeLibrary).
-InstallReport MergeMovingLoadLibrary(const InstallContext& run);
+InstallReport MergeMovingLoadLibrary(const InstallContext& run, UserFiles& files, const Staging& staging);

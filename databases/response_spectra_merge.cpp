@@ -12,6 +12,6 @@ constexpr LibraryFormat kSpectraLibrary = {"rspect32.fil", 80, 16, false};
 
 }  // namespace
 
-InstallReport MergeSpectraLibrary(const InstallContext& run) {
-  return MergeLibrary(kSpectraLibrary, run.stagingDir() + kSpectraLibrary.fileName, run.spectraLibPath);
+InstallReport MergeSpectraLibrary(const InstallContext& run, UserFiles& files, const Staging& staging) {
+  return MergeLibrary(files, staging, kSpectraLibrary, run.stagingDir() + kSpectraLibrary.fileName, run.spectraLibPath);
 }

@@ -1,9 +1,11 @@
 // Step 3: the response-spectra library "rspect32.fil".
 #pragma once
 
-#include "fileservices/outcome.h"
+#include "fileio/staging.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // Merges the staged library into the user's library at spectraLibPath.
 // Gives what it did (see MergeLibrary).
-InstallReport MergeSpectraLibrary(const InstallContext& run);
+InstallReport MergeSpectraLibrary(const InstallContext& run, UserFiles& files, const Staging& staging);

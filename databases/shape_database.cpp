@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/aligned_buffer.h"
+#include "fileio/aligned_buffer.h"
 
-#include "fileservices/content_hash.h"
+#include "fileio/content_hash.h"
 
 namespace {
 

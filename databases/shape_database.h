@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "databases/name_table.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/outcome.h"
+#include "fileio/file_stream.h"
+#include "install/outcome.h"
 
 constexpr std::size_t kShapeNameSize = 32;
 constexpr std::size_t kShapeValueCount = 24;

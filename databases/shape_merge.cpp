@@ -4,9 +4,9 @@
 
 #include "databases/name_table.h"
 #include "databases/shape_database.h"
-#include "fileservices/compare.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/guarded_install.h"
+#include "fileio/compare.h"
+#include "fileio/file_ops.h"
+#include "install/guarded_install.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ std::string UserShapeDatabasePath(const InstallContext& run, const std::string& 
   return run.programDir + fileName;
 }
 
-InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName) {
+InstallReport MergeShapeDatabase(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& fileName) {
   InstallReport report;
   if (fileName.size() < 4) return report;
   const std::string user = UserShapeDatabasePath(run, fileName);
@@ -97,15 +97,14 @@ InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& s
     }
     return merge;
   };
-  const StagedFate fate = MergeStaged({stagedPath, user, BakPath(user)}, plan, report);
+  const StagedFate fate = MergeStaged(files, staging, {stagedPath, user, BakPath(user)}, plan, report);
 
   // The reference goes once the database that needed it is installed: a run
   // stopped before this point finds it again. When it was not needed, or
   // the shipped file goes, the clean-up of the staging folder removes it.
   if (referenceCase && (fate.fate == Fate::kInstalled || fate.fate == Fate::kMerged)) {
     const std::string reference = run.stagingDir() + kReferenceDatabase;
-    ClearReadOnly(reference);
-    if (RemoveFile(reference)) report.outcomes.push_back(RemovedStagedOutcome(reference));
+    if (staging.Remove(reference, true)) report.outcomes.push_back(RemovedStagedOutcome(reference));
   }
   return report;
 }

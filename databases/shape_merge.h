@@ -6,7 +6,9 @@
 
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "fileio/staging.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // The user's copy of a shape database: shapeDbDir, a backslash and the name
@@ -18,7 +20,7 @@ std::string UserShapeDatabasePath(const InstallContext& run, const std::string& 
 // file, a backup that cannot be taken, a failed operation or a path longer
 // than the product handles changes nothing; a staged file that is not
 // malformed itself then waits for the next run.
-InstallReport MergeShapeDatabase(const InstallContext& run, const std::string& stagedPath, const std::string& fileName);
+InstallReport MergeShapeDatabase(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& fileName);
 
 // The name of the reference database in the staging folder.
 const char* ShapeReferenceDatabaseName();

@@ -1,10 +1,11 @@
 #include "deploy/list_folders.h"
 
-#include "fileservices/file_ops.h"
-#include "fileservices/folder_search.h"
-#include "fileservices/journaled_change.h"
-#include "fileservices/path_rules.h"
-#include "fileservices/replace.h"
+#include "install/error_reason.h"
+#include "fileio/file_ops.h"
+#include "fileio/folder_search.h"
+#include "journal/user_files.h"
+#include "fileio/path_rules.h"
+#include "install/replace.h"
 #include "platform/case_fold.h"
 #include "platform/wildcard.h"
 #include "settings/install_context.h"
@@ -33,21 +34,21 @@ FileOutcome Left(const std::string& path) {
 }
 
 // Removes an emptied staging folder; one that still holds something stays.
-void RemoveStaging(const std::string& staging, Outcomes& out) {
-  if (PathFits(staging) && RemoveEmptyFolder(staging)) out.push_back(RemovedStagedOutcome(staging));
+void RemoveStaging(const Staging& staging, const std::string& folder, Outcomes& out) {
+  if (PathFits(folder) && staging.RemoveFolderIfEmpty(folder)) out.push_back(RemovedStagedOutcome(folder));
 }
 
 }  // namespace
 
-InstallReport InstallListFolder(const InstallContext& run, const std::string& stagingName, const std::string& pattern,
+InstallReport InstallListFolder(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& stagingName, const std::string& pattern,
                                 const std::string& targetDir) {
   InstallReport report;
-  const std::string staging = WithoutTrailingSeparators(run.programDir + stagingName);
+  const std::string folder = WithoutTrailingSeparators(run.programDir + stagingName);
   const std::string target = WithoutTrailingSeparators(targetDir);
 
   // Only the last level is created; a missing parent makes this fail and
   // each list then waits, its folder missing.
-  if (PathFits(target) && Probe(target) == Presence::kMissing && CreateFolderJournaled(target)) {
+  if (PathFits(target) && Probe(target) == Presence::kMissing && files.CreateFolder(target)) {
     FileOutcome created;
     created.event = Event::kCreated;
     created.path = target;
@@ -55,39 +56,39 @@ InstallReport InstallListFolder(const InstallContext& run, const std::string& st
   }
 
   {
-    FolderSearch search(staging + "\\*", "*");
+    FolderSearch search(folder + "\\*", "*");
     while (search.Next()) {
-      const std::string stagedPath = staging + "\\" + search.name();
+      const std::string stagedPath = folder + "\\" + search.name();
       if (search.isFolder() || !plat::WildcardMatch(pattern, search.name())) {
         report.outcomes.push_back(Left(stagedPath));
         continue;
       }
       // A list that could not be installed is left where it is, and so is
       // the staging folder, for the next run.
-      report.Add(ReplaceListFileIfNewer(stagedPath, target + "\\" + search.name()));
+      report.Add(ReplaceListFileIfNewer(files, staging, stagedPath, target + "\\" + search.name()));
     }
   }  // the search is closed before its folder is removed
 
-  RemoveStaging(staging, report.outcomes);
+  RemoveStaging(staging, folder, report.outcomes);
   return report;
 }
 
-InstallReport InstallRedesignLists(const InstallContext& run) {
-  return InstallListFolder(run, "temp_rlists\\", "*.asc", run.redesignListDir);
+InstallReport InstallRedesignLists(const InstallContext& run, UserFiles& files, const Staging& staging) {
+  return InstallListFolder(run, files, staging, kRedesignListStaging, "*.asc", run.redesignListDir);
 }
 
-InstallReport InstallLoadCombinationLists(const InstallContext& run) {
-  return InstallListFolder(run, "temp_LClists\\", "*.xml", run.lcListDir);
+InstallReport InstallLoadCombinationLists(const InstallContext& run, UserFiles& files, const Staging& staging) {
+  return InstallListFolder(run, files, staging, kLoadCombinationListStaging, "*.xml", run.lcListDir);
 }
 
-InstallReport RemoveStagingFolder(const InstallContext& run, const std::vector<std::string>& keep) {
+InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& staging, const std::vector<std::string>& keep) {
   InstallReport report;
   Outcomes& out = report.outcomes;
-  const std::string staging = run.stagingDir();
+  const std::string folder = run.stagingDir();
   {
-    FolderSearch search(staging + "*", "*");
+    FolderSearch search(folder + "*", "*");
     while (search.Next()) {
-      const std::string path = staging + search.name();
+      const std::string path = folder + search.name();
       if (search.isFolder()) {
         out.push_back(Left(path));
         continue;
@@ -96,20 +97,19 @@ InstallReport RemoveStagingFolder(const InstallContext& run, const std::vector<s
       bool kept = false;
       for (const std::string& name : keep) kept = kept || SameName(name, search.name());
       if (kept) continue;
-      ClearReadOnly(path);
-      const FileStatus removed = RemoveFile(path);
+      const FileStatus removed = staging.Remove(path, true);
       if (removed) {
         out.push_back(RemovedStagedOutcome(path));
       } else if (!removed.missing()) {
         FileOutcome o;
         o.event = Event::kSkipped;
         o.other = path;
-        o.reason = removed.error.is(ErrorKind::kLocked) ? Reason::kLocked : Reason::kRemoveFailed;
+        o.reason = ReasonFor(FailedOperation::kRemove, removed.error);
         o.error = removed.error;
         out.push_back(std::move(o));
       }
     }
   }
-  RemoveStaging(staging, out);
+  RemoveStaging(staging, folder, out);
   return report;
 }

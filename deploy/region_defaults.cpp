@@ -1,11 +1,11 @@
 #include "deploy/region_defaults.h"
 
-#include "fileservices/compare.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/folder_search.h"
-#include "fileservices/guarded_install.h"
-#include "fileservices/journaled_change.h"
-#include "fileservices/path_rules.h"
+#include "install/error_reason.h"
+#include "fileio/compare.h"
+#include "fileio/file_ops.h"
+#include "fileio/folder_search.h"
+#include "install/guarded_install.h"
+#include "fileio/path_rules.h"
 #include "platform/case_fold.h"
 #include "settings/install_context.h"
 #include "settings/region_table.h"
@@ -45,7 +45,7 @@ std::set<std::string> DefaultsAsShipped(const InstallContext& context) {
   return same;
 }
 
-InstallReport DeleteInstalledDefaults(const std::string& programDir, const std::set<std::string>& asShipped) {
+InstallReport DeleteInstalledDefaults(UserFiles& files, const std::string& programDir, const std::set<std::string>& asShipped) {
   InstallReport report;
   FolderSearch search(programDir + kDefaultFilePattern, kDefaultFilePattern);
   while (search.Next()) {
@@ -53,8 +53,8 @@ InstallReport DeleteInstalledDefaults(const std::string& programDir, const std::
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
     bool wasReadOnly = false;
-    MakeUsersFileNormal(path, &wasReadOnly);
-    const FileStatus removed = RemoveJournaled(path);
+    files.MakeNormal(path, &wasReadOnly);
+    const FileStatus removed = files.Remove(path);
     if (removed.missing()) continue;
     FileOutcome o;
     o.path = path;
@@ -63,7 +63,7 @@ InstallReport DeleteInstalledDefaults(const std::string& programDir, const std::
       o.event = Event::kRemoved;
     } else {
       o.event = Event::kSkipped;
-      o.reason = removed.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kRemoveFailed;
+      o.reason = ReasonFor(FailedOperation::kRemove, removed.error);
       o.error = removed.error;
     }
     report.outcomes.push_back(std::move(o));
@@ -71,7 +71,7 @@ InstallReport DeleteInstalledDefaults(const std::string& programDir, const std::
   return report;
 }
 
-InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode, const std::set<std::string>& asShipped) {
+InstallReport CopyRegionDefaults(const InstallContext& context, UserFiles& files, CopyMode mode, const std::set<std::string>& asShipped) {
   InstallReport report;
   if (!IsValidRegion(context.regionIndex)) return report;
   const std::string regionDir = RegionDir(context);
@@ -84,7 +84,7 @@ InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode, c
     const std::string shippedPath = regionDir + "\\" + name;
     const std::string installedPath = context.programDir + name;
     if (mode == CopyMode::kKeepExisting) {
-      InstallWhereNone(shippedPath, installedPath, report);
+      InstallWhereNone(files, shippedPath, installedPath, report);
       continue;
     }
     // Reset: the user's files were deleted; the region's set takes their place.
@@ -102,16 +102,16 @@ InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode, c
       report.outcomes.push_back(std::move(o));
       continue;
     }
-    MakeUsersFileNormal(shippedPath);
-    MakeUsersFileNormal(installedPath, &o.wasReadOnly);
+    files.MakeNormal(shippedPath);
+    files.MakeNormal(installedPath, &o.wasReadOnly);
     // A user's file whose removal failed is replaced.
     const JournalAction action =
         Probe(installedPath) == Presence::kMissing ? JournalAction::kInstalled : JournalAction::kReplaced;
-    const FileStatus copied = CopyJournaled(action, shippedPath, installedPath, mode);
+    const FileStatus copied = files.Copy(action, shippedPath, installedPath, mode);
     if (copied) {
       o.event = Event::kInstalled;
     } else {
-      o.reason = copied.error.is(ErrorKind::kNoJournal) ? Reason::kNoJournal : Reason::kCopyFailed;
+      o.reason = ReasonFor(FailedOperation::kWrite, copied.error);
       o.error = copied.error;
     }
     report.outcomes.push_back(std::move(o));
@@ -119,14 +119,14 @@ InstallReport CopyRegionDefaults(const InstallContext& context, CopyMode mode, c
   return report;
 }
 
-InstallReport InstallRegionDefaults(const InstallContext& context) {
+InstallReport InstallRegionDefaults(const InstallContext& context, UserFiles& files) {
   // A wrong region argument must never cost the user the default files.
   if (!IsValidRegion(context.regionIndex)) return InstallReport();
   if (context.resetRegionDefaults != 0) {
     const std::set<std::string> asShipped = DefaultsAsShipped(context);
-    InstallReport report = DeleteInstalledDefaults(context.programDir, asShipped);
-    report.Add(CopyRegionDefaults(context, CopyMode::kReplace, asShipped));
+    InstallReport report = DeleteInstalledDefaults(files, context.programDir, asShipped);
+    report.Add(CopyRegionDefaults(context, files, CopyMode::kReplace, asShipped));
     return report;
   }
-  return CopyRegionDefaults(context, CopyMode::kKeepExisting);
+  return CopyRegionDefaults(context, files, CopyMode::kKeepExisting);
 }

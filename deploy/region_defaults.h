@@ -6,8 +6,9 @@
 #include <set>
 #include <string>
 
-#include "fileservices/file_ops.h"
-#include "fileservices/outcome.h"
+#include "fileio/file_ops.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // Keep mode (resetRegionDefaults 0): copies each shipped default file that
@@ -15,18 +16,18 @@
 // default file of the program directory, then copies the region's set over.
 // A region index outside the region table does nothing at all. Gives
 // what it did.
-InstallReport InstallRegionDefaults(const InstallContext& run);
+InstallReport InstallRegionDefaults(const InstallContext& run, UserFiles& files);
 
 // Deletes every default file directly in `programDir`, read-only ones
 // included.
-InstallReport DeleteInstalledDefaults(const std::string& programDir,
+InstallReport DeleteInstalledDefaults(UserFiles& files, const std::string& programDir,
                                       const std::set<std::string>& asShipped = std::set<std::string>());
 
 // Copies the region's default files into the program directory;
 // kKeepExisting keeps a file the program directory already holds (the
 // user's own settings), kReplace replaces it. Nothing happens when the
 // region folder is missing.
-InstallReport CopyRegionDefaults(const InstallContext& run, CopyMode mode,
+InstallReport CopyRegionDefaults(const InstallContext& run, UserFiles& files, CopyMode mode,
                                  const std::set<std::string>& asShipped = std::set<std::string>());
 
 // The user's default files (their names, letters folded) that are already

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/file_ops.h"
-#include "fileservices/folder_search.h"
-#include "fileservices/path_rules.h"
+#include "fileio/file_ops.h"
+#include "fileio/folder_search.h"
+#include "fileio/path_rules.h"
 #include "platform/temp_names.h"
 #include "settings/install_context.h"
 
@@ -22,7 +22,7 @@ std::string AsPrefix(const std::string& folder) {
 
 }  // namespace
 
-InstallReport RemoveStaleTempFiles(const InstallContext& ctx) {
+InstallReport RemoveStaleTempFiles(const InstallContext& ctx, UserFiles& files) {
   InstallReport report;
   Outcomes& out = report.outcomes;
   std::vector<std::string> folders = {
@@ -47,8 +47,7 @@ InstallReport RemoveStaleTempFiles(const InstallContext& ctx) {
       // "x": the name itself tells a temporary file.
       if (search.isFolder() || !plat::IsTempName(search.name())) continue;
       const std::string path = folder + search.name();
-      ClearReadOnly(path);
-      if (RemoveFile(path)) out.push_back(RemovedOutcome(path));
+      if (files.RemoveOwnTemporaryFile(path)) out.push_back(RemovedOutcome(path));
     }
   }
   return report;

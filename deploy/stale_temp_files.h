@@ -1,7 +1,8 @@
 // Temporary files that a killed earlier run left beside its destinations.
 #pragma once
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
+#include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // Removes every file whose name marks it as one of the utility's temporary
@@ -9,4 +10,4 @@
 // the program folder, the shape database, library, wood and list folders,
 // and the current folder, against which bare names resolve. Runs before the
 // steps, so that a run after a crash starts clean. Gives what it removed.
-InstallReport RemoveStaleTempFiles(const InstallContext& run);
+InstallReport RemoveStaleTempFiles(const InstallContext& run, UserFiles& files);

@@ -6,10 +6,10 @@
 #include <map>
 #include <set>
 
-#include "app/restore_tool.h"
-#include "app/run_history.h"
-#include "app/run_status.h"
-#include "fileservices/run_states.h"
+#include "restoretool/restore_tool.h"
+#include "runlog/run_history.h"
+#include "runlog/run_status.h"
+#include "journal/run_states.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/json_check.h"
 

@@ -31,6 +31,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
 #include "settings/install_context.h"
+#include "tests/support/step_doors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const FuzzInput input = ReadFuzzInput(data, size, 3, 3);
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     files.user = FoldKey(target);
     files.reference = FoldKey("prog/temp_databases/AISCDB32_Reference.FIL");
     ModelShapeMerge(expected, files);
-    InstallDatabases(context);
+    Alone(InstallDatabases, context);
     ExpectState(SnapshotScratch(), expected, "after InstallDatabases");
     return 0;
   }

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
-#include "app/result_record.h"
-#include "app/run_log.h"
-#include "fileservices/full_path.h"
-#include "fileservices/journal_lines.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_restore.h"
-#include "fileservices/run_store.h"
+#include "restoretool/restore_tool.h"
+#include "runlog/result_record.h"
+#include "convert/run_log.h"
+#include "fileio/full_path.h"
+#include "journal/journal_lines.h"
+#include "journal/run_folder.h"
+#include "journal/run_restore.h"
+#include "journal/run_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/restore_site.h"
 #include "tests/support/library_fixture.h"

@@ -20,10 +20,10 @@
 //   byte 1  a line whose check is made wrong (from 1; 0 none)
 #include <cstdint>
 
-#include "app/restore_tool.h"
-#include "fileservices/restore_journal.h"
-#include "fileservices/run_restore.h"
-#include "fileservices/run_store.h"
+#include "restoretool/restore_tool.h"
+#include "journal/restore_journal.h"
+#include "journal/run_restore.h"
+#include "journal/run_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/history_checks.h"
 #include "fuzz/restore_site.h"

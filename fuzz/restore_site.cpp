@@ -5,9 +5,9 @@
 #include <system_error>
 #include <vector>
 
-#include "fileservices/full_path.h"
-#include "fileservices/journal_lines.h"
-#include "fileservices/run_store.h"
+#include "fileio/full_path.h"
+#include "journal/journal_lines.h"
+#include "journal/run_store.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/restore_fixture.h"

@@ -27,8 +27,8 @@
 #include <cstdint>
 #include <set>
 
-#include "fileservices/journal.h"
-#include "fileservices/run_store.h"
+#include "journal/journal.h"
+#include "journal/run_store.h"
 #include "platform/temp_names.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/history_checks.h"

@@ -21,11 +21,11 @@
 //   byte 1  the run folder's number
 #include <cstdint>
 
-#include "app/log_reading.h"
-#include "app/result_record.h"
-#include "app/run_log.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_store.h"
+#include "runlog/log_reading.h"
+#include "runlog/result_record.h"
+#include "convert/run_log.h"
+#include "journal/run_folder.h"
+#include "journal/run_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/history_checks.h"
 

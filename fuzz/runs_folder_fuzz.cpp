@@ -27,10 +27,10 @@
 #include <cstdint>
 #include <set>
 
-#include "fileservices/content_hash.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_journal.h"
-#include "fileservices/run_store.h"
+#include "fileio/content_hash.h"
+#include "journal/run_folder.h"
+#include "journal/run_journal.h"
+#include "journal/run_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/history_checks.h"
 #include "fuzz/write_guard.h"

@@ -30,6 +30,7 @@
 #include "settings/settings_text.h"
 #include "settings/install_context.h"
 #include "settings/region_table.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ void CheckThroughFile(const std::string& content, std::int32_t region, std::int3
   if (!noFile) expected.SetFile("prog/kelm2dw.ini", outcome.bytes);
 
   std::optional<SettingsFields> fields;
-  const auto read = [&] { fields = ReadProgramSettings(context.programDir, region, reset); };
+  const auto read = [&] { fields = ReadProgramSettings(UnjournaledFiles(), context.programDir, region, reset); };
   if (RunWithFaultPlan(plan, read)) {
     ExpectSafeAfterFault(SnapshotScratch(), before, {expected}, {}, "", plan.mode != FaultFileOps::Mode::kOnce,
                          "after ReadProgramSettings with a failing call");

@@ -35,6 +35,7 @@
 #include "fuzz/fuzz_support.h"
 #include "fuzz/shape_model.h"
 #include "settings/install_context.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
   const bool failed = RunWithFaultPlan(
-      plan, [&] { MergeShapeDatabase(context, context.programDir + "temp_databases\\" + fileName, fileName); });
+      plan, [&] { MergeShapeDatabase(context, UnjournaledFiles(), StagingOf(context), context.programDir + "temp_databases\\" + fileName, fileName); });
 
   const std::string what = "after MergeShapeDatabase(\"" + fileName + "\")";
   if (!failed) {

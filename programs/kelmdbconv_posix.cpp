@@ -3,7 +3,7 @@
 // run directly.
 #include <string>
 
-#include "app/entry.h"
+#include "convert/entry.h"
 #include "platform/program_start.h"
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "app/entry.h"
+#include "convert/entry.h"
 #include "platform/program_start.h"
 #include "platform/win32/convert_dialog.h"
 

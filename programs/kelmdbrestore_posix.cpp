@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "app/restore_tool.h"
+#include "restoretool/restore_tool.h"
 #include "platform/program_start.h"
 
 int main(int argc, char** argv) {

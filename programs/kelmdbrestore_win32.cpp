@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
+#include "restoretool/restore_tool.h"
 #include "platform/program_start.h"
 
 int main() {

@@ -8,3 +8,8 @@ InstallContext ContextFor(const std::string& programDir, std::int32_t regionInde
   run.resetRegionDefaults = resetRegionDefaults;
   return run;
 }
+
+Staging StagingOf(const InstallContext& run) {
+  return Staging({run.stagingDir(), run.programDir + kRedesignListStaging,
+                  run.programDir + kLoadCombinationListStaging});
+}

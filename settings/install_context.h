@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "fileio/staging.h"
 #include "settings/settings_fields.h"
 
 // Paths are narrow strings. The product's buffers hold 999 characters; a
@@ -19,6 +20,13 @@ struct InstallContext : SettingsFields {  // the seven fields the settings file 
   // programDir "temp_databases\".
   std::string stagingDir() const { return programDir + "temp_databases\\"; }
 };
+
+// The staging folders of the list files, in the program folder.
+constexpr const char* kRedesignListStaging = "temp_rlists\\";
+constexpr const char* kLoadCombinationListStaging = "temp_LClists\\";
+
+// The door to the run's staging folders: the databases' and the lists'.
+Staging StagingOf(const InstallContext& run);
 
 // The run for a program folder and the command line's two numbers, with the
 // settings fields as a run without a settings file has them.

@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "fileservices/file_ops.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/journaled_change.h"
-#include "fileservices/path_rules.h"
+#include "fileio/file_ops.h"
+#include "fileio/file_stream.h"
+#include "journal/user_files.h"
+#include "fileio/path_rules.h"
 #include "settings/settings_text.h"
 
 namespace {
@@ -13,17 +13,17 @@ namespace {
 // Writes the new content complete beside the file and renames it over the
 // file; on any failure the file keeps its old content. Gives why it
 // failed, none when written.
-FileError WriteSettingsFile(const std::string& path, const std::string& bytes) {
+FileError WriteSettingsFile(UserFiles& files, const std::string& path, const std::string& bytes) {
   ReplacementFile out;
   if (out.Begin(path) && out.Write(bytes.data(), bytes.size()) &&
-      CommitJournaled(out, ReplacementFile::CommitOptions(), JournalAction::kSettingsRewritten))
+      files.Commit(out, ReplacementFile::CommitOptions(), JournalAction::kSettingsRewritten))
     return FileError{};
   return out.error();
 }
 
 }  // namespace
 
-std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
+std::optional<SettingsFields> ReadProgramSettings(UserFiles& files, const std::string& programDir, std::int32_t regionIndex,
                                                   std::int32_t resetRegionDefaults, SettingsReport* report,
                                                   const std::function<void(const SettingsFields&)>& beforeChanges) {
   SettingsReport unused;
@@ -49,10 +49,10 @@ std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir,
 
   SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
   if (beforeChanges) beforeChanges(outcome.fields);
-  MakeUsersFileNormal(path);
+  files.MakeNormal(path);
   r.file = SettingsReport::File::kUnchanged;
   if (outcome.bytes != bytes) {
-    r.error = WriteSettingsFile(path, outcome.bytes);
+    r.error = WriteSettingsFile(files, path, outcome.bytes);
     r.file = r.error.none() ? SettingsReport::File::kRewritten : SettingsReport::File::kNotWritten;
     r.filled = std::move(outcome.filled);
     r.regionWrite = outcome.regionWrite;

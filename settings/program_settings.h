@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/file_error.h"
+#include "fileio/file_error.h"
+#include "journal/user_files.h"
 #include "settings/settings_fields.h"
 #include "settings/settings_text.h"
 
@@ -48,7 +49,7 @@ struct SettingsReport {
 //
 // `report`, when given, receives what was done. `beforeChanges`, when
 // given, is told the fields before the file is changed in any way.
-std::optional<SettingsFields> ReadProgramSettings(const std::string& programDir, std::int32_t regionIndex,
+std::optional<SettingsFields> ReadProgramSettings(UserFiles& files, const std::string& programDir, std::int32_t regionIndex,
                                                   std::int32_t resetRegionDefaults,
                                                   SettingsReport* report = nullptr,
                                                   const std::function<void(const SettingsFields&)>& beforeChanges = {});

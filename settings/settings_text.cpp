@@ -3,7 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "fileservices/path_rules.h"
+#include "fileio/path_rules.h"
 #include "settings/region_table.h"
 #include "settings/setting_line.h"
 #include "settings/settings_edit.h"

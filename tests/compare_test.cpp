@@ -1,5 +1,5 @@
 // The existence test and the byte-wise comparison.
-#include "fileservices/compare.h"
+#include "fileio/compare.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Content hashes: the library's XXH3-128 values, their text, and a file
 // hashed through the file layer, whose failures come back as failures.
-#include "fileservices/content_hash.h"
+#include "fileio/content_hash.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // The file operations in the program's terms: the safe copy keeps the
 // outcomes of CopyFileA, the probe tells what is at a path, and transient
 // locks are waited out.
-#include "fileservices/file_ops.h"
+#include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 
 #include <gtest/gtest.h>
 

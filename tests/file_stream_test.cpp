@@ -1,6 +1,7 @@
 // The buffered streams around their buffer: reads and writes of every size,
 // into and out of memory at any alignment, give the file's bytes in order.
-#include "fileservices/file_stream.h"
+#include "fileio/file_changes.h"
+#include "fileio/file_stream.h"
 
 #include <gtest/gtest.h>
 
@@ -104,7 +105,7 @@ TEST(ReplacementFile, WritesSmallAndLargeBlocksInOrder) {
     ASSERT_TRUE(out.Write(landing.data(), size));
     expected.append(large, from, size);
   }
-  ASSERT_TRUE(out.Commit());
+  ASSERT_TRUE(CommitReplacement(out));
   EXPECT_TRUE(ReadBytes(dir / "target") == expected);
   EXPECT_EQ(ListFolder(dir.path()), "target");
 }
@@ -121,7 +122,7 @@ TEST(ReplacementFile, AFailedLargeWriteLeavesTheTargetAsItWas) {
     ASSERT_TRUE(out.Begin(dir / "target"));
     ASSERT_TRUE(out.Write("head", 4));
     EXPECT_FALSE(out.Write(large.data(), large.size()));
-    EXPECT_FALSE(out.Commit());
+    EXPECT_FALSE(CommitReplacement(out));
     EXPECT_EQ(ReadBytes(dir / "target"), "old");
     EXPECT_EQ(ListFolder(dir.path()), "target");
   }
@@ -139,7 +140,7 @@ TEST(ReplacementFile, PatchesACountWhetherStillBufferedOrOnDisk) {
     ASSERT_TRUE(out.Write(content.data(), content.size()));
     ASSERT_TRUE(out.PatchInt32At(0, 0x01020304));
     ASSERT_TRUE(out.Write("end", 3));
-    ASSERT_TRUE(out.Commit());
+    ASSERT_TRUE(CommitReplacement(out));
     EXPECT_EQ(ReadBytes(dir / "f"), std::string("\x04\x03\x02\x01") + content + "end");
   }
   // A seek that fails leaves the target as it was and no temporary file.
@@ -151,7 +152,7 @@ TEST(ReplacementFile, PatchesACountWhetherStillBufferedOrOnDisk) {
   ASSERT_TRUE(out.WriteInt32(0));
   ASSERT_TRUE(out.Write(body.data(), body.size()));
   EXPECT_FALSE(out.PatchInt32At(0, 7));
-  EXPECT_FALSE(out.Commit());
+  EXPECT_FALSE(CommitReplacement(out));
   EXPECT_EQ(ReadBytes(dir / "f"), "old");
   EXPECT_EQ(ListFolder(dir.path()), "f");
 }
@@ -180,7 +181,7 @@ TEST(ReplacementFile, HashAsWrittenIsTheCommittedFilesHash) {
       seen = out.contentHash();
       return FileError{};
     };
-    ASSERT_TRUE(out.Commit(options));
+    ASSERT_TRUE(CommitReplacement(out, options));
     ContentHash onDisk;
     ASSERT_TRUE(HashFile(dir / "f", &onDisk, nullptr));
     if (patched) {

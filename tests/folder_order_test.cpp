@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/path_rules.h"
+#include "fileio/path_rules.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"

@@ -3,7 +3,7 @@
 // serve the entries from a listing of their own, so that names a file
 // system could not hold side by side (equal but for letter case) and the
 // order they come in are the test's to choose.
-#include "fileservices/folder_search.h"
+#include "fileio/folder_search.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "fileservices/path_rules.h"
+#include "fileio/path_rules.h"
 #include "platform/fileapi.h"
 
 namespace {

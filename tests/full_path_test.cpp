@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fileservices/full_path.h"
+#include "fileio/full_path.h"
 #include "platform/fileapi.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/temp_dir.h"

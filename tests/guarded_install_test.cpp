@@ -1,17 +1,19 @@
 // The install transaction's own rules, one situation a row: what is on disk
 // before, then the user's file, its backup and the shipped file after, the
 // shipped file's fate and the line that says so.
-#include "fileservices/guarded_install.h"
+#include "install/guarded_install.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
-#include "fileservices/outcome.h"
+#include "install/outcome.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
+#include "fileio/path_rules.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -46,8 +48,10 @@ bool BuildMerged(const Files& f, ReplacementFile& out, BuildReport& report) {
 enum class Policy { kMerge, kIfNewer };
 
 StagedFate Install(Policy policy, const Files& f, InstallReport& report) {
-  if (policy == Policy::kIfNewer) return InstallIfNewer({f.staged, f.target, f.backup}, false, report);
-  return MergeStaged({f.staged, f.target, f.backup},
+  const Staging staging({FolderPart(f.staged)});
+  if (policy == Policy::kIfNewer)
+    return InstallIfNewer(UnjournaledFiles(), staging, {f.staged, f.target, f.backup}, false, report);
+  return MergeStaged(UnjournaledFiles(), staging, {f.staged, f.target, f.backup},
                      [&] {
                        MergePlan plan;
                        plan.build = [&](ReplacementFile& out, BuildReport& built) { return BuildMerged(f, out, built); };
@@ -291,3 +295,30 @@ TEST(GuardedInstall, AFailedReadOfTheShippedFileIsNotTakenAsIdentical) {
 }
 
 }  // namespace
+
+TEST(GuardedInstall, AnInstallWhereNoneThatFailsSaysTheReasonItsFateGives) {
+  const struct {
+    const char* what;
+    plat::DWORD error;
+    Reason reason;
+  } cases[] = {
+      {"the disk is full", plat::ERROR_DISK_FULL, Reason::kCopyFailed},
+      {"the file is locked", plat::ERROR_SHARING_VIOLATION, Reason::kLocked},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    WriteBytes(dir / "shipped_2d.def", "shipped");
+    InstallReport report;
+    StagedFate fate;
+    {
+      FaultFileOps faults;
+      faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, c.error);
+      fate = InstallWhereNone(UnjournaledFiles(), dir / "shipped_2d.def", dir / "my_2d.def", report);
+    }
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].reason, c.reason);
+    EXPECT_EQ(fate.fate, Fate::kWaits);
+    EXPECT_EQ(fate.cause, c.reason);
+  }
+}

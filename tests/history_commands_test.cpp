@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
-#include "fileservices/content_hash.h"
-#include "fileservices/run_store.h"
+#include "restoretool/restore_tool.h"
+#include "fileio/content_hash.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
 #include "tests/support/sample_installation.h"

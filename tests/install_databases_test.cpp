@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/path_rules.h"
+#include "fileio/path_rules.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(InstallDatabases, InstallsTheNineteenEntriesInTheirOrder) {
   std::vector<std::string> entries;
   {
     StagingTrace trace(f.run().legacyShapeDbPath);
-    InstallDatabases(f.run());
+    Alone(InstallDatabases, f.run());
     entries = trace.entries();
   }
   // Nothing of "aiscdb32.fil" is staged here: there is nothing to migrate
@@ -103,8 +104,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("wood32.fil"), "wood");
   WriteBytes(f.Wood("glulam32.fil"), "user's glulam");
 
-  const InstallReport report = InstallDatabases(f.run());
-  InstallWoodDatabases(f.run());
+  const InstallReport report = Alone(InstallDatabases, f.run());
+  Alone(InstallWoodDatabases, f.run());
 
   // Each merge names the user's records a shipped record replaced, and
   // those of them whose values were not the shipped record's.
@@ -142,8 +143,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   std::vector<std::string> before;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
     before.push_back(ReadBytes(f.Db(name)));
-  InstallDatabases(f.run());
-  InstallWoodDatabases(f.run());
+  Alone(InstallDatabases, f.run());
+  Alone(InstallWoodDatabases, f.run());
   EXPECT_EQ(ListFolder(f.Db("")), listing);
   int i = 0;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
@@ -185,7 +186,7 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
     if (c.legacy) WriteBytes(f.run().legacyShapeDbPath, *c.legacy);
     if (c.stagedReadOnly) SetReadOnly(f.Staged("aiscdb32.fil"), true);
 
-    InstallDatabases(f.run());
+    Alone(InstallDatabases, f.run());
 
     EXPECT_EQ(PathExists(f.Db("aiscdb32.fil")), c.target.has_value());
     if (c.target) {
@@ -209,7 +210,7 @@ TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
   f.run().shapeDbDir.clear();
   WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile({{"S", 1, 0}}));
   WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
-  InstallDatabases(f.run());
+  Alone(InstallDatabases, f.run());
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.BAK")), (ShapeRows{{"S", 1, 0}}));
 }
@@ -236,13 +237,13 @@ TEST(LegacyMigration, NoBackupNoMigrationAndTheInstallWaitsForTheNextRun) {
     {
       FaultFileOps faults;
       faults.FailOn(c.operation, c.file);
-      InstallDatabases(f.run());
+      Alone(InstallDatabases, f.run());
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Staged("aiscdb32.fil")) == shipped);
     EXPECT_EQ(ListFolder(f.Db("")), c.backupTaken ? "aiscdb32.BAK" : "");
 
-    InstallDatabases(f.run());
+    Alone(InstallDatabases, f.run());
     EXPECT_EQ(ReadShapeRows(f.Db("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
     EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.BAK")) == shipped);
     EXPECT_FALSE(PathExists(f.Staged("aiscdb32.fil")));

@@ -9,15 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/content_hash.h"
-#include "fileservices/guarded_install.h"
-#include "fileservices/journal.h"
-#include "fileservices/run_journal.h"
-#include "fileservices/run_store.h"
+#include "fileio/content_hash.h"
+#include "install/guarded_install.h"
+#include "journal/journal.h"
+#include "journal/run_journal.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/restore_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
+#include "fileio/path_rules.h"
 
 namespace {
 
@@ -41,6 +43,9 @@ MergePlan Concatenate(const Files& f) {
   return plan;
 }
 
+// The staging folder of the files.
+Staging StagingOf(const Files& f) { return Staging({FolderPart(f.staged)}); }
+
 bool IsRenameTo(const FaultFileOps::Call& call, const std::string& file) {
   return call.operation == "MoveFileExA" && call.paths.size() > 1 && PathEndsWith(call.paths[1], file, true);
 }
@@ -56,12 +61,19 @@ struct WhereNoneCase {
 // shipped file waits for the next run.
 TEST(InstallRaces, AUsersFileThatTurnsUpBeforeTheRenameIsNotOverwritten) {
   const WhereNoneCase cases[] = {
-      {"merge", [](const Files& f, InstallReport& r) { return MergeStaged({f.staged, f.target, f.backup}, [&] { return Concatenate(f); }, r); },
+      {"merge",
+       [](const Files& f, InstallReport& r) {
+         return MergeStaged(UnjournaledFiles(), StagingOf(f), {f.staged, f.target, f.backup},
+                            [&] { return Concatenate(f); }, r);
+       },
        Fate::kWaits},
       {"install if newer",
-       [](const Files& f, InstallReport& r) { return InstallIfNewer({f.staged, f.target, f.backup}, false, r); },
+       [](const Files& f, InstallReport& r) {
+         return InstallIfNewer(UnjournaledFiles(), StagingOf(f), {f.staged, f.target, f.backup}, false, r);
+       },
        Fate::kWaits},
-      {"install where none", [](const Files& f, InstallReport& r) { return InstallWhereNone(f.staged, f.target, r); },
+      {"install where none",
+       [](const Files& f, InstallReport& r) { return InstallWhereNone(UnjournaledFiles(), f.staged, f.target, r); },
        Fate::kNotNeeded},
   };
   for (const WhereNoneCase& c : cases) {
@@ -111,7 +123,7 @@ TEST(InstallRaces, AFileRewrittenAfterItsBackupGetsTheHashOfItsPreRunCopy) {
     std::string runFolder;
     {
       RunJournal journal(runs, LocalTime{2026, 12, 17, 9, 14, 2, 0});
-      ActiveJournalScope active(&journal);
+      UserFiles files(journal);
       FaultFileOps ops;
       // The merged file is complete (its flush): the user writes.
       ops.beforeEachCall = [&](const FaultFileOps::Call& call) {
@@ -125,7 +137,8 @@ TEST(InstallRaces, AFileRewrittenAfterItsBackupGetsTheHashOfItsPreRunCopy) {
         WriteBytes(f.target, "MINE, AS THE BACKUP READS IT");
         SetWriteTime(f.target, 100);
       };
-      EXPECT_EQ(MergeStaged({f.staged, f.target, f.backup}, [&] { return Concatenate(f); }, report).fate,
+      EXPECT_EQ(MergeStaged(files, StagingOf(f), {f.staged, f.target, f.backup}, [&] { return Concatenate(f); }, report)
+                    .fate,
                 Fate::kMerged);
       journal.Close();
       runFolder = journal.folder();

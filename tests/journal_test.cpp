@@ -1,15 +1,15 @@
 // The journal's lines, read back as written; a run stopped while writing the
 // last line leaves it unread; a damaged line before it stops the reading.
 // And the run folders' names, numbers and retention.
-#include "fileservices/journal.h"
-#include "fileservices/run_store.h"
+#include "journal/journal.h"
+#include "journal/run_store.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fileservices/run_folder.h"
+#include "journal/run_folder.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
 

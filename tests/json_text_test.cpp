@@ -1,6 +1,6 @@
 // The JSON text of kelmdbrestore's --json output: the string escaper over
 // the bytes paths and log values hold, and the objects built with it.
-#include "app/json_text.h"
+#include "restoretool/json_text.h"
 
 #include <gtest/gtest.h>
 

@@ -20,6 +20,7 @@
 #include "tests/support/library_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_run.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -97,8 +98,8 @@ std::vector<std::string> DecodeSpectra(const std::string& bytes) {
 }
 std::vector<MalformedCase> NoOwnMalformed() { return {}; }
 
-int MergeMovingLoads(const InstallContext& run) { return MergeResult(MergeMovingLoadLibrary(run)); }
-int MergeSpectra(const InstallContext& run) { return MergeResult(MergeSpectraLibrary(run)); }
+int MergeMovingLoads(const InstallContext& run) { return MergeResult(Alone(MergeMovingLoadLibrary, run)); }
+int MergeSpectra(const InstallContext& run) { return MergeResult(Alone(MergeSpectraLibrary, run)); }
 
 const Format kMovingLoads = {"MovingLoads",  &MergeMovingLoads, &LibraryFolders::movingLoad,
                              &InstallContext::movingLoadLibPath, "ml_lib32", 32, &LoadHeader, &LoadRecord,
@@ -443,7 +444,7 @@ TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
   for (int i = 1; i <= 25; ++i) user.push_back({"U" + std::to_string(i), 1, i});
   WriteBytes(paths.staged, Library(shipped));
   WriteBytes(paths.user, Library(user));
-  const InstallReport report = merge(folders.run());
+  const InstallReport report = Alone(merge, folders.run());
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr);
@@ -471,7 +472,7 @@ TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
     SCOPED_TRACE(c.what);
     WriteBytes(paths.staged, c.shippedMalformed ? malformed : Library(shipped_));
     WriteBytes(paths.user, c.shippedMalformed ? Library(user_) : malformed);
-    const InstallReport r = merge(folders.run());
+    const InstallReport r = Alone(merge, folders.run());
     ASSERT_EQ(r.fates.size(), 1u);
     EXPECT_EQ(r.fates[0].fate, c.fate);
     EXPECT_EQ(r.fates[0].cause, c.cause);

@@ -6,12 +6,13 @@
 #include <string>
 
 #include "deploy/list_folders.h"
-#include "fileservices/path_rules.h"
+#include "fileio/path_rules.h"
 #include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ TEST_F(ListFolders, DeploysNewerListsWithBackupsAndRemovesTheEmptiedStagingFolde
   Put("Lists/cols.asc", "user cols", 200);
   Put("Prog/temp_rlists/BRACES.ASC", "braces");  // any case of the extension; no user copy
 
-  InstallRedesignLists(run_);
+  Alone(InstallRedesignLists, run_);
 
   EXPECT_EQ(FolderContents(At("Lists")),
             "BRACES.ASC=braces beams.asc=new beams beams.bak=user beams cols.asc=user cols");
@@ -58,8 +59,8 @@ TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStag
     for (const char* name : {"a.asc", "b.xml", "readme.txt"}) Put(std::string(folder) + name, name);
   }
 
-  InstallRedesignLists(run_);
-  InstallLoadCombinationLists(run_);
+  Alone(InstallRedesignLists, run_);
+  Alone(InstallLoadCombinationLists, run_);
 
   EXPECT_EQ(FolderContents(At("Lists")), "a.asc=a.asc");
   EXPECT_EQ(FolderContents(At("LC")), "b.xml=b.xml");
@@ -70,8 +71,8 @@ TEST_F(ListFolders, EachStepTakesOnlyItsOwnPatternAndNonMatchingFilesKeepTheStag
 TEST_F(ListFolders, MissingTargetFolderIsCreatedOneLevelDeepEvenWithoutStagingFolder) {
   run_.lcListDir = dir_ / "missing\\LC\\";
 
-  InstallRedesignLists(run_);
-  InstallLoadCombinationLists(run_);
+  Alone(InstallRedesignLists, run_);
+  Alone(InstallLoadCombinationLists, run_);
 
   EXPECT_TRUE(IsDirectory(At("Lists")));
   EXPECT_FALSE(PathExists(At("missing")));  // only the last level is made
@@ -88,7 +89,7 @@ TEST_F(ListFolders, ReadOnlyStagedAndTargetListsAreHandledLikeOthers) {
   for (const char* p : {"Prog/temp_LClists/new.xml", "LC/new.xml", "Prog/temp_LClists/old.xml", "LC/old.xml"})
     SetReadOnly(At(p), true);
 
-  InstallLoadCombinationLists(run_);
+  Alone(InstallLoadCombinationLists, run_);
 
   EXPECT_EQ(FolderContents(At("LC")), "new.bak=user new new.xml=shipped new old.xml=user old");
   EXPECT_FALSE(IsReadOnly(At("LC/new.xml")));
@@ -103,7 +104,7 @@ TEST_F(ListFolders, SubFolderStaysWithItsStagingFolderAndIsNotTakenForAList) {
   MakeDirectory(At("Lists"));
   Put("Lists/old.asc", "user old", 1);
 
-  InstallRedesignLists(run_);
+  Alone(InstallRedesignLists, run_);
 
   EXPECT_EQ(FolderContents(At("Lists")), "new.asc=new old.asc=user old");  // no backup either
   EXPECT_EQ(ListFolder(At("Prog/temp_rlists")), "old.asc");
@@ -116,7 +117,7 @@ TEST_F(ListFolders, NamesThatOnlyShortNamesMatchArePassedOver) {
   Put("Prog/temp_rlists/beams.ascx", "not a list");
   LooseSearchOps loose;
 
-  InstallRedesignLists(run_);
+  Alone(InstallRedesignLists, run_);
 
   EXPECT_EQ(FolderContents(At("Lists")), "beams.asc=beams");
   EXPECT_EQ(FolderContents(At("Prog/temp_rlists")), "beams.ascx=not a list");
@@ -132,8 +133,8 @@ TEST_F(ListFolders, BareDriveAndDriveFolderTargets) {
   run_.lcListDir = "Q:";
   DriveMapOps drive("Q:", At("drive"));
 
-  InstallRedesignLists(run_);
-  InstallLoadCombinationLists(run_);
+  Alone(InstallRedesignLists, run_);
+  Alone(InstallLoadCombinationLists, run_);
 
   EXPECT_EQ(FolderContents(At("drive")), "combo.xml=combo");
   EXPECT_EQ(FolderContents(At("drive/Lists")), "beams.asc=beams");
@@ -147,7 +148,7 @@ TEST_F(ListFolders, ListWhoseTargetPathIsTooLongStaysStaged) {
   Put("Prog/temp_LClists/combo.xml", "combo");
   run_.lcListDir = dir_ / (std::string(kMaxPathLength, 'x') + "\\");
 
-  InstallLoadCombinationLists(run_);
+  Alone(InstallLoadCombinationLists, run_);
 
   EXPECT_EQ(FolderContents(At("Prog/temp_LClists")), "combo.xml=combo");
   EXPECT_EQ(ListFolder(dir_.path()), "Prog");
@@ -162,7 +163,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
     Put(std::string("Prog/temp_databases/") + name, name);
   SetReadOnly(At("Prog/temp_databases/AISCDB32_Reference.FIL"), true);
 
-  RemoveStagingFolder(run_, {});
+  RemoveStagingFolder(run_, StagingOf(run_), {});
 
   EXPECT_FALSE(PathExists(At("Prog/temp_databases")));
   EXPECT_EQ(ListFolder(At("Prog")), "");
@@ -170,7 +171,7 @@ TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
 
 TEST_F(StagingCleanUp, MissingFolderIsNoError) {
   Put("Prog/kelm2dw.ini", "settings");
-  RemoveStagingFolder(run_, {});
+  RemoveStagingFolder(run_, StagingOf(run_), {});
   EXPECT_EQ(FolderContents(At("Prog")), "kelm2dw.ini=settings");
 }
 
@@ -179,7 +180,7 @@ TEST_F(StagingCleanUp, SubFolderKeepsItsContentAndTheStagingFolder) {
   Put("Prog/temp_databases/old/kept.fil", "kept");
   Put("Prog/temp_databases/gen_db32.fil", "gone");
 
-  RemoveStagingFolder(run_, {});
+  RemoveStagingFolder(run_, StagingOf(run_), {});
 
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "old");
   EXPECT_EQ(FolderContents(At("Prog/temp_databases/old")), "kept.fil=kept");
@@ -191,7 +192,7 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   {
     FaultFileOps faults;
     faults.FailOn("DeleteFileA", "b.fil", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
-    RemoveStagingFolder(run_, {});
+    RemoveStagingFolder(run_, StagingOf(run_), {});
   }
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "b.fil");
 }

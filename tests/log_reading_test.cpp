@@ -1,10 +1,10 @@
 // The tool's reading of the run's log: lines taken apart as the log writes
 // them, and a log cut into blocks, a restore's blocks told from a run's.
-#include "app/log_reading.h"
+#include "runlog/log_reading.h"
 
 #include <gtest/gtest.h>
 
-#include "app/log_line.h"
+#include "runlog/log_line.h"
 
 namespace {
 

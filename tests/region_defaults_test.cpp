@@ -11,6 +11,7 @@
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/folder_contents.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ class RegionDefaults : public ::testing::Test {
   void Run(int regionIndex, int reset) {
     run_.regionIndex = regionIndex;
     run_.resetRegionDefaults = reset;
-    InstallRegionDefaults(run_);
+    InstallRegionDefaults(run_, UnjournaledFiles());
   }
 
   TempDir dir_;

@@ -1,17 +1,18 @@
 // The guarded replacement of a user's file by a shipped one.
-#include "fileservices/replace.h"
+#include "install/replace.h"
 
 #include <gtest/gtest.h>
 
-#include "fileservices/compare.h"
+#include "fileio/compare.h"
 #include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
 // A program folder with a staging folder and a user's folder, for
-// ReplaceIfNewer(run_.stagingDir(), "wood32", user folder).
+// ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", user folder).
 class GuardedReplacement : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -68,7 +69,7 @@ TEST_F(GuardedReplacement, DecisionTable) {
     plat::DeleteFileA(Target().c_str());
     plat::DeleteFileA(Backup().c_str());
     Lay(c.staged, c.stagedTime, c.target, c.targetTime, c.oldBackup);
-    ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
+    ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", UserDir());
     EXPECT_EQ(ReadBytes(Target()), c.target2);
     EXPECT_EQ(PathExists(Target()), !c.target2.empty());
     EXPECT_EQ(ReadBytes(Backup()), c.backup2);
@@ -97,7 +98,7 @@ TEST_F(GuardedReplacement, TimesApartByLessThanASecondDecide) {
     SetWriteTimeMs(Staged(), c.stagedMs);
     WriteBytes(Target(), "T");
     SetWriteTimeMs(Target(), c.targetMs);
-    ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
+    ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", UserDir());
     EXPECT_EQ(ReadBytes(Target()), c.target2);
     EXPECT_EQ(ReadBytes(Backup()), c.backup2);
     EXPECT_EQ(PathExists(Backup()), !c.backup2.empty());
@@ -109,7 +110,7 @@ TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
   Lay("S", 200, "T", 100, "old backup");
   SetReadOnly(Target(), true);
   SetReadOnly(Backup(), true);
-  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
+  ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "S");
   EXPECT_EQ(ReadBytes(Backup()), "T");
   EXPECT_FALSE(PathExists(Staged()));
@@ -118,7 +119,7 @@ TEST_F(GuardedReplacement, ReadOnlyTargetAndOldBackupAreReplaced) {
 TEST_F(GuardedReplacement, ReadOnlyStagedFileIsInstalledWritable) {
   Lay("S", 200, "", 0);
   SetReadOnly(Staged(), true);
-  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
+  ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "S");
   EXPECT_FALSE(IsReadOnly(Target()));
   EXPECT_FALSE(PathExists(Staged()));
@@ -128,7 +129,7 @@ TEST_F(GuardedReplacement, NoBackupNoReplacement) {
   Lay("S", 200, "T", 100);
   FaultFileOps faults;
   faults.FailOn("MoveFileExA", "user/wood32.BAK", FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
+  ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "T");
   EXPECT_FALSE(PathExists(Backup()));
   EXPECT_EQ(ReadBytes(Staged()), "S");  // for the next run
@@ -138,7 +139,7 @@ TEST_F(GuardedReplacement, FailedCopyLeavesTargetAsItWas) {
   Lay("new content", 200, "the user's own content", 100);
   FaultFileOps faults;
   faults.FailOn("MoveFileExA", "user/wood32.fil", FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-  ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
+  ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", UserDir());
   EXPECT_EQ(ReadBytes(Target()), "the user's own content");
   EXPECT_EQ(ReadBytes(Backup()), "the user's own content");
   EXPECT_EQ(ListFolder(dir_ / "user"), "wood32.BAK wood32.fil");  // no temporary file
@@ -152,12 +153,12 @@ TEST_F(GuardedReplacement, UnreadableTimesChangeNothing) {
     FaultFileOps faults;
     faults.FailOn("GetFileAttributesExA", "temp_databases/wood32.fil", FaultFileOps::Mode::kOnce,
                   plat::ERROR_ACCESS_DENIED);
-    ReplaceIfNewer(run_.stagingDir(), "wood32", UserDir());
+    ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", UserDir());
   }
   EXPECT_TRUE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");
   // The target's folder is missing: nothing is replaced, and S waits.
-  ReplaceIfNewer(run_.stagingDir(), "wood32", dir_ / "nofolder\\");
+  ReplaceIfNewer(UnjournaledFiles(), StagingOf(run_), run_.stagingDir(), "wood32", dir_ / "nofolder\\");
   EXPECT_FALSE(PathExists(dir_ / "nofolder"));
   EXPECT_TRUE(PathExists(Staged()));
   EXPECT_EQ(ReadBytes(Target()), "T");
@@ -169,7 +170,7 @@ TEST_F(GuardedReplacement, ListFileBackupTakesBakExtension) {
   SetWriteTime(dir_ / "lists/combos.xml", 100);
   WriteBytes(dir_ / "temp_databases/combos.xml", "new");
   SetWriteTime(dir_ / "temp_databases/combos.xml", 200);
-  ReplaceListFileIfNewer(dir_ / "temp_databases\\combos.xml", dir_ / "lists\\combos.xml");
+  ReplaceListFileIfNewer(UnjournaledFiles(), StagingOf(run_), dir_ / "temp_databases\\combos.xml", dir_ / "lists\\combos.xml");
   EXPECT_EQ(ReadBytes(dir_ / "lists/combos.xml"), "new");
   EXPECT_EQ(ReadBytes(dir_ / "lists/combos.bak"), "old");
 }

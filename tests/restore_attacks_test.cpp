@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
-#include "fileservices/content_hash.h"
-#include "fileservices/full_path.h"
-#include "fileservices/journal.h"
-#include "fileservices/log_value.h"
-#include "fileservices/run_store.h"
+#include "fileio/file_changes.h"
+#include "restoretool/restore_tool.h"
+#include "fileio/content_hash.h"
+#include "fileio/full_path.h"
+#include "journal/journal.h"
+#include "fileio/log_value.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/pre_run_content.h"

@@ -1,14 +1,14 @@
 // kelmdbrestore's command line: the usage and its exit codes, the choice of
 // run (newest first), the lock, what it prints and logs.
-#include "app/restore_tool.h"
+#include "restoretool/restore_tool.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "fileservices/log_value.h"
-#include "fileservices/run_store.h"
+#include "fileio/log_value.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/restore_fixture.h"
 #include "tests/support/run_log_check.h"

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
-#include "fileservices/content_hash.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/journal.h"
-#include "fileservices/journal_lines.h"
-#include "fileservices/run_store.h"
+#include "restoretool/restore_tool.h"
+#include "fileio/content_hash.h"
+#include "fileio/file_ops.h"
+#include "journal/journal.h"
+#include "journal/journal_lines.h"
+#include "journal/run_store.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"

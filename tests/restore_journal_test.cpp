@@ -1,13 +1,13 @@
 // The restore's journal: the state of a restore read back from its lines; a
 // torn last line read as not written and cut off before the next line; a
 // damaged line before it, or lines out of place, make it damaged.
-#include "fileservices/restore_journal.h"
+#include "journal/restore_journal.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "fileservices/run_store.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/restore_fixture.h"

@@ -1,5 +1,6 @@
 // The run's journal over whole runs of the samples: every change to a user's
-// file has its entry and pre-run copy on the disk first, the entries say
+// file (its name, bytes, flags and times) has its entry and pre-run copy on
+// the disk first, the entries say
 // what the run did, a journal that cannot be written stops the changes, one
 // program at a time, and the last five run folders kept.
 #include <gtest/gtest.h>
@@ -9,13 +10,14 @@
 #include <optional>
 #include <set>
 
-#include "app/run_log.h"
-#include "fileservices/content_hash.h"
-#include "fileservices/full_path.h"
-#include "fileservices/journal.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_journal.h"
-#include "fileservices/run_store.h"
+#include "convert/run_log.h"
+#include "fileio/content_hash.h"
+#include "fileio/file_ops.h"
+#include "fileio/full_path.h"
+#include "journal/journal.h"
+#include "journal/run_folder.h"
+#include "journal/run_journal.h"
+#include "journal/run_store.h"
 #include "platform/temp_names.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
@@ -64,15 +66,26 @@ bool IsUsersPath(const std::string& programDir, const std::string& path) {
   return !plat::IsTempName(name) && name != "kelmdbconv.log" && name != "kelmdbconv.old.log";
 }
 
-// The call that changes the user's file or folder `key`: the rename over
-// it, its deletion, its creation; a flag cleared only where `flags`.
-bool Changes(const FaultFileOps::Call& call, const std::string& key, bool flags) {
-  if (call.operation == "MoveFileExA") return call.paths.size() > 1 && Key(call.paths[1]) == key;
-  if (call.operation == "DeleteFileA" || call.operation == "CreateDirectoryA")
-    return !call.paths.empty() && Key(call.paths[0]) == key;
-  if (flags && call.operation == "SetFileAttributesA") return !call.paths.empty() && Key(call.paths[0]) == key;
-  return false;
+// Whether `call` changes the user's file or folder `key`: any call that may
+// change what is on the disk and names it, as its first path or, for a
+// rename, either: its rename, deletion or creation, an open for writing and
+// the writes, times and flags through that handle, its flags by name. Two
+// calls name it without changing it: the hard link that makes its pre-run
+// copy, which only adds a name to its bytes, and a flag call that finds
+// nothing to clear (`clearsFlags` false), which the door makes on every
+// file it readies.
+bool Changes(const FaultFileOps::Call& call, const std::string& key, bool clearsFlags) {
+  if (!call.changesDisk || call.paths.empty()) return false;
+  if (call.operation == "CreateHardLinkA") return false;
+  if (call.operation == "SetFileAttributesA" && !clearsFlags) return false;
+  if (call.operation == "MoveFileExA")
+    return Key(call.paths[0]) == key || (call.paths.size() > 1 && Key(call.paths[1]) == key);
+  return Key(call.paths[0]) == key;
 }
+
+// The flags that making a file normal clears.
+constexpr plat::DWORD kClearedFlags =
+    plat::FILE_ATTRIBUTE_READONLY | plat::FILE_ATTRIBUTE_HIDDEN | plat::FILE_ATTRIBUTE_SYSTEM;
 
 // How links behave: allowed, or refused as on another volume or on FAT.
 struct LinkCase {
@@ -92,9 +105,19 @@ TEST(RunJournal, EachChangeComesAfterItsEntryAndPreRunCopyAreOnTheDisk) {
     SCOPED_TRACE(ScenarioName(scenario));
     const SampleInstallation sample(scenario);
     const std::string& p = sample.programDir();
+    // A read-only settings file, so that a flag is cleared too.
+    if (Probe(p + "kelm2dw.ini") == Presence::kFile) SetReadOnly(p + "kelm2dw.ini", true);
     std::vector<FaultFileOps::Call> calls;
+    std::set<std::size_t> clearsFlags;  // the flag calls that find a flag to clear
     {
       FaultFileOps ops;
+      ops.beforeEachCall = [&](const FaultFileOps::Call& call) {
+        if (call.operation != "SetFileAttributesA" || call.paths.empty()) return;
+        plat::WIN32_FILE_ATTRIBUTE_DATA data;
+        if (ops.base().GetFileAttributesExA(call.paths[0].c_str(), plat::GetFileExInfoStandard, &data) &&
+            (data.dwFileAttributes & kClearedFlags) != 0)
+          clearsFlags.insert(ops.calls_made().size() - 1);
+      };
       sample.Run();
       calls = ops.calls_made();
     }
@@ -146,11 +169,14 @@ TEST(RunJournal, EachChangeComesAfterItsEntryAndPreRunCopyAreOnTheDisk) {
 
       for (const std::string& path : call.paths) {
         const std::string key = Key(path);
+        if (!Changes(call, key, clearsFlags.count(static_cast<std::size_t>(i)) != 0) || !IsUsersPath(p, path))
+          continue;
         const auto entered = lastEntryFor.find(key);
-        const bool flags = entered != lastEntryFor.end() &&
-                           entries[entered->second - 1].action == JournalAction::kMadeNormal;
-        if (!Changes(call, key, flags) || !IsUsersPath(p, path)) continue;
         ASSERT_NE(entered, lastEntryFor.end()) << call.operation << " " << path << " without an entry before it";
+        if (call.operation == "SetFileAttributesA") {
+          EXPECT_EQ(entries[entered->second - 1].action, JournalAction::kMadeNormal)
+              << path << ": its flags cleared under another entry";
+        }
         EXPECT_GT(flushed, lineOf[entered->second]) << call.operation << " " << path << " before its entry's flush";
         checked.insert(entered->second);
         break;

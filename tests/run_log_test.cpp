@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
-#include "app/run_log.h"
+#include "convert/entry.h"
+#include "convert/run_log.h"
 #include "platform/case_fold.h"
 #include "platform/fileapi.h"
-#include "fileservices/full_path.h"
+#include "fileio/full_path.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
 #include "tests/support/run_log_check.h"

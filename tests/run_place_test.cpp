@@ -1,7 +1,7 @@
 // A run folder belongs to the installation it was made in: its journal says
 // where that was, and a restore, show or dry run in a copied or renamed
 // installation changes nothing and says so; status and list mark the folder.
-#include "fileservices/run_place.h"
+#include "journal/run_place.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
-#include "fileservices/content_hash.h"
-#include "fileservices/journal.h"
-#include "fileservices/journal_lines.h"
-#include "fileservices/path_rules.h"
+#include "restoretool/restore_tool.h"
+#include "fileio/content_hash.h"
+#include "journal/journal.h"
+#include "journal/journal_lines.h"
+#include "fileio/path_rules.h"
 #include "platform/temp_names.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"

@@ -2,7 +2,7 @@
 // time exact; files changed since, and copies missing or changed, left; a
 // run that was killed; a restore stopped at any operation and run again;
 // the dry run deciding what the restore does while changing nothing.
-#include "fileservices/run_restore.h"
+#include "journal/run_restore.h"
 
 #include <gtest/gtest.h>
 
@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "fileservices/content_hash.h"
-#include "fileservices/full_path.h"
-#include "fileservices/journal.h"
-#include "fileservices/log_value.h"
-#include "fileservices/run_states.h"
-#include "fileservices/run_store.h"
+#include "fileio/content_hash.h"
+#include "fileio/full_path.h"
+#include "journal/journal.h"
+#include "fileio/log_value.h"
+#include "journal/run_states.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/restore_fixture.h"

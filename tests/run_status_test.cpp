@@ -8,9 +8,9 @@
 #include <utility>
 #include <string>
 
-#include "app/log_line.h"
-#include "fileservices/restore_journal.h"
-#include "fileservices/run_store.h"
+#include "runlog/log_line.h"
+#include "journal/restore_journal.h"
+#include "journal/run_store.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"

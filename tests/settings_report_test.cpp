@@ -10,6 +10,7 @@
 #include "settings/settings_text.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST(SettingsReport, NamesTheValuesFilledAndTheRegionWrittenOrAppended) {
 class SettingsFileReport : public ::testing::Test {
  protected:
   std::string Path() const { return dir_ / "kelm2dw.ini"; }
-  bool Read(SettingsReport* report) { return ReadProgramSettings(dir_.path(), 3, 0, report).has_value(); }
+  bool Read(SettingsReport* report) { return ReadProgramSettings(UnjournaledFiles(), dir_.path(), 3, 0, report).has_value(); }
   TempDir dir_;
 };
 

@@ -17,6 +17,7 @@
 #include "settings/settings_text.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ class SettingsFile : public ::testing::Test {
   // the run. False when it gives none.
   bool Read() {
     const std::optional<SettingsFields> fields =
-        ReadProgramSettings(run_.programDir, run_.regionIndex, run_.resetRegionDefaults);
+        ReadProgramSettings(UnjournaledFiles(), run_.programDir, run_.regionIndex, run_.resetRegionDefaults);
     if (fields) static_cast<SettingsFields&>(run_) = *fields;
     return fields.has_value();
   }

@@ -14,6 +14,7 @@
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/shape_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ const ShapeRows kOldMergedWithoutReference = {{"W10X12", 1, 0}, {"W12X14", 2, 0}
 
 // Merges the staged `fileName` of the folder `f` into the user's copy.
 void MergeStaged(const SampleProgramFolder& f, const std::string& fileName) {
-  MergeShapeDatabase(f.run(), f.run().programDir + "temp_databases\\" + fileName, fileName);
+  MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.run().programDir + "temp_databases\\" + fileName, fileName);
 }
 
 // Lays out a staged and a user's "gen_db32.fil" in `f` and merges them.
@@ -266,7 +267,7 @@ TEST(ShapeMergeReference, TroubleWithTheReferenceNamesIt) {
       if (c.unreadable)
         faults.FailOn("ReadFile", ShapeReferenceDatabaseName(), FaultFileOps::Mode::kFromThenOn,
                       plat::ERROR_READ_FAULT);
-      report = MergeShapeDatabase(f.run(), staged, "aiscdb32.fil");
+      report = MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), staged, "aiscdb32.fil");
     }
     ExpectFile(f.Db("aiscdb32.fil"), ShapeFile(kOldUser));
     ASSERT_EQ(report.fates.size(), 1u);
@@ -330,7 +331,7 @@ TEST_F(ShapeMerge, SupersededRecordsThatDifferFromTheShippedOnesAreNamed) {
     WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(shipped));
     WriteBytes(f.Db("gen_db32.fil"), ShapeFile(c.user));
     const InstallReport report =
-        MergeShapeDatabase(f.run(), f.run().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+        MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.run().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
     const FileOutcome* merged = nullptr;
     for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
     ASSERT_NE(merged, nullptr);

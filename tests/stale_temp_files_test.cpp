@@ -6,6 +6,7 @@
 
 #include "settings/install_context.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/step_doors.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
     run.lcListDir = dir / "lclists\\";
     {
       CurrentFolder here(dir / "current");
-      RemoveStaleTempFiles(run);
+      RemoveStaleTempFiles(run, UnjournaledFiles());
     }
 
     for (const Case& each : cases) {

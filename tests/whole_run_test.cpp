@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "app/command_line.h"
-#include "app/entry.h"
-#include "fileservices/path_rules.h"
+#include "convert/command_line.h"
+#include "convert/entry.h"
+#include "fileio/path_rules.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/entry.h"
+#include "convert/entry.h"
 #include "databases/shape_database.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"

@@ -38,7 +38,7 @@
 #include <string>
 #include <vector>
 
-#include "app/run_log.h"
+#include "convert/run_log.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"

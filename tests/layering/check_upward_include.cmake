@@ -23,7 +23,7 @@ if(result EQUAL 0)
   message(FATAL_ERROR "${SOURCE} compiles: the layer sees ${MISSING}")
 endif()
 string(REPLACE "." "\\." missing_pattern "${MISSING}")
-# GCC: "app/entry.h: No such file or directory"; clang: "'app/entry.h' file not found".
+# GCC: "convert/entry.h: No such file or directory"; clang: "'convert/entry.h' file not found".
 if(NOT out MATCHES "${missing_pattern}'?:? (No such file or directory|file not found)")
   message(FATAL_ERROR "${SOURCE} fails, but not for want of ${MISSING}:\n${out}")
 endif()

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/restore_tool.h"
+#include "restoretool/restore_tool.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/restore_fixture.h"
 #include "tests/support/sample_installation.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "app/restore_tool.h"
+#include "restoretool/restore_tool.h"
 #include "platform/temp_names.h"
 #include "tests/posix/stopped_at.h"
 #include "tests/support/sweep.h"

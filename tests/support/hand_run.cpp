@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "fileservices/clock.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/file_stream.h"
-#include "fileservices/full_path.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_store.h"
+#include "fileio/clock.h"
+#include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
+#include "fileio/file_stream.h"
+#include "fileio/full_path.h"
+#include "journal/run_folder.h"
+#include "journal/run_store.h"
 #include "tests/support/temp_dir.h"
 
 std::string RunsFolderOf(const std::string& programDir) { return RunsDir(programDir); }
@@ -74,7 +75,7 @@ void HandRun::Write(const std::string& path, const std::string& bytes, JournalAc
   if (!e.before.present && action == JournalAction::kReplaced) e.action = JournalAction::kInstalled;
   if (made != Made::kNotMade) {
     ReplacementFile out;
-    ASSERT_TRUE(out.Begin(path) && out.Write(bytes.data(), bytes.size()) && out.Commit()) << path;
+    ASSERT_TRUE(out.Begin(path) && out.Write(bytes.data(), bytes.size()) && CommitReplacement(out)) << path;
   }
   Finish(e, made);
 }

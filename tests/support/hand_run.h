@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "fileservices/journal.h"
+#include "journal/journal.h"
 
 class HandRun {
  public:

@@ -3,14 +3,14 @@
 #include <set>
 #include <sstream>
 
-#include "fileservices/content_hash.h"
-#include "fileservices/file_ops.h"
-#include "fileservices/journal.h"
-#include "fileservices/log_value.h"
-#include "fileservices/path_rules.h"
-#include "fileservices/restore_decision.h"
-#include "fileservices/run_restore.h"
-#include "fileservices/run_store.h"
+#include "fileio/content_hash.h"
+#include "fileio/file_ops.h"
+#include "journal/journal.h"
+#include "fileio/log_value.h"
+#include "fileio/path_rules.h"
+#include "journal/restore_decision.h"
+#include "journal/run_restore.h"
+#include "journal/run_store.h"
 
 namespace {
 

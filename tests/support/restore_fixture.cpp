@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/restore_tool.h"
-#include "fileservices/full_path.h"
-#include "fileservices/journal.h"
-#include "fileservices/run_store.h"
+#include "fileio/file_changes.h"
+#include "restoretool/restore_tool.h"
+#include "fileio/full_path.h"
+#include "journal/journal.h"
+#include "journal/run_store.h"
 #include "tests/support/paths.h"
 #include "tests/support/sweep.h"
 

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/log_reading.h"
+#include "runlog/log_reading.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/entry.h"
+#include "convert/entry.h"
 #include "databases/shape_database.h"
 #include "tests/support/library_fixture.h"
 #include "tests/support/shape_fixture.h"

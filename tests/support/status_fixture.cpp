@@ -1,9 +1,9 @@
 #include "tests/support/status_fixture.h"
 
-#include "app/log_line.h"
-#include "app/restore_tool.h"
-#include "fileservices/run_folder.h"
-#include "fileservices/run_store.h"
+#include "runlog/log_line.h"
+#include "restoretool/restore_tool.h"
+#include "journal/run_folder.h"
+#include "journal/run_store.h"
 #include <gtest/gtest.h>
 
 #include "tests/support/json_schema_check.h"

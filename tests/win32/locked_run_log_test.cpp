@@ -2,7 +2,7 @@
 // viewer may: the run does all it would do, and the log stays as it was.
 #include <gtest/gtest.h>
 
-#include "app/run_log.h"
+#include "convert/run_log.h"
 #include "platform/fileapi.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"

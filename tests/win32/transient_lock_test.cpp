@@ -5,7 +5,8 @@
 #include <chrono>
 #include <thread>
 
-#include "fileservices/file_ops.h"
+#include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
 #include "platform/fileapi.h"
 #include "tests/support/temp_dir.h"
 

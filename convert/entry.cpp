@@ -1,0 +1,90 @@
+#include "convert/entry.h"
+
+#include <optional>
+
+#include "convert/command_line.h"
+#include "runlog/result_record.h"
+#include "convert/run_log.h"
+#include "convert/run_sequence.h"
+#include "convert/start_up.h"
+#include "fileio/file_ops.h"
+#include "journal/run_folder.h"
+#include "journal/run_journal.h"
+#include "journal/run_store.h"
+
+int RunUtility(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame,
+               const UsageOutput& usageOut) {
+  // No installer asks for the usage: it is a person at a console, who must
+  // not get an update they did not ask for.
+  if (AsksForUsage(args)) {
+    if (usageOut)
+      for (const std::string& line : UtilityUsage()) usageOut(line);
+    return 0;
+  }
+  // Without its folder the program knows neither where to work nor where to
+  // log: it does nothing.
+  if (programDir.empty()) return 0;
+  RunLogBlock block;
+  block.started = LocalTimeNow();
+  const std::uint32_t startedMs = MillisecondCount();
+  block.args = args;
+  block.programDir = programDir;
+  const CommandArguments arguments = ParseCommandLine(args);
+  block.regionIndex = arguments.regionIndex;
+  block.resetRegionDefaults = arguments.resetRegionDefaults;
+
+  // One program at a time changes the installation: a run that finds
+  // another at work changes nothing. A runs folder that cannot be made
+  // leaves the run without a journal: every change then waits.
+  const std::string runsDir = RunsDir(programDir);
+  RunLock lock;
+  FileError lockError;
+  if (!lock.Acquire(runsDir, &lockError) && lockError.is(ErrorKind::kLocked)) {
+    block.lockedOut = true;
+    block.lockPath = runsDir + kLockName;
+  } else {
+    // A marker left by the run before says it was stopped on the way.
+    if (lock.held() && Probe(runsDir + kRunningName) == Presence::kFile) {
+      block.interrupted = RunningMarker{};
+      ReadRunningMarker(runsDir, &*block.interrupted);
+    }
+    if (lock.held()) RemoveRunsTempFiles(runsDir);
+    for (const std::string& name : RunFoldersPassedOver(runsDir)) block.passedOverRuns.push_back(runsDir + name);
+    RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
+    block.sequence = journal.number();
+    if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
+    journal.SetLogStart(RunLogLines(block).front());
+    journal.SetProgramDir(programDir);
+    {
+      UserFiles files(journal);
+      block.run = StartUp(arguments, programDir, journal, files, &block.settings);
+      // A run that may change nothing needs no frame either.
+      if (block.run) frame([&] { block.record = RunInstallSteps(*block.run, files); });
+    }
+    const bool complete = journal.Close();
+    block.runFolder = journal.folder();
+    block.sequence = journal.number();
+    block.journalEntries = journal.entries();
+    block.journalFailure = journal.failure();
+    // The old run folders go once the new one is complete.
+    if (complete && !block.runFolder.empty()) block.retiredRuns = RetireOldRuns(runsDir, kRunFoldersKept);
+  }
+
+  // The whole block is written once the run is over: a run stopped on the
+  // way leaves the log as it was, and the log's own writes come after every
+  // step's.
+  block.ended = LocalTimeNow();
+  block.elapsedMs = MillisecondCount() - startedMs;
+  const std::vector<std::string> lines = RunLogLines(block);
+  if (!block.runFolder.empty()) {
+    // The record first: a run folder whose copy of the block is whole has
+    // it, unless it could not be written.
+    WriteResultRecord(block.runFolder, ResultRecordOf(block), block.ended);
+    WriteRunLogCopy(block.runFolder, lines);
+  }
+  AppendRunLog(programDir, lines);
+  if (lock.held()) RemoveRunningMarker(runsDir);
+  return 0;
+}
+
+void RunWithoutFrame(const std::function<void()>& steps) { steps(); }

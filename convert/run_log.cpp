@@ -1,0 +1,353 @@
+#include "convert/run_log.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "runlog/log_line.h"
+#include "databases/shape_merge.h"
+#include "fileio/append_file.h"
+#include "fileio/file_stream.h"
+#include "fileio/file_error.h"
+#include "fileio/full_path.h"
+#include "fileio/path_rules.h"
+#include "settings/region_table.h"
+
+namespace {
+
+const char* EventWord(Event event) {
+  switch (event) {
+    case Event::kInstalled: return "installed";
+    case Event::kReplaced: return "replaced";
+    case Event::kMerged: return "merged";
+    case Event::kKept: return "kept";
+    case Event::kBackedUp: return "backed_up";
+    case Event::kRemoved: return "removed";
+    case Event::kCreated: return "created";
+    case Event::kMadeNormal: return "made_normal";
+    case Event::kWaits: return "waits";
+    case Event::kLeft: return "left";
+    case Event::kSkipped: return "skipped";
+  }
+  return "event";
+}
+
+// Every event, in the order the last line totals them.
+const Event kEventsInTotals[] = {Event::kInstalled, Event::kReplaced,   Event::kMerged, Event::kKept,
+                                 Event::kBackedUp,  Event::kRemoved,    Event::kCreated, Event::kMadeNormal,
+                                 Event::kWaits,     Event::kLeft,       Event::kSkipped};
+
+const char* ReasonWord(Reason reason) {
+  switch (reason) {
+    case Reason::kNone: return "";
+    case Reason::kIdentical: return "identical";
+    case Reason::kNotNewer: return "not_newer";
+    case Reason::kUsersOwn: return "users_own";
+    case Reason::kShippedMalformed: return "shipped_malformed";
+    case Reason::kMalformed: return "malformed";
+    case Reason::kIsFolder: return "is_folder";
+    case Reason::kFolderMissing: return "folder_missing";
+    case Reason::kNotTaken: return "not_taken";
+    case Reason::kLocked: return "locked";
+    case Reason::kUnreadable: return "unreadable";
+    case Reason::kPathTooLong: return "path_too_long";
+    case Reason::kCopyFailed: return "copy_failed";
+    case Reason::kNoBackup: return "no_backup";
+    case Reason::kNoJournal: return "no_journal";
+    case Reason::kRemoveFailed: return "remove_failed";
+    case Reason::kReferenceMissing: return "reference_missing";
+    case Reason::kReferenceUnreadable: return "reference_unreadable";
+  }
+  return "reason";
+}
+
+// The field that names an outcome's other file.
+const char* OtherKey(Event event) {
+  switch (event) {
+    case Event::kInstalled:
+    case Event::kReplaced:
+    case Event::kMerged: return "from";
+    case Event::kBackedUp: return "to";
+    case Event::kKept:
+    case Event::kWaits:
+    case Event::kLeft:
+    case Event::kRemoved:
+    case Event::kSkipped: return "shipped";
+    case Event::kCreated:
+    case Event::kMadeNormal: break;
+  }
+  return "other";
+}
+
+using Line = RunLogLine;
+
+std::string RegionName(std::int32_t index) { return IsValidRegion(index) ? RegionTable[index] : ""; }
+
+std::string ArgumentsAsGiven(const std::vector<std::string>& args) {
+  std::string joined;
+  for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
+  return joined;
+}
+
+// The folder a file at `path` would be in, as the system resolves it.
+std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
+
+// The setting of the settings file that named the folder of a user's file
+// (its key, or "program_folder" where an empty setting leaves the program
+// folder); "" when the folder is none of them.
+std::string SettingOf(const InstallContext& r, const std::string& path) {
+  const std::pair<std::string, std::string> folders[] = {
+      {r.shapeDbDir.empty() ? "program_folder" : "SHAPEPATH", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
+      {"SHAPEPATH", FolderOf(r.shapeDbDir + "aisidb32.fil")},
+      {"MLPATH", FolderOf(r.movingLoadLibPath)},
+      {"SPECTRAPATH", FolderOf(r.spectraLibPath)},
+      {"WOODPATH", FolderOf(r.woodDbDir + "wood32.fil")},
+      {"DESIGNLISTPATH", FolderOf(r.redesignListDir + "\\list.asc")},
+      {"LCPATH", FolderOf(r.lcListDir + "\\list.xml")},
+  };
+  const std::string folder = PathKey(FolderOf(path));
+  for (const auto& [setting, used] : folders)
+    if (PathKey(used) == folder) return setting;
+  return "";
+}
+
+std::string OutcomeLine(const LocalTime& when, const std::string& step, const FileOutcome& o,
+                        const InstallContext* run) {
+  Line line(when, EventWord(o.event));
+  line.Field("step", step);
+  // A line about a staged file alone names it as the shipped file.
+  if (!o.path.empty()) line.Field("path", FullPath(o.path));
+  if (!o.staged.empty()) line.Field("shipped", FullPath(o.staged));
+  if (!o.other.empty()) line.Field(OtherKey(o.event), FullPath(o.other));
+  if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
+  if (!o.reference.empty()) line.Field("reference", FullPath(o.reference));
+  if (o.reason == Reason::kFolderMissing && run && !o.path.empty()) {
+    const std::string setting = SettingOf(*run, o.path);
+    if (!setting.empty()) line.Field("setting", setting);
+  }
+  const bool malformed = o.reason == Reason::kMalformed || o.reason == Reason::kShippedMalformed;
+  if (!o.detail.empty()) line.Field(malformed ? "check" : "detail", o.detail);
+  if (!o.error.none()) line.Error(o.error);
+  if (o.wasReadOnly && o.event != Event::kMadeNormal) line.Field("was_read_only", "yes");
+  if (o.event == Event::kMerged) {
+    line.Field("shipped_records", o.counts.shipped)
+        .Field("carried", o.counts.carried)
+        .Field("superseded", o.counts.superseded)
+        .Field("differing", o.counts.differing);
+    if (o.counts.dropped > 0) line.Field("dropped", o.counts.dropped);
+    if (!o.carriedNames.empty()) line.Field("carried_names", ListedNamesText(o.carriedNames, o.counts.carried));
+    if (!o.supersededNames.empty())
+      line.Field("superseded_names", ListedNamesText(o.supersededNames, o.counts.superseded));
+    if (!o.differingNames.empty())
+      line.Field("differing_names", ListedNamesText(o.differingNames, o.counts.differing));
+    if (!o.droppedNames.empty()) line.Field("dropped_names", ListedNamesText(o.droppedNames, o.counts.dropped));
+  }
+  return line.text();
+}
+
+void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
+  const SettingsReport& s = b.settings;
+  using File = SettingsReport::File;
+  if (s.file == File::kUnreadable) {
+    lines->push_back(Line(b.started, "stopped")
+                         .Field("path", FullPath(s.path))
+                         .Field("reason", "unreadable")
+                         .Error(s.error)
+                         .Field("note", "the settings file cannot be read; nothing was done")
+                         .text());
+    return;
+  }
+  const char* state = "missing";
+  switch (s.file) {
+    case File::kMissing: state = "missing"; break;
+    case File::kUnchanged: state = "unchanged"; break;
+    case File::kRewritten: state = "rewritten"; break;
+    case File::kNotWritten: state = "not_written"; break;
+    case File::kUnreadable: state = "unreadable"; break;
+    case File::kPathTooLong: state = "path_too_long"; break;
+  }
+  Line line(b.started, "settings");
+  line.Field("path", FullPath(s.path)).Field("file", state);
+  if (s.file == File::kNotWritten) line.Error(s.error);
+  lines->push_back(line.text());
+  if (s.file == File::kRewritten) {
+    for (const WrittenSetting& f : s.filled)
+      lines->push_back(Line(b.started, "filled").Field("key", f.key).Field("value", f.value).text());
+    if (s.regionWrite != RegionWrite::kNone)
+      lines->push_back(Line(b.started, "region")
+                           .Field("key", "DefaultRegion")
+                           .Field("value", s.region)
+                           .Field("how", s.regionWrite == RegionWrite::kWritten ? "written" : "appended")
+                           .text());
+  }
+  if (!b.run) return;
+  const InstallContext& r = *b.run;
+  const std::vector<std::pair<std::string, std::string>> used = UsedPaths(r);
+  for (const auto& [what, path] : used)
+    lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", path).text());
+}
+
+// The lock of the runs folder held by another program.
+std::string LockedOutLine(const RunLogBlock& b) {
+  return Line(b.started, "stopped")
+      .Field("path", FullPath(b.lockPath))
+      .Field("reason", "locked")
+      .Field("note", "another kelmdbconv or kelmdbrestore is at work here; nothing was done")
+      .text();
+}
+
+// The runs folder: the run's folder, why the journal stopped, the old run
+// folders removed.
+void JournalLines(const RunLogBlock& b, std::vector<std::string>* lines) {
+  if (!b.runFolder.empty())
+    lines->push_back(Line(b.ended, "journal")
+                         .Field("path", FullPath(b.runFolder))
+                         .Field("entries", static_cast<std::int64_t>(b.journalEntries))
+                         .text());
+  if (!b.journalFailure.none())
+    lines->push_back(Line(b.ended, "journal").Field("reason", "no_journal").Error(b.journalFailure).text());
+  for (const std::string& skipped : b.passedOverRuns)
+    lines->push_back(Line(b.ended, "skipped")
+                         .Field("path", FullPath(skipped))
+                         .Field("reason", "run_number_does_not_fit")
+                         .Field("note", "a folder named as a run folder whose number is too large; it is passed over")
+                         .text());
+  for (const std::string& retired : b.retiredRuns)
+    lines->push_back(Line(b.ended, "retired").Field("path", FullPath(retired)).text());
+}
+
+// A region index outside the table: the run writes no DefaultRegion and
+// copies no region default files, and says why.
+void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
+  if (!b.run || IsValidRegion(b.regionIndex)) return;
+  lines->push_back(Line(b.started, "region")
+                       .Field("index", b.regionIndex)
+                       .Field("how", "not_used")
+                       .Field("reason", "outside_0_8")
+                       .Field("note", "no DefaultRegion written and no region default files copied")
+                       .text());
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& r) {
+  // Each folder as the steps resolve it. The shape databases that are
+  // merged go to the setting, else the program folder; those installed
+  // whole take the setting as it is, so an empty one is the current folder.
+  return {
+      {"shape_databases", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
+      {"shape_databases_whole", FolderOf(r.shapeDbDir + "aisidb32.fil")},
+      {"legacy_database", FullPath(r.legacyShapeDbPath)},
+      {"moving_load_library", FullPath(r.movingLoadLibPath)},
+      {"spectra_library", FullPath(r.spectraLibPath)},
+      {"wood_databases", FolderOf(r.woodDbDir + "wood32.fil")},
+      {"redesign_lists", FolderOf(r.redesignListDir + "\\list.asc")},
+      {"load_combination_lists", FolderOf(r.lcListDir + "\\list.xml")},
+  };
+}
+
+std::vector<RunFolderUse> RunFolders(const InstallContext& r) {
+  std::vector<RunFolderUse> folders = {{"program", FullPath(r.programDir)}};
+  for (const auto& [what, path] : UsedPaths(r)) {
+    // A library's line names the file; the folder it lies in is the one used.
+    const bool file = std::string(what).find("library") != std::string::npos ||
+                      std::string(what) == "legacy_database";
+    folders.push_back(RunFolderUse{what, file ? FolderPart(path) : path});
+  }
+  return folders;
+}
+
+RunResult ResultOfRun(const RunLogBlock& b) {
+  RunResult r;
+  for (const StepRecord& step : b.record.steps) {
+    for (const FileOutcome& o : step.outcomes) {
+      if (o.event == Event::kWaits) ++r.waiting;
+      if (o.event == Event::kSkipped && !o.error.none()) ++r.failed;
+    }
+  }
+  // Done only when no shipped file waits and no operation failed.
+  r.result = !b.run ? "stopped" : r.waiting == 0 && r.failed == 0 ? "done" : "incomplete";
+  return r;
+}
+
+const char* FateWord(Fate fate) {
+  switch (fate) {
+    case Fate::kNothingStaged: return "nothing_staged";
+    case Fate::kInstalled: return "installed";
+    case Fate::kMerged: return "merged";
+    case Fate::kNotNeeded: return "not_needed";
+    case Fate::kWaits: return "waits";
+    case Fate::kGoes: return "goes";
+  }
+  return "fate";
+}
+
+const char* LogReasonWord(Reason reason) { return ReasonWord(reason); }
+
+std::vector<std::string> RunLogLines(const RunLogBlock& b) {
+  std::vector<std::string> lines;
+  lines.push_back(Line(b.started, "start")
+                      .Field("version", kProgramVersion)
+                      .Field("run", static_cast<std::int64_t>(b.sequence))
+                      .Field("args", ArgumentsAsGiven(b.args))
+                      .Field("region", b.regionIndex)
+                      .Field("region_name", RegionName(b.regionIndex))
+                      .Field("reset", b.resetRegionDefaults != 0 ? "yes" : "no")
+                      .Field("program_dir", b.programDir)
+                      .Field("cwd", CurrentFolderPath())
+                      .text());
+  if (b.interrupted) {
+    Line line(b.started, "interrupted");
+    if (b.interrupted->sequence != 0)
+      line.Field("run", static_cast<std::int64_t>(b.interrupted->sequence))
+          .Field("started", LogStamp(b.interrupted->started));
+    lines.push_back(line.Field("note", "the run before this one was stopped before it ended").text());
+  }
+  if (b.lockedOut) {
+    lines.push_back(LockedOutLine(b));
+  } else {
+    SettingsLines(b, &lines);
+    RegionLine(b, &lines);
+  }
+
+  std::vector<std::pair<std::string, std::int64_t>> totals;
+  for (Event e : kEventsInTotals) totals.push_back({EventWord(e), 0});
+  std::int64_t files = 0;
+  for (const StepRecord& step : b.record.steps) {
+    for (const FileOutcome& o : step.outcomes) {
+      lines.push_back(OutcomeLine(b.ended, step.name, o, b.run ? &*b.run : nullptr));
+      ++files;
+      const std::string word = EventWord(o.event);
+      for (auto& [w, n] : totals)
+        if (w == word) ++n;
+    }
+  }
+  JournalLines(b, &lines);
+  Line end(b.ended, "end");
+  const RunResult result = ResultOfRun(b);
+  end.Field("result", result.result);
+  if (result.result == "incomplete") end.Field("waiting", result.waiting).Field("failed", result.failed);
+  end.Field("took_ms", static_cast<std::int64_t>(b.elapsedMs));
+  end.Field("events", files);
+  for (const auto& [word, n] : totals) end.Field(word.c_str(), n);
+  lines.push_back(end.text());
+  return lines;
+}
+
+ResultRecord ResultRecordOf(const RunLogBlock& block) {
+  ResultRecord r;
+  r.run = block.sequence;
+  r.result = ResultOfRun(block);
+  for (const StepRecord& step : block.record.steps) {
+    for (const StagedFate& f : step.fates)
+      if (f.fate != Fate::kNothingStaged)
+        r.fates.push_back({FullPath(f.staged), FateWord(f.fate), LogReasonWord(f.cause)});
+    for (const FileOutcome& o : step.outcomes) {
+      if (o.event != Event::kMerged) continue;
+      const RecordedCounts counts{o.counts.shipped, o.counts.carried, o.counts.superseded, o.counts.differing,
+                                  o.counts.dropped};
+      r.merges.push_back({FullPath(o.path), o.other.empty() ? "" : FullPath(o.other), counts, o.carriedNames,
+                          o.supersededNames, o.differingNames, o.droppedNames});
+    }
+  }
+  return r;
+}

@@ -1,0 +1,55 @@
+#include "convert/run_sequence.h"
+
+#include "databases/install_databases.h"
+#include "databases/moving_load_merge.h"
+#include "databases/response_spectra_merge.h"
+#include "deploy/list_folders.h"
+#include "deploy/region_defaults.h"
+#include "deploy/stale_temp_files.h"
+#include "fileio/path_rules.h"
+
+namespace {
+
+// The steps that have no staged file to change.
+InstallReport RemoveStaleTempFilesStep(const InstallContext& run, UserFiles& files, const Staging&) {
+  return RemoveStaleTempFiles(run, files);
+}
+InstallReport InstallRegionDefaultsStep(const InstallContext& run, UserFiles& files, const Staging&) {
+  return InstallRegionDefaults(run, files);
+}
+
+}  // namespace
+
+const InstallStep kInstallSteps[9] = {
+    {"RemoveStaleTempFiles", RemoveStaleTempFilesStep, nullptr},
+    {"InstallDatabases", InstallDatabases, nullptr},
+    {"MergeMovingLoadLibrary", MergeMovingLoadLibrary, nullptr},
+    {"MergeSpectraLibrary", MergeSpectraLibrary, nullptr},
+    {"InstallWoodDatabases", InstallWoodDatabases, nullptr},
+    {"RemoveStagingFolder", nullptr, RemoveStagingFolder},
+    {"InstallRedesignLists", InstallRedesignLists, nullptr},
+    {"InstallLoadCombinationLists", InstallLoadCombinationLists, nullptr},
+    {"InstallRegionDefaults", InstallRegionDefaultsStep, nullptr},
+};
+
+std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting) {
+  std::vector<std::string> keep;
+  for (const std::string& staged : waiting) {
+    keep.push_back(NamePart(staged));
+    for (const std::string& companion : StagedCompanions(NamePart(staged))) keep.push_back(companion);
+  }
+  return keep;
+}
+
+RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files) {
+  Staging staging = StagingOf(run);
+  RunRecord record;
+  std::vector<std::string> waiting;
+  for (const InstallStep& step : kInstallSteps) {
+    InstallReport report =
+        step.install ? step.install(run, files, staging) : step.cleanUp(run, staging, NamesToKeep(waiting));
+    for (const std::string& staged : report.Waiting()) waiting.push_back(staged);
+    record.steps.push_back({step.name, std::move(report.outcomes), std::move(report.fates)});
+  }
+  return record;
+}

@@ -1,0 +1,36 @@
+// The fixed sequence of the install steps.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "convert/run_record.h"
+#include "fileio/staging.h"
+#include "journal/user_files.h"
+#include "settings/install_context.h"
+
+// One step of the run: its name and what it does. Each step installs what it
+// can and says what became of each shipped file; the clean-up of the
+// database staging folder is handed the names of the shipped files that
+// wait, which it keeps for the next run.
+//
+// A step changes the user's files through `files` and the staged files
+// through `staging`, and nothing else (each row's function takes only the
+// doors it uses).
+struct InstallStep {
+  const char* name;
+  // null for the clean-up
+  InstallReport (*install)(const InstallContext& run, UserFiles& files, const Staging& staging);
+  InstallReport (*cleanUp)(const InstallContext& run, const Staging& staging, const std::vector<std::string>& keep);
+};
+
+// The steps in their order: the removal of a killed earlier run's temporary
+// files, then the eight install steps.
+extern const InstallStep kInstallSteps[9];
+
+// The staged files' names the clean-up keeps: each waiting file, with the
+// files that wait with it.
+std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting);
+
+// Runs every step in its order, each to its end, and gives what each did.
+RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files);

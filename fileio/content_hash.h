@@ -1,0 +1,52 @@
+// Content hashes: XXH3, 128 bits, of a file's bytes, to tell later whether a
+// file is still the one a run left. Not a defence against a chosen
+// collision; a check that a file is the same.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "fileio/file_error.h"
+
+struct ContentHash {
+  std::uint64_t high = 0;
+  std::uint64_t low = 0;
+
+  bool operator==(const ContentHash& other) const { return high == other.high && low == other.low; }
+  bool operator!=(const ContentHash& other) const { return !(*this == other); }
+};
+
+// The hash as 32 lower-case hex digits, the high half first (as xxhsum -H2
+// writes it).
+std::string HashText(const ContentHash& hash);
+// Reads 32 hex digits (either case); false for anything else.
+bool ParseHashText(const std::string& text, ContentHash* hash);
+
+ContentHash HashBytes(const void* data, std::size_t size);
+inline ContentHash HashBytes(const std::string& bytes) { return HashBytes(bytes.data(), bytes.size()); }
+
+// Hashes the file's whole content, read start to end in large blocks. False,
+// with `error` (when not null) telling why, when it cannot be opened, a read
+// fails or the close fails: then `hash` is left as it was.
+bool HashFile(const std::string& path, ContentHash* hash, FileError* error);
+
+// The hash of bytes given in pieces, as they pass (a copy hashes what it
+// writes instead of reading the file again).
+class ContentHasher {
+ public:
+  ContentHasher();
+  ~ContentHasher();
+  ContentHasher(const ContentHasher&) = delete;
+  ContentHasher& operator=(const ContentHasher&) = delete;
+
+  void Add(const void* data, std::size_t size);
+  // False when the hash could not be made (no memory for its state).
+  bool Finish(ContentHash* hash) const;
+
+ private:
+  void* state_;
+};
+
+// A 64-bit check of a few bytes (XXH3-64), for the journal's lines.
+std::uint64_t CheckBytes(const void* data, std::size_t size);

@@ -1,0 +1,35 @@
+// The staging folders' door: the folders the installer drops shipped files
+// in, and the files it dropped. The steps remove and make normal a shipped
+// file through it alone; each call checks that its path lies in one of the
+// folders it was made with (by the one path key, path_rules.h) and refuses
+// any other path (access denied), changing nothing. A user's file is never
+// in a staging folder: it changes only through journal/user_files.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "fileio/file_ops.h"
+#include "fileio/file_stream.h"
+
+class Staging {
+ public:
+  // `folders`: the staging folders, each with or without its separator.
+  explicit Staging(const std::vector<std::string>& folders);
+
+  // Whether `path` is one of the staging folders or lies in one.
+  bool Holds(const std::string& path) const;
+
+  // Clears a shipped file's read-only, hidden and system flags.
+  FileStatus MakeNormal(const std::string& path) const;
+  // Removes a shipped file (made normal first when asked). A missing file
+  // gives missing(), which callers take as done.
+  FileStatus Remove(const std::string& path, bool makeNormalFirst = false) const;
+  // Puts new content in place over a shipped file (see ReplacementFile).
+  bool Commit(ReplacementFile& file, const ReplacementFile::CommitOptions& options) const;
+  // Removes a staging folder when it is empty; otherwise it stays.
+  FileStatus RemoveFolderIfEmpty(const std::string& folder) const;
+
+ private:
+  std::vector<std::string> keys_;  // the folders' path keys
+};

@@ -1,0 +1,22 @@
+// The one mapping of a file error to the reason a line and a fate give: what
+// an operation that failed means for the shipped file and the user's.
+#pragma once
+
+#include "fileio/file_error.h"
+#include "install/outcome.h"
+
+// What the operation that failed was doing.
+enum class FailedOperation {
+  kRead,       // reading a file that is there (the user's, or a shipped one)
+  kWrite,      // a copy, write or rename into the user's folder
+  kBackup,     // taking the backup of the user's file
+  kRemove,     // deleting a file that was to go
+  kReference,  // reading the reference database a merge needs
+};
+
+// Locked after the retries, and a journal that refused the change, are the
+// same whatever the operation; a missing reference is its own reason; the
+// rest is the operation's own (unreadable, copy_failed, no_backup,
+// remove_failed, reference_unreadable), but for a write stopped by a missing
+// folder, a path too long or a folder in the way, which say so.
+Reason ReasonFor(FailedOperation operation, const FileError& error);

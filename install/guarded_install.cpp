@@ -1,0 +1,518 @@
+#include "install/guarded_install.h"
+
+#include "install/error_reason.h"
+
+#include <optional>
+#include <utility>
+
+#include "fileio/compare.h"
+#include "fileio/file_ops.h"
+#include "fileio/staging.h"
+#include "journal/user_files.h"
+#include "fileio/path_rules.h"
+
+std::string BakPath(const std::string& path) {
+  if (path.size() < 3) return "BAK";
+  return path.substr(0, path.size() - 3) + "BAK";
+}
+
+std::string ListBackupPath(const std::string& target) {
+  return target.substr(0, target.size() < 4 ? 0 : target.size() - 4) + ".bak";
+}
+
+std::string ReferenceBackupPath(const std::string& target) {
+  return target.substr(0, target.size() < 4 ? 0 : target.size() - 4) + "_Backup.fil";
+}
+
+bool IsFailedOperation(Reason cause) {
+  switch (cause) {
+    case Reason::kLocked:
+    case Reason::kUnreadable:
+    case Reason::kCopyFailed:
+    case Reason::kNoBackup:
+    case Reason::kFolderMissing:
+    case Reason::kRemoveFailed:
+    case Reason::kNoJournal:
+    case Reason::kReferenceUnreadable:
+      return true;
+    default:
+      return false;
+  }
+}
+
+namespace {
+
+// What stops a copy, a write or a rename into the user's folder.
+Reason CauseOf(const FileError& error) { return ReasonFor(FailedOperation::kWrite, error); }
+
+// Why a file that is there cannot be read.
+Reason UnreadableCause(Presence presence, const FileError& error) {
+  if (presence == Presence::kFolder) return Reason::kIsFolder;
+  return ReasonFor(FailedOperation::kRead, error);
+}
+
+// The backup of a file: both made normal, then the copy. Gives the error of
+// the copy, or the journal's when it refused a flag. The target is the
+// user's file, or a shipped one (`targetShipped`) whose changes are not the
+// journal's.
+// The file a backup copies, made normal first, so that the backup is: the
+// user's file (entered in the journal), or a shipped one (`targetShipped`)
+// whose changes are not the journal's.
+FileStatus MakeNormalForBackup(UserFiles& files, const Staging& staging, const std::string& target, bool targetShipped) {
+  return targetShipped ? staging.MakeNormal(target) : files.MakeNormal(target);
+}
+
+FileStatus CopyToBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
+                        bool targetShipped) {
+  const FileStatus normal = MakeNormalForBackup(files, staging, target, targetShipped);
+  if (normal.error.is(ErrorKind::kNoJournal)) return normal;
+  const FileStatus backupNormal = files.MakeNormal(backup);
+  if (backupNormal.error.is(ErrorKind::kNoJournal)) return backupNormal;
+  return files.Copy(JournalAction::kBackupWritten, target, backup, CopyMode::kReplace);
+}
+
+// One install: the paths, where its outcomes go, and what it learnt of the
+// user's file on the way.
+class Transaction {
+ public:
+  Transaction(UserFiles& files, const Staging& staging, InstallPaths paths, InstallReport& report)
+      : files_(files), staging_(staging), paths_(std::move(paths)), report_(report), first_(report.outcomes.size()) {}
+
+  // A rebuild of the target from `source` and its own content, the target
+  // becoming the user's file `shownAs`: there is no staged file, its lines
+  // name `shownAs`, and what stops it is skipped rather than waiting.
+  void RebuildFrom(const std::string& source, const std::string& shownAs) {
+    source_ = source;
+    shownAs_ = shownAs;
+  }
+
+  const InstallPaths& paths() const { return paths_; }
+  void SetBackup(const std::string& backup) { paths_.backup = backup; }
+
+  // Clears the user's file's read-only flag, remembering whether it was set,
+  // and whether the journal refused it.
+  void MakeTargetNormal() {
+    bool wasReadOnly = false;
+    const FileStatus normal = files_.MakeNormal(paths_.target, &wasReadOnly);
+    if (normal.error.is(ErrorKind::kNoJournal)) noJournal_ = normal.error;
+    targetWasReadOnly_ = targetWasReadOnly_ || wasReadOnly;
+  }
+
+  // A flag the journal would not let the install clear makes it wait: the
+  // file could be neither backed up nor replaced.
+  std::optional<StagedFate> FlagRefused() {
+    if (noJournal_.none()) return std::nullopt;
+    return Waits(Reason::kNoJournal, noJournal_);
+  }
+
+  // The first path that is longer than the product handles; "" when all fit.
+  std::string PathTooLong(const std::vector<std::string>& more = {}) const {
+    for (const std::string* path : {&paths_.staged, &paths_.target, &paths_.backup})
+      if (!PathFits(*path)) return *path;
+    for (const std::string& path : more)
+      if (!PathFits(path)) return path;
+    return std::string();
+  }
+
+  StagedFate Nothing() { return Finish(Fate::kNothingStaged, Reason::kNone); }
+
+  // The start of every install: what is staged. Nothing when there is no
+  // shipped file; waits when it cannot be read or a path is too long; else
+  // it is made normal and the install goes on.
+  std::optional<StagedFate> MeetStaged(FileFacts* staged) {
+    *staged = Inspect(paths_.staged);
+    // A folder in the staging folder is nothing to install: the clean-up
+    // names it.
+    if (staged->presence == Presence::kMissing || staged->presence == Presence::kFolder) return Nothing();
+    if (staged->presence == Presence::kUnreadable)
+      return Waits(UnreadableCause(staged->presence, staged->error), staged->error);
+    const std::string tooLong = PathTooLong();
+    if (!tooLong.empty()) return Waits(Reason::kPathTooLong, FileError{}, tooLong);
+    staging_.MakeNormal(paths_.staged);
+    return std::nullopt;
+  }
+
+  // The user's file: where there is none, the shipped file is installed as
+  // it is; a folder, or one that cannot be read, makes it wait, since nothing
+  // may take its place without a backup. Else the install goes on.
+  std::optional<StagedFate> MeetUser(FileFacts* user) {
+    *user = Inspect(paths_.target);
+    switch (user->presence) {
+      case Presence::kMissing: return InstallAsIs(false);
+      case Presence::kFolder: return Waits(Reason::kIsFolder);
+      case Presence::kUnreadable: return Waits(UnreadableCause(user->presence, user->error), user->error);
+      case Presence::kFile: break;
+    }
+    return std::nullopt;
+  }
+
+  StagedFate Waits(Reason cause, const FileError& error = FileError{}, const std::string& detail = std::string(),
+                   const std::string& reference = std::string()) {
+    FileOutcome o;
+    o.reference = reference;
+    o.event = source_.empty() ? Event::kWaits : Event::kSkipped;
+    o.path = Named();
+    o.other = source_.empty() ? paths_.staged : paths_.target;
+    o.reason = cause;
+    o.detail = detail;
+    o.error = error;
+    Record(std::move(o));
+    return Finish(Fate::kWaits, cause);
+  }
+
+  // The shipped file is not needed: the user's file stays, the shipped file
+  // goes.
+  StagedFate Keep(Reason why) {
+    FileOutcome o;
+    o.event = Event::kKept;
+    o.path = paths_.target;
+    o.other = paths_.staged;
+    o.reason = why;
+    Record(std::move(o));
+    RemoveStaged();
+    return Finish(Fate::kNotNeeded, Reason::kNone);
+  }
+
+  // A file that is malformed or could not be read stopped the install: a
+  // shipped one that is malformed goes; anything else waits.
+  StagedFate Stopped(const Trouble& trouble, const std::vector<std::string>& shippedFiles) {
+    bool shipped = trouble.path == paths_.staged;
+    for (const std::string& path : shippedFiles) shipped = shipped || trouble.path == path;
+    if (!source_.empty() && trouble.reason != Reason::kCopyFailed) {
+      // A rebuild that a malformed file stops is not done, and holds nothing
+      // back; one that a failed read stops is done by a later run.
+      FileOutcome o;
+      o.event = Event::kSkipped;
+      o.path = trouble.path == paths_.target ? Named() : trouble.path;
+      if (trouble.path == paths_.target) o.other = paths_.target;
+      o.reason = trouble.reason;
+      o.detail = trouble.detail;
+      o.error = trouble.error;
+      Record(std::move(o));
+      return Finish(trouble.reason == Reason::kMalformed ? Fate::kGoes : Fate::kWaits, trouble.reason);
+    }
+    // Another shipped file the merge reads (the reference database) that is
+    // missing or cannot be read: the shipped file waits for it, and the line
+    // names it, not the user's file.
+    if (shipped && trouble.path != paths_.staged && trouble.reason != Reason::kMalformed &&
+        trouble.reason != Reason::kCopyFailed) {
+      const Reason cause = trouble.missing() ? Reason::kReferenceMissing
+                                             : ReasonFor(FailedOperation::kReference, trouble.error);
+      return Waits(cause, trouble.error, std::string(), trouble.path);
+    }
+    switch (trouble.reason) {
+      case Reason::kMalformed:
+        if (!shipped) return Waits(Reason::kMalformed, FileError{}, trouble.detail);
+        {
+          FileOutcome o;
+          o.event = Event::kSkipped;
+          o.path = paths_.target;
+          o.other = trouble.path;
+          o.reason = Reason::kShippedMalformed;
+          o.detail = trouble.detail;
+          Record(std::move(o));
+        }
+        return Finish(Fate::kGoes, Reason::kShippedMalformed);
+      case Reason::kCopyFailed:
+        return Waits(CauseOf(trouble.error), trouble.error);
+      default:
+        return Waits(ReasonFor(FailedOperation::kRead, trouble.error), trouble.error);
+    }
+  }
+
+  // The shipped file as it is takes the user's place, after the backup of a
+  // user's file that is there.
+  StagedFate InstallAsIs(bool replacing) {
+    if (replacing) {
+      const FileStatus backedUp = TakeBackup();
+      if (!backedUp) return BackupFailed(backedUp);
+    }
+    // Where the user had no file, one that turns up meanwhile is not
+    // replaced: it has no backup.
+    const FileStatus copied =
+        files_.Copy(replacing ? JournalAction::kReplaced : JournalAction::kInstalled, paths_.staged, paths_.target,
+                    replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
+    if (!copied) return Waits(CauseOf(copied.error), copied.error);
+    FileOutcome o;
+    o.event = replacing ? Event::kReplaced : Event::kInstalled;
+    o.path = paths_.target;
+    o.other = paths_.staged;
+    Record(std::move(o));
+    RemoveStaged();
+    return Finish(Fate::kInstalled, Reason::kNone);
+  }
+
+  // The merged content built beside the user's file, then, after the backup
+  // of a user's file that is there, put in its place. The backup's copy is
+  // made first, beside the backup, its one read of the user's file shown to
+  // `watchUser`; it takes the backup's name only once the merged content is
+  // complete, so a file that stops the build changes nothing.
+  StagedFate BuildAndCommit(const Builder& build, bool replacing, const std::vector<std::string>& shippedFiles,
+                            const CopyWatcher& watchUser = nullptr) {
+    JournaledCopy backup(files_);
+    if (replacing) {
+      const FileStatus normal = MakeNormalForBackup(files_, staging_, paths_.target, !source_.empty());
+      if (normal.error.is(ErrorKind::kNoJournal)) return BackupFailed(normal);
+      const FileStatus prepared = backup.Prepare(paths_.target, paths_.backup, watchUser);
+      if (!prepared) {
+        // The user's file could not be read: as when the build cannot.
+        if (backup.sourceFailed())
+          return Stopped(Trouble{paths_.target, Reason::kUnreadable, "", prepared.error}, shippedFiles);
+        return BackupFailed(prepared);
+      }
+    }
+    ReplacementFile built;
+    if (!built.Begin(paths_.target)) return Waits(CauseOf(built.error()), built.error());
+    // A rebuilt shipped file is not yet the user's: the journal enters it
+    // when it is installed.
+    const bool journaled = source_.empty();
+    if (journaled) files_.HashForJournal(built);
+    BuildReport report;
+    if (!build(built, report)) {
+      built.Abandon();
+      return Stopped(report.trouble, shippedFiles);
+    }
+    ReplacementFile::CommitOptions options;
+    options.replaceExisting = replacing;  // else a file that turned up has no backup
+    if (replacing && journaled) {
+      // The backup and the merged file entered together, sharing their
+      // flushes, before either takes its name.
+      const FileStatus backupNormal = files_.MakeNormal(paths_.backup);
+      if (backupNormal.error.is(ErrorKind::kNoJournal)) {
+        built.Abandon();
+        return BackupFailed(backupNormal);
+      }
+      const PairCommit pair = files_.CommitWithBackup(backup, built, options, JournalAction::kMerged);
+      if (!pair.backupError.none()) return BackupFailed(FileStatus{pair.backupError});
+      if (pair.backedUp) RecordBackedUp();
+      if (!pair.committed) return Waits(CauseOf(pair.error), pair.error);
+    } else {
+      if (replacing) {
+        const FileStatus backedUp = CommitBackup(backup);
+        if (!backedUp) {
+          built.Abandon();
+          return BackupFailed(backedUp);
+        }
+      }
+      const bool committed =
+          journaled ? files_.Commit(built, options, JournalAction::kMerged) : staging_.Commit(built, options);
+      if (!committed) return Waits(CauseOf(built.error()), built.error());
+    }
+    FileOutcome o;
+    o.event = Event::kMerged;
+    o.path = Named();
+    o.other = journaled ? paths_.staged : source_;
+    o.counts = report.counts;
+    o.carriedNames = std::move(report.carriedNames);
+    o.supersededNames = std::move(report.supersededNames);
+    o.differingNames = std::move(report.differingNames);
+    o.droppedNames = std::move(report.droppedNames);
+    Record(std::move(o));
+    RemoveStaged();
+    return Finish(Fate::kMerged, Reason::kNone);
+  }
+
+ private:
+  FileStatus TakeBackup() {
+    const FileStatus copied = CopyToBackup(files_, staging_, paths_.target, paths_.backup, !source_.empty());
+    if (copied) {
+      FileOutcome o;
+      o.event = Event::kBackedUp;
+      // A shipped file being rebuilt is not yet the user's: it is named as
+      // the staged file it is.
+      if (source_.empty()) o.path = paths_.target;
+      else o.staged = paths_.target;
+      o.other = paths_.backup;
+      Record(std::move(o));
+    }
+    return copied;
+  }
+
+  // The prepared backup put in place, the backup's flag cleared first. Its
+  // rename is not written through: the merged file's rename, in the same
+  // folder, follows it and takes it to the disk.
+  FileStatus CommitBackup(JournaledCopy& backup) {
+    const FileStatus backupNormal = files_.MakeNormal(paths_.backup);
+    if (backupNormal.error.is(ErrorKind::kNoJournal)) {
+      backup.Abandon();
+      return backupNormal;
+    }
+    const FileStatus copied = backup.Commit(JournalAction::kBackupWritten, CopyMode::kReplace, false);
+    if (copied) RecordBackedUp();
+    return copied;
+  }
+
+  void RecordBackedUp() {
+    FileOutcome o;
+    o.event = Event::kBackedUp;
+    o.path = paths_.target;
+    o.other = paths_.backup;
+    Record(std::move(o));
+  }
+
+  StagedFate BackupFailed(const FileStatus& copied) {
+    return Waits(ReasonFor(FailedOperation::kBackup, copied.error), copied.error, paths_.backup);
+  }
+
+  // The staged file was made normal when the install began.
+  void RemoveStaged() {
+    if (paths_.staged.empty()) return;
+    const FileStatus removed = staging_.Remove(paths_.staged);
+    if (removed.missing()) return;
+    if (removed) {
+      Record(RemovedStagedOutcome(paths_.staged));
+      return;
+    }
+    FileOutcome o;
+    o.event = Event::kSkipped;
+    o.other = paths_.staged;
+    o.reason = ReasonFor(FailedOperation::kRemove, removed.error);
+    o.error = removed.error;
+    Record(std::move(o));
+  }
+
+  // The fate, and the word that the user's file was made normal: on the
+  // first line about it, or on a line of its own.
+  StagedFate Finish(Fate fate, Reason cause) {
+    TellMadeNormal();
+    StagedFate result{paths_.staged, fate, cause};
+    if (!paths_.staged.empty() && fate != Fate::kNothingStaged) report_.fates.push_back(result);
+    return result;
+  }
+
+ public:
+  // The word that the user's file was made normal: on the first line about
+  // it, or on a line of its own.
+  void TellMadeNormal() {
+    if (targetWasReadOnly_) {
+      bool told = false;
+      for (std::size_t i = first_; i < report_.outcomes.size() && !told; ++i) {
+        FileOutcome& o = report_.outcomes[i];
+        if (o.path == paths_.target) o.wasReadOnly = told = true;
+      }
+      if (!told) {
+        FileOutcome o;
+        o.event = Event::kMadeNormal;
+        o.path = paths_.target;
+        o.wasReadOnly = true;
+        Record(std::move(o));
+      }
+      targetWasReadOnly_ = false;
+    }
+  }
+
+ private:
+  // The user's file as the lines name it.
+  const std::string& Named() const { return shownAs_.empty() ? paths_.target : shownAs_; }
+
+  void Record(FileOutcome outcome) { report_.outcomes.push_back(std::move(outcome)); }
+
+  UserFiles& files_;
+  const Staging& staging_;
+  InstallPaths paths_;
+  InstallReport& report_;
+  std::size_t first_;  // the first of this install's outcomes
+  bool targetWasReadOnly_ = false;
+  FileError noJournal_;  // the journal refused to let the user's file be made normal
+  std::string source_;
+  std::string shownAs_;
+};
+
+}  // namespace
+
+StagedFate MergeStaged(UserFiles& files, const Staging& staging, const InstallPaths& paths, const Planner& plan,
+                       InstallReport& report) {
+  Transaction t(files, staging, paths, report);
+  t.MakeTargetNormal();
+  FileFacts staged, user;
+  if (const auto decided = t.MeetStaged(&staged)) return *decided;
+  if (const auto decided = t.FlagRefused()) return *decided;
+  if (const auto decided = t.MeetUser(&user)) return *decided;
+  switch (FilesIdentical(paths.target, paths.staged)) {
+    case Comparison::kIdentical: return t.Keep(Reason::kIdentical);
+    case Comparison::kUnreadable: return t.Waits(Reason::kUnreadable);
+    case Comparison::kDifferent: break;
+  }
+
+  const MergePlan p = plan();
+  if (!p.backup.empty()) t.SetBackup(p.backup);
+  const std::string planTooLong = t.PathTooLong(p.shippedFiles);
+  if (!planTooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, planTooLong);
+  switch (p.how) {
+    case MergePlan::How::kStop: return t.Stopped(p.trouble, p.shippedFiles);
+    case MergePlan::How::kInstallAsIs: return t.InstallAsIs(true);
+    case MergePlan::How::kBuild: break;
+  }
+  return t.BuildAndCommit(p.build, true, p.shippedFiles, p.watchUser);
+}
+
+StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const InstallPaths& paths, bool makeTargetNormalFirst,
+                          InstallReport& report) {
+  Transaction t(files, staging, paths, report);
+  FileFacts staged, user;
+  if (const auto decided = t.MeetStaged(&staged)) return *decided;
+  if (makeTargetNormalFirst) t.MakeTargetNormal();
+  if (const auto decided = t.FlagRefused()) return *decided;
+  // Without the user's file's time there is no decision.
+  if (const auto decided = t.MeetUser(&user)) return *decided;
+  if (staged.lastWrite <= user.lastWrite) return t.Keep(Reason::kNotNewer);
+  // A comparison that cannot be made counts as contents that differ.
+  if (FilesIdentical(paths.staged, paths.target) == Comparison::kIdentical) return t.Keep(Reason::kIdentical);
+  if (!makeTargetNormalFirst) t.MakeTargetNormal();
+  if (const auto decided = t.FlagRefused()) return *decided;
+  return t.InstallAsIs(true);
+}
+
+StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const std::string& target,
+                            InstallReport& report) {
+  // The shipped file is not staged: it stays, and is no fate of the run's.
+  Staging none({});
+  Transaction t(files, none, {"", target, ""}, report);
+  FileOutcome o;
+  o.path = target;
+  o.other = shipped;
+  StagedFate fate{shipped, Fate::kNotNeeded, Reason::kNone};
+  if (!PathFits(shipped) || !PathFits(target)) {
+    o.reason = Reason::kPathTooLong;
+    fate = {shipped, Fate::kWaits, Reason::kPathTooLong};
+  } else {
+    files.MakeNormal(shipped);
+    t.MakeTargetNormal();
+    const FileStatus copied = files.Copy(JournalAction::kInstalled, shipped, target, CopyMode::kKeepExisting);
+    if (copied) {
+      o.event = Event::kInstalled;
+      fate.fate = Fate::kInstalled;
+    } else if (copied.alreadyThere()) {
+      // The user's file is kept as it is: its settings are the user's own.
+      o.event = Event::kKept;
+      o.reason = Reason::kUsersOwn;
+    } else {
+      o.reason = CauseOf(copied.error);
+      o.error = copied.error;
+      fate = {shipped, Fate::kWaits, o.reason};
+    }
+  }
+  report.outcomes.push_back(std::move(o));
+  t.TellMadeNormal();
+  return fate;
+}
+
+StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& detail,
+                    InstallReport& report) {
+  // A fate alone: nothing is changed.
+  UserFiles unused = UserFiles::Unjournaled();
+  Staging none({});
+  Transaction t(unused, none, paths, report);
+  return t.Waits(cause, error, detail);
+}
+
+StagedFate RebuildWithBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
+                             const std::string& source, const std::string& shownAs, const Builder& build,
+                             Outcomes& out) {
+  InstallReport own;
+  Transaction t(files, staging, {"", target, backup}, own);
+  t.RebuildFrom(source, shownAs);
+  const StagedFate fate = t.BuildAndCommit(build, true, {});
+  Append(out, std::move(own.outcomes));
+  return fate;
+}

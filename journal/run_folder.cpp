@@ -1,0 +1,104 @@
+#include "journal/run_folder.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// The decimal number in `text[at, at + count)`, digits only.
+bool ReadDigits(const std::string& text, std::size_t at, std::size_t count, std::uint64_t* value) {
+  if (at + count > text.size()) return false;
+  std::uint64_t v = 0;
+  for (std::size_t i = at; i < at + count; ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    v = v * 10 + static_cast<std::uint64_t>(text[i] - '0');
+  }
+  *value = v;
+  return true;
+}
+
+bool InRange(std::uint64_t v, std::uint64_t low, std::uint64_t high) { return v >= low && v <= high; }
+
+// The run folders among the names, by number, highest first.
+std::vector<std::pair<std::uint32_t, std::string>> RunFolders(const std::vector<std::string>& names) {
+  std::vector<std::pair<std::uint32_t, std::string>> folders;
+  for (const std::string& name : names) {
+    RunFolderId id;
+    if (ParseRunFolderName(name, &id)) folders.push_back({id.sequence, name});
+  }
+  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
+    return a.first != b.first ? a.first > b.first : a.second > b.second;
+  });
+  return folders;
+}
+
+}  // namespace
+
+std::string RunFolderName(std::uint32_t sequence, const LocalTime& t) {
+  char text[48];
+  std::snprintf(text, sizeof text, "%06lu-%04d%02d%02d-%02d%02d%02d", static_cast<unsigned long>(sequence),
+                t.year % 10000, t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
+  return text;
+}
+
+bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
+  // The sequence takes six digits or more: all before the time's 16
+  // characters.
+  const std::size_t timeLength = 16;  // "-YYYYMMDD-HHMMSS"
+  if (name.size() < 6 + timeLength) return false;
+  const std::size_t digits = name.size() - timeLength;
+  if (digits > 10) return false;
+  std::uint64_t sequence = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ReadDigits(name, 0, digits, &sequence) || sequence > UINT32_MAX) return false;
+  // Six digits, or more only when the number needs them.
+  if (digits > 6 && name[0] == '0') return false;
+  const std::size_t d = digits;
+  if (name[d] != '-' || name[d + 9] != '-') return false;
+  if (!ReadDigits(name, d + 1, 4, &year) || !ReadDigits(name, d + 5, 2, &month) ||
+      !ReadDigits(name, d + 7, 2, &day) || !ReadDigits(name, d + 10, 2, &hour) ||
+      !ReadDigits(name, d + 12, 2, &minute) || !ReadDigits(name, d + 14, 2, &second))
+    return false;
+  if (!InRange(month, 1, 12) || !InRange(day, 1, 31) || hour > 23 || minute > 59 || second > 59) return false;
+  RunFolderId read;
+  read.sequence = static_cast<std::uint32_t>(sequence);
+  read.started.year = static_cast<int>(year);
+  read.started.month = static_cast<int>(month);
+  read.started.day = static_cast<int>(day);
+  read.started.hour = static_cast<int>(hour);
+  read.started.minute = static_cast<int>(minute);
+  read.started.second = static_cast<int>(second);
+  *id = read;
+  return true;
+}
+
+bool RunFolderNumberDoesNotFit(const std::string& name) {
+  const std::size_t timeLength = 16;  // "-YYYYMMDD-HHMMSS"
+  if (name.size() < 6 + timeLength) return false;
+  const std::size_t digits = name.size() - timeLength;
+  for (std::size_t i = 0; i < digits; ++i)
+    if (name[i] < '0' || name[i] > '9') return false;
+  // The date and time read as a run folder's, under a number that fits.
+  RunFolderId id;
+  if (!ParseRunFolderName("000001" + name.substr(digits), &id)) return false;
+  std::size_t first = 0;
+  while (first + 1 < digits && name[first] == '0') ++first;
+  const std::string number = name.substr(first, digits - first);
+  const std::string highest = std::to_string(UINT32_MAX);
+  return number.size() > highest.size() || (number.size() == highest.size() && number >= highest);
+}
+
+std::uint32_t NextSequence(const std::vector<std::string>& names) {
+  // A folder whose number leaves no room for a next one does not fit: it is
+  // passed over, rather than wrapping the sequence to 0.
+  for (const auto& folder : RunFolders(names))
+    if (folder.first < UINT32_MAX) return folder.first + 1;
+  return 1;
+}
+
+std::vector<std::string> FoldersToRetire(const std::vector<std::string>& names, std::size_t keep) {
+  std::vector<std::string> retired;
+  const auto folders = RunFolders(names);
+  for (std::size_t i = keep; i < folders.size(); ++i) retired.push_back(folders[i].second);
+  return retired;
+}

@@ -1,0 +1,215 @@
+#include "journal/run_journal.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "fileio/file_ops.h"
+#include "fileio/file_changes.h"
+#include "fileio/file_stream.h"
+#include "fileio/full_path.h"
+#include "fileio/path_rules.h"
+#include "journal/run_place.h"
+#include "journal/run_folder.h"
+#include "journal/run_store.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+// How many numbers are tried when the folder a number names is there
+// already (a folder made by hand, or a run whose journal was lost).
+constexpr std::uint32_t kNumbersTried = 16;
+
+// The program folder of a runs folder (both with their separators).
+std::string ProgramFolderOf(const std::string& runsDir) {
+  const std::string runs = WithoutTrailingSeparators(runsDir);
+  return runs.substr(0, runs.size() - std::string(kRunFoldersName).size());
+}
+
+FileError FlushNames(const std::string& folder) {
+  if (plat::FlushFolder(WithoutTrailingSeparators(folder).c_str())) return FileError{};
+  return ErrorFromCode(plat::GetLastError());
+}
+
+// Does the change keep a copy of what was there? Not for a flag cleared
+// (the bytes stay) nor for a folder.
+bool NeedsCopy(JournalAction action) {
+  return action != JournalAction::kMadeNormal && action != JournalAction::kFolderCreated;
+}
+
+}  // namespace
+
+RunJournal::RunJournal(std::string runsDir, const LocalTime& started, const FileError& unusable)
+    : runsDir_(std::move(runsDir)), started_(started), first_(NextSequence(ListRunFolders(runsDir_))) {
+  if (!unusable.none()) failure_ = NoJournalError(unusable);
+}
+
+RunJournal::~RunJournal() { Close(); }
+
+std::string RunJournal::folder() const { return folderName_.empty() ? std::string() : runsDir_ + folderName_ + "\\"; }
+
+FileError RunJournal::Refuse(const FileError& cause) {
+  failure_ = cause.is(ErrorKind::kNoJournal) ? cause : NoJournalError(cause);
+  if (open_) writer_.Close();
+  open_ = false;
+  return failure_;
+}
+
+bool RunJournal::MakeFolder() {
+  const std::uint32_t first = first_;
+  // Counted wider than a number, which may be near the top of its range:
+  // the numbers tried end there, never wrapping to the lowest.
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t{first} + kNumbersTried, std::uint64_t{UINT32_MAX} + 1);
+  for (std::uint64_t n = first; n < end; ++n) {
+    const std::string name = RunFolderName(static_cast<std::uint32_t>(n), started_);
+    const FileStatus made = CreateFolder(runsDir_ + name);
+    if (made.alreadyThere()) continue;
+    if (!made) {
+      Refuse(made.error);
+      return false;
+    }
+    folderName_ = name;
+    number_ = static_cast<std::uint32_t>(n);
+    break;
+  }
+  if (folderName_.empty()) {
+    Refuse(ErrorFromCode(plat::ERROR_ALREADY_EXISTS));
+    return false;
+  }
+  // The folder's name and the journal's are flushed with the first entry.
+  runFolderNameNew_ = true;
+  if (!logStart_.empty()) {
+    FileError noted;
+    if (!WriteNote(folder() + kRunLogCopyName, logStart_ + "\r\n", &noted)) {
+      Refuse(noted);
+      return false;
+    }
+  }
+  if (!writer_.Open(folder() + kJournalName)) {
+    Refuse(writer_.error());
+    return false;
+  }
+  open_ = true;
+  std::vector<RunFolderUse> folders = runFolders_;
+  if (folders.empty()) folders.push_back(RunFolderUse{"program", ProgramFolderOf(runsDir_)});
+  for (RunFolderUse& f : folders) f.path = FullPath(f.path);
+  if ((!programDir_.empty() && !writer_.WritePlace(PlaceOf(programDir_))) || !writer_.WriteFolders(folders)) {
+    Refuse(writer_.error());
+    return false;
+  }
+  namesNew_ = true;
+  return true;
+}
+
+FileError RunJournal::FlushNewNames() {
+  if (runFolderNameNew_) {
+    const FileError flushed = FlushNames(runsDir_);
+    if (!flushed.none()) return flushed;
+    runFolderNameNew_ = false;
+  }
+  if (namesNew_) {
+    const FileError flushed = FlushNames(folder());
+    if (!flushed.none()) return flushed;
+    namesNew_ = false;
+  }
+  return FileError{};
+}
+
+FileError RunJournal::Enter(JournalAction action, const std::string& path, const std::optional<ContentHash>& after,
+                            std::uint64_t* number, const std::string& backupOf, bool flush) {
+  *number = 0;
+  if (!failure_.none()) return failure_;
+
+  JournalEntry entry;
+  entry.action = action;
+  entry.path = FullPath(path);
+  entry.after = after;
+  if (!backupOf.empty()) entry.backupOf = FullPath(backupOf);
+  // What is there now, read before anything is written: a file that cannot
+  // be read stops its change, not the journal.
+  FileFacts facts;
+  if (action != JournalAction::kFolderCreated) {
+    facts = Inspect(path);
+    switch (facts.presence) {
+      case Presence::kMissing: break;
+      case Presence::kFolder: return NotAFileError();
+      case Presence::kUnreadable: return facts.error;
+      case Presence::kFile: {
+        // What the copy's read gave, while the file is as it was then: its
+        // size, last-write time and change time, which a rewrite that puts
+        // the others back still moves.
+        if (known_ && known_->fullPath == entry.path && known_->size == facts.size &&
+            known_->lastWrite == facts.lastWrite && known_->changed && ChangeTimeOf(path) == known_->changed) {
+          entry.before.hash = known_->hash;
+        } else {
+          FileError read;
+          if (!HashFile(path, &entry.before.hash, &read)) return read;
+        }
+        entry.before.present = true;
+        entry.before.size = facts.size;
+        entry.before.lastWriteTime = facts.lastWrite;
+        entry.before.readOnly = facts.readOnly;
+        entry.before.attributes = facts.attributes;
+        {
+          FileError read;
+          if (!ReadFileMode(path, &entry.before.mode, &read)) return read;
+        }
+        // A flag cleared leaves the bytes as they are.
+        if (action == JournalAction::kMadeNormal) entry.after = entry.before.hash;
+        break;
+      }
+    }
+  }
+
+  if (!open_ && !MakeFolder()) return failure_;
+  entry.number = next_;
+  if (entry.before.present && NeedsCopy(action)) {
+    entry.copyName = PreRunCopyName(entry.number);
+    const std::string copy = folder() + entry.copyName;
+    // A second name for the bytes costs nothing; every change renames new
+    // content over the file or deletes it, so the name keeps the old bytes.
+    // A read-only file is copied instead: its copy's flag must not be tied
+    // to the user's file. Where links are refused (another volume, FAT), a
+    // copy too.
+    const bool linked = !facts.readOnly && plat::CreateHardLinkA(copy.c_str(), path.c_str());
+    if (!linked) {
+      const FileStatus copied = CopySafely(path, copy, CopyMode::kKeepExisting);
+      if (!copied) return Refuse(copied.error);
+      // The flag is in the entry; a copy that is not read-only can go.
+      const FileStatus normal = ClearReadOnly(copy);
+      if (!normal) return Refuse(normal.error);
+    }
+    namesNew_ = true;
+  }
+  // The names first: an entry counts only once its copy's name is on the
+  // disk.
+  if (flush) {
+    const FileError flushed = FlushNewNames();
+    if (!flushed.none()) return Refuse(flushed);
+  }
+  if (!writer_.Write(entry, flush)) return Refuse(writer_.error());
+  ++next_;
+  *number = entry.number;
+  return FileError{};
+}
+
+void RunJournal::KnowContent(const std::string& path, const FileFacts& facts, const ContentHash& hash) {
+  if (facts.presence != Presence::kFile) return;
+  known_ = Known{FullPath(path), facts.size, facts.lastWrite, facts.changed, hash};
+}
+
+void RunJournal::MarkDone(std::uint64_t number) {
+  if (open_ && failure_.none() && !writer_.MarkDone(number)) Refuse(writer_.error());
+}
+
+bool RunJournal::Close() {
+  if (!open_) return failure_.none();
+  open_ = false;
+  if (writer_.Close()) return true;
+  failure_ = NoJournalError(writer_.error());
+  return false;
+}
+
+
+

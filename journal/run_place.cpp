@@ -1,0 +1,108 @@
+#include "journal/run_place.h"
+
+#include "fileio/file_stream.h"
+#include "journal/journal_lines.h"
+#include "fileio/path_rules.h"
+#include "journal/run_store.h"
+#include "platform/fileapi.h"
+
+namespace {
+
+// A folder's own name for the system: without its trailing separators, but
+// a drive's root keeps its own ("C:" alone is the drive's current folder).
+std::string FolderName(const std::string& folder) {
+  std::string name = WithoutTrailingSeparators(folder);
+  if (!name.empty() && name.back() == ':' && name.size() < folder.size()) name += folder[name.size()];
+  return name;
+}
+
+// The folder that holds `path` (a file or a folder), with its separator.
+std::string Parent(const std::string& path) { return FolderPart(WithoutTrailingSeparators(path)); }
+
+}  // namespace
+
+std::optional<FolderIdentity> IdentityOf(const std::string& folder) {
+  if (folder.empty()) return std::nullopt;
+  plat::FOLDER_IDENTITY id{};
+  if (!plat::GetFolderIdentity(FolderName(folder).c_str(), &id)) return std::nullopt;
+  return FolderIdentity{id.volume, id.index};
+}
+
+RunPlace PlaceOf(const std::string& programDir) { return RunPlace{programDir, IdentityOf(programDir)}; }
+
+std::string RunPlaceLine(const RunPlace& place) {
+  std::string line = kRunPlaceLineType;
+  PutJournalField(&line, "folder", place.folder);
+  if (place.identity) {
+    PutJournalField(&line, "volume", std::to_string(place.identity->volume));
+    PutJournalField(&line, "index", std::to_string(place.identity->index));
+  }
+  return SealJournalLine(line);
+}
+
+bool ParseRunPlaceFields(const LogFields& fields, RunPlace* place) {
+  JournalFieldReader r(fields);
+  *place = RunPlace{};
+  if (!r.Take("folder", &place->folder) || place->folder.empty()) return false;
+  if (r.Next("volume")) {
+    FolderIdentity id;
+    if (!r.TakeNumber("volume", &id.volume) || !r.TakeNumber("index", &id.index)) return false;
+    place->identity = id;
+  }
+  return r.AllTaken();
+}
+
+std::optional<RunPlace> FindRunPlace(const std::string& journalBytes) {
+  for (const JournalLine& l : SplitJournalLines(journalBytes)) {
+    std::string type;
+    LogFields fields;
+    if (!l.sealed || !ParseJournalBody(l.body, &type, &fields)) return std::nullopt;
+    if (type == "entry" || type == "done") return std::nullopt;
+    RunPlace place;
+    if (type == kRunPlaceLineType && ParseRunPlaceFields(fields, &place)) return place;
+  }
+  return std::nullopt;
+}
+
+PlaceMatch MatchPlace(const std::optional<RunPlace>& recorded, const std::string& programDir) {
+  if (!recorded) return PlaceMatch::kUnrecorded;
+  const std::optional<FolderIdentity> here = IdentityOf(programDir);
+  const bool bothKnown = recorded->identity && here;
+  if (PathKey(recorded->folder) == PathKey(programDir))
+    return bothKnown && *recorded->identity != *here ? PlaceMatch::kElsewhere : PlaceMatch::kHere;
+  // The same folder under another name: the journal's paths, under the
+  // recorded name, still lead here.
+  if (bothKnown && *recorded->identity == *here) {
+    const std::optional<FolderIdentity> there = IdentityOf(recorded->folder);
+    if (there && *there == *here) return PlaceMatch::kHere;
+  }
+  return PlaceMatch::kElsewhere;
+}
+
+std::string ProgramDirOfRunFolder(const std::string& runDir) { return Parent(Parent(runDir)); }
+
+RunPlaceCheck CheckRunPlace(const std::string& runDir, const std::optional<RunPlace>& recorded) {
+  RunPlaceCheck check;
+  check.here = ProgramDirOfRunFolder(runDir);
+  check.madeIn = recorded ? recorded->folder : std::string();
+  check.match = MatchPlace(recorded, check.here);
+  return check;
+}
+
+JournalRead CheckRunPlace(const std::string& runDir, RunPlaceCheck* check, FileError* error) {
+  std::string bytes;
+  FileError why;
+  switch (ReadWholeFile(runDir + kJournalName, &bytes, &why)) {
+    case WholeFileRead::kRead: break;
+    case WholeFileRead::kMissing:
+      *check = CheckRunPlace(runDir, std::nullopt);
+      return JournalRead::kMissing;
+    case WholeFileRead::kFailed:
+      if (error) *error = why;
+      *check = RunPlaceCheck{};
+      check->here = ProgramDirOfRunFolder(runDir);
+      return JournalRead::kFailed;
+  }
+  *check = CheckRunPlace(runDir, FindRunPlace(bytes));
+  return JournalRead::kRead;
+}

@@ -1,0 +1,83 @@
+// Where a run was made: the program folder it worked on, as the run
+// resolved it, and that folder's identity where the system gives one. The
+// journal records it before its first entry, in a line of its own:
+//   made_in folder="C:\\KELM 2D\\" volume=2914302042 index=281474976710725 crc=...
+// (no volume and index when the system gives none), so that a run folder
+// that travelled with a copied, moved or renamed installation is known for
+// what it is. A restore acts on the installation it is asked about, never
+// on another one: the run folder belongs to the installation it was made in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "fileio/file_error.h"
+#include "journal/journal.h"
+#include "fileio/log_value.h"
+
+// A folder's identity (plat::FOLDER_IDENTITY): the same folder keeps it when
+// it is renamed; a copy has its own.
+struct FolderIdentity {
+  std::uint64_t volume = 0;
+  std::uint64_t index = 0;
+
+  bool operator==(const FolderIdentity& other) const { return volume == other.volume && index == other.index; }
+  bool operator!=(const FolderIdentity& other) const { return !(*this == other); }
+};
+
+// The identity of the folder `folder` now (a trailing separator is
+// allowed); none when it is not there or the system gives none.
+std::optional<FolderIdentity> IdentityOf(const std::string& folder);
+
+struct RunPlace {
+  std::string folder;  // the program folder, with its separator, as the run had it
+  std::optional<FolderIdentity> identity;
+};
+
+// The place of the program folder `programDir` now.
+RunPlace PlaceOf(const std::string& programDir);
+
+// The journal line's type word, and the line (sealed, with its CR LF).
+constexpr const char* kRunPlaceLineType = "made_in";
+std::string RunPlaceLine(const RunPlace& place);
+// Reads the fields of a "made_in" line. False when they do not read.
+bool ParseRunPlaceFields(const LogFields& fields, RunPlace* place);
+// The place a journal's bytes record, read from the lines before its first
+// entry; none when there is no such line (a journal written before runs
+// recorded their place, or one whose first line was torn).
+std::optional<RunPlace> FindRunPlace(const std::string& journalBytes);
+
+enum class PlaceMatch {
+  kHere,        // made in this program folder
+  kElsewhere,   // made in another one
+  kUnrecorded,  // the journal does not say: taken as made here
+};
+
+// Decides whether a run recorded at `recorded` was made in the program
+// folder `programDir`. The folders are the same when their paths are
+// (PathKey) and, where both identities are known, so are these; or, under
+// another name (a short name, a link, a share), when the recorded folder
+// is still there and has this folder's identity. Without identities the
+// paths alone decide.
+PlaceMatch MatchPlace(const std::optional<RunPlace>& recorded, const std::string& programDir);
+
+// Whether a run folder belongs to the program folder it lies in.
+struct RunPlaceCheck {
+  PlaceMatch match = PlaceMatch::kUnrecorded;
+  std::string madeIn;  // the recorded program folder; "" when none is recorded
+  std::string here;    // the program folder the run folder lies in, with its separator
+
+  bool elsewhere() const { return match == PlaceMatch::kElsewhere; }
+};
+
+// The program folder the run folder `runDir` (with its separator) lies in:
+// the folder that holds its runs folder, with its separator.
+std::string ProgramDirOfRunFolder(const std::string& runDir);
+
+// Checks the run folder `runDir` (with its separator) against the program
+// folder it lies in, from its journal. kMissing: there is no journal
+// (unrecorded); kFailed: it cannot be read (`error` says why).
+JournalRead CheckRunPlace(const std::string& runDir, RunPlaceCheck* check, FileError* error = nullptr);
+// Checks a journal already read (`recorded`, as FindRunPlace gives it).
+RunPlaceCheck CheckRunPlace(const std::string& runDir, const std::optional<RunPlace>& recorded);

@@ -1,0 +1,82 @@
+#include <map>
+
+#include "restoretool/history_commands.h"
+#include "restoretool/json_text.h"
+#include "runlog/log_line.h"
+#include "runlog/run_history.h"
+
+namespace {
+
+std::map<JournalAction, std::int64_t> CountChanges(const KeptRun& run) {
+  std::map<JournalAction, std::int64_t> counts;
+  for (const JournalEntry& e : run.entries) ++counts[e.action];
+  return counts;
+}
+
+// The result its record gives, else its block's end line (a run of an older
+// version, or a record refused): "done", "incomplete", "stopped"; "" when
+// neither gives one.
+std::string ResultOf(const KeptRun& run) {
+  if (run.recordRead == ResultRecordRead::kRead) return run.record.result.result;
+  return run.logRead && run.log.ended() ? run.log.end().Field("result") : "";
+}
+
+std::string RunLine(const KeptRun& run) {
+  RunLogLine line(LocalTime{}, "run");
+  line.Field("run", static_cast<std::int64_t>(run.folder.sequence)).Field("started", run.started);
+  line.Field("args", run.logRead ? run.log.start().Field("args") : "");
+  line.Field("state", KeptRunState(run));
+  if (!ResultOf(run).empty()) line.Field("result", ResultOf(run));
+  const auto counts = CountChanges(run);
+  line.Field("changes", static_cast<std::int64_t>(run.entries.size()));
+  for (JournalAction action : AllChanges()) {
+    const auto found = counts.find(action);
+    if (found != counts.end()) line.Field(ChangeWord(action), found->second);
+  }
+  if (run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged)
+    line.Field("journal", run.journalProblem);
+  if (run.place.elsewhere()) line.Field("moved", "yes").Field("made_in", run.place.madeIn);
+  line.Field("folder", run.dir);
+  return line.body();
+}
+
+std::string RunJson(const KeptRun& run) {
+  JsonObject counts;
+  const auto counted = CountChanges(run);
+  for (JournalAction action : AllChanges()) {
+    const auto found = counted.find(action);
+    counts.Number(ChangeWord(action), found == counted.end() ? 0 : found->second);
+  }
+  JsonObject o;
+  o.Number("run", run.folder.sequence).Text("folder", run.dir).Text("started", run.started);
+  o.Text("args", run.logRead ? run.log.start().Field("args") : "");
+  o.Text("state", KeptRunState(run)).Text("result", ResultOf(run));
+  o.Number("changes", static_cast<std::int64_t>(run.entries.size())).Raw("counts", counts.text());
+  const bool journalBad = run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged;
+  o.Text("journal_problem", journalBad ? run.journalProblem : "");
+  o.Flag("moved", run.place.elsewhere()).Text("made_in", run.place.madeIn);
+  return o.text();
+}
+
+}  // namespace
+
+int ListCommand(const ToolArguments& a, const ToolOutput& out) {
+  RunLock lock;
+  if (AnotherProgramAtWork(a, "list", &lock, out)) return kToolAtWork;
+  const RunHistory history = ReadRunHistory(a.programDir);
+  if (a.flags.count("--json")) {
+    std::vector<std::string> runs;
+    for (const KeptRun& run : history.kept) runs.push_back(RunJson(run));
+    out(JsonObject()
+            .Number("schema", kToolJsonSchema)
+            .Text("command", "list")
+            .Text("runs_folder", history.runsDir)
+            .Raw("runs", JsonArray(runs))
+            .text());
+  } else if (history.kept.empty()) {
+    out("no runs: there is no run folder in " + history.runsDir);
+  } else {
+    for (const KeptRun& run : history.kept) out(RunLine(run));
+  }
+  return history.kept.empty() ? kToolNothing : kToolDone;
+}

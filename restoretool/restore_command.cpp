@@ -1,0 +1,281 @@
+#include "restoretool/restore_command.h"
+
+#include "restoretool/history_commands.h"
+#include "runlog/log_line.h"
+#include "restoretool/made_elsewhere.h"
+#include "runlog/log_file.h"
+#include "fileio/clock.h"
+#include "fileio/file_ops.h"
+#include "fileio/full_path.h"
+#include "fileio/path_rules.h"
+#include "journal/run_folder.h"
+#include "journal/run_restore.h"
+#include "journal/run_states.h"
+#include "journal/run_store.h"
+
+namespace {
+
+std::string JoinedArguments(const std::vector<std::string>& args) {
+  std::string joined;
+  for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
+  return joined;
+}
+
+// A backup left because the file it backs up is left is kept: it may hold
+// the only other copy of that file's bytes before the run.
+bool Kept(const EntryReport& e) { return e.fate == EntryFate::kLeft && e.reason == LeftReason::kBackupOfLeftFile; }
+
+RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryReport& e) {
+  const char* event = e.fate == EntryFate::kRestored ? "restored"
+                      : Kept(e)                      ? "kept"
+                      : e.fate == EntryFate::kLeft   ? "left"
+                                                     : "failed";
+  RunLogLine line(when, event);
+  line.Field("path", e.path).Field("entry", static_cast<std::int64_t>(e.number)).Field("action",
+                                                                                      JournalActionWord(e.action));
+  if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
+  if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
+  if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
+  if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommandText(run, e.path));
+  if (e.fate == EntryFate::kFailed) line.Error(e.error);
+  return line;
+}
+
+// The run's number, from its folder's name (0 when the name does not read).
+std::int64_t RunNumber(const std::string& folderName) {
+  RunFolderId id;
+  return ParseRunFolderName(folderName, &id) ? static_cast<std::int64_t>(id.sequence) : 0;
+}
+
+int ExitCodeOf(RestoreResult result) {
+  switch (result) {
+    case RestoreResult::kDone: return kToolDone;
+    case RestoreResult::kPartial: return kToolPartial;
+    case RestoreResult::kFailed: return kToolFailed;
+  }
+  return kToolFailed;
+}
+
+// Restores the run and reports it: printed without the stamps, logged with.
+// A dry run prints the same lines and logs nothing.
+int Restore(const ToolArguments& a, const std::string& runsDir, const std::string& run, bool dryRun,
+            const ToolOutput& out) {
+  const LocalTime started = LocalTimeNow();
+  const std::uint32_t startMs = MillisecondCount();
+  const RestoreReport report = RestoreRun(runsDir + run + "\\", RestoreOptions{dryRun, dryRun});
+  const LocalTime ended = LocalTimeNow();
+  // A run made in another installation: one line, and no log block either,
+  // since nothing here was changed.
+  if (report.place.elsewhere()) {
+    RunLogLine refused(ended, "refused");
+    refused.Field("run", RunNumber(run)).Field("folder", runsDir + run + "\\").Field("reason", "made_elsewhere");
+    AddMadeElsewhere(refused, report.place);
+    if (dryRun) refused.Field("dry_run", "yes");
+    out(refused.body());
+    return kToolFailed;
+  }
+
+  std::vector<RunLogLine> lines;
+  lines.push_back(RunLogLine(started, "start")
+                      .Field("program", "kelmdbrestore")
+                      .Field("version", kProgramVersion)
+                      .Field("args", JoinedArguments(a.args))
+                      .Field("program_dir", a.programDir)
+                      .Field("run", RunNumber(run))
+                      .Field("folder", runsDir + run + "\\"));
+  // Where the restore may act.
+  for (const RunFolderUse& f : report.folders)
+    lines.push_back(RunLogLine(ended, "folder").Field("what", f.what).Field("path", f.path));
+  // A damaged line of the journal: the path it seems to name cannot be
+  // judged and is left, with every entry on it.
+  for (const DamagedLine& d : report.damagedLines) {
+    RunLogLine line(ended, "left");
+    if (!d.path.empty()) line.Field("path", d.path);
+    line.Field("line", static_cast<std::int64_t>(d.line)).Field("reason", "entry_damaged");
+    lines.push_back(line);
+  }
+  for (const std::string& path : report.tempFilesRemoved)
+    lines.push_back(RunLogLine(ended, "removed").Field("path", path).Field("what", "temporary_file"));
+  std::int64_t restored = 0, left = 0, kept = 0, earlier = 0, outside = 0;
+  for (const EntryReport& e : report.entries) {
+    if (e.earlier) {
+      ++earlier;
+      // What a stopped restore left or kept is said again: its lines may
+      // never have been seen.
+      if (e.fate == EntryFate::kLeft) lines.push_back(EntryLine(ended, run, e).Field("earlier", "yes"));
+      continue;
+    }
+    lines.push_back(EntryLine(ended, run, e));
+    if (e.fate == EntryFate::kRestored) ++restored;
+    if (e.fate == EntryFate::kLeft) ++(Kept(e) ? kept : left);
+    if (e.fate == EntryFate::kLeft && e.reason == LeftReason::kOutsideRunFolders) ++outside;
+  }
+  RunLogLine end(ended, "end");
+  end.Field("run", RunNumber(run)).Field("result", RestoreResultWord(report.result));
+  end.Field("restored", restored).Field("left", left);
+  if (kept > 0) end.Field("kept", kept);
+  if (outside > 0) end.Field("outside_run_folders", outside);
+  if (!report.damagedLines.empty()) end.Field("damaged_lines", static_cast<std::int64_t>(report.damagedLines.size()));
+  if (earlier > 0) end.Field("earlier", earlier);
+  if (!report.failure.empty()) {
+    end.Field("reason", report.failure);
+    if (!report.error.none()) end.Error(report.error);
+  }
+  // A folder this user cannot write: running it again as the same user
+  // cannot help.
+  std::string denied;
+  for (const auto& [folder, why] : report.wouldFail) {
+    lines.push_back(RunLogLine(ended, "would_fail")
+                        .Field("path", WithoutTrailingSeparators(folder))
+                        .Field("reason", why.is(ErrorKind::kAccessDenied) ? "access_denied" : "cannot_write")
+                        .Error(why));
+    if (denied.empty() && why.is(ErrorKind::kAccessDenied)) denied = folder;
+  }
+  for (const EntryReport& e : report.entries)
+    if (e.fate == EntryFate::kFailed && e.error.is(ErrorKind::kAccessDenied) && denied.empty())
+      denied = FolderPart(WithoutTrailingSeparators(e.path));
+  if (denied.empty() && report.error.is(ErrorKind::kAccessDenied)) denied = runsDir + run + "\\";
+  if (!denied.empty()) {
+    end.Field("folder", denied);
+    end.Field("note", "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
+                      "nothing is lost");
+  } else if (report.result == RestoreResult::kFailed) {
+    end.Field("note", "nothing is lost; run it again");
+  }
+  if (report.result == RestoreResult::kPartial)
+    end.Field("note", outside > 0 || !report.damagedLines.empty()
+                          ? "files were left as they are: each left line says why"
+                          : "files changed since the run were left as they are");
+  if (dryRun) {
+    end.Field("dry_run", "yes");
+  } else {
+    end.Field("took_ms", static_cast<std::int64_t>(MillisecondCount() - startMs));
+  }
+  lines.push_back(end);
+
+  std::vector<std::string> logged;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out(lines[i].body());
+    logged.push_back(lines[i].text());
+  }
+  if (!dryRun) AppendRunLog(a.programDir, logged);
+  return ExitCodeOf(report.result);
+}
+
+}  // namespace
+
+std::string GetCommandText(const std::string& run, const std::string& path) {
+  RunFolderId id;
+  const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
+  const bool quoted = path.find(' ') != std::string::npos;
+  return "kelmdbrestore get " + number + " " + (quoted ? "\"" + path + "\"" : path);
+}
+
+int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
+  const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
+  const bool dryRun = a.flags.count("--dry-run") != 0;
+  const std::string runsDir = RunsDir(a.programDir);
+  if (Probe(WithoutTrailingSeparators(runsDir)) != Presence::kFolder) {
+    out("nothing to restore: there is no " + runsDir);
+    return kToolNothing;
+  }
+  // A dry run tries the lock without waiting: it reads no user's file while
+  // another program may be changing them.
+  RunLock lock;
+  FileError error;
+  if (dryRun && AnotherProgramAtWork(a, "restore", &lock, out)) return kToolAtWork;
+  if (!dryRun && !lock.Acquire(runsDir, &error)) {
+    out(error.is(ErrorKind::kLocked)
+            ? "stopped: another program is changing the installation; nothing was changed. Run it again when it is done."
+            : std::string("stopped: the lock in ") + runsDir + " cannot be taken (" + ErrorText(error) +
+                  "); nothing was changed");
+    return kToolFailed;
+  }
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  std::size_t i = 0;
+  switch (ChooseRun(runs, asked, &i)) {
+    case RunChoice::kChosen: return Restore(a, runsDir, runs[i].name, dryRun, out);
+    case RunChoice::kNothing: out("nothing to restore: every run is restored"); return kToolNothing;
+    case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked); return kToolNothing;
+    case RunChoice::kAlreadyRestored:
+      out("nothing to restore: run " + runs[i].name + " is restored already");
+      return kToolNothing;
+    case RunChoice::kNotFirst:
+      out("run " + asked + " cannot be restored yet: run " + runs[i].name +
+          " is newer and not restored; runs are restored newest first");
+      return kToolBadUsage;
+    case RunChoice::kUnknown:
+      out("stopped: run " + runs[i].name + ": " + runs[i].problem + "; nothing was changed");
+      return kToolFailed;
+  }
+  return kToolFailed;
+}
+
+namespace {
+
+// "<name>.before-run-N<ext>" beside `path`.
+std::string BesideName(const std::string& path, std::uint32_t run) {
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::size_t dot = path.rfind('.');
+  const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string tag = ".before-run-" + std::to_string(run);
+  return ext ? path.substr(0, dot) + tag + path.substr(dot) : path + tag;
+}
+
+}  // namespace
+
+int GetCommand(const ToolArguments& a, const ToolOutput& out) {
+  if (a.operands.size() != 2) {
+    out("kelmdbrestore: get needs a run and a path");
+    return kToolBadUsage;
+  }
+  const std::string runsDir = RunsDir(a.programDir);
+  RunLock lock;
+  if (AnotherProgramAtWork(a, "get", &lock, out)) return kToolAtWork;
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  const RunFolderState* run = nullptr;
+  for (const RunFolderState& r : runs)
+    if (NamesRun(a.operands[0], r)) run = &r;
+  if (!run) {
+    out("nothing to get: there is no run " + a.operands[0]);
+    return kToolNothing;
+  }
+  const std::string path = FullPath(a.operands[1]);
+  const auto given = a.values.find("--to");
+  const std::string to = given != a.values.end() ? FullPath(given->second) : BesideName(path, run->sequence);
+  FileError error;
+  // A run made in another installation keeps no file of this one.
+  RunPlaceCheck place;
+  if (CheckRunPlace(runsDir + run->name + "\\", &place, &error) == JournalRead::kFailed) {
+    out("not written: the journal of run " + std::to_string(run->sequence) + " cannot be read (" + ErrorText(error) +
+        ")");
+    return kToolFailed;
+  }
+  if (place.elsewhere()) {
+    RunLogLine refused(LocalTime{}, "refused");
+    refused.Field("run", static_cast<std::int64_t>(run->sequence)).Field("reason", "made_elsewhere");
+    out(AddMadeElsewhere(refused, place).body());
+    return kToolFailed;
+  }
+  const std::string runText = "run " + std::to_string(run->sequence);
+  switch (HandBackPreRunCopy(runsDir + run->name + "\\", path, to, &error)) {
+    case HandBack::kWritten:
+      out(RunLogLine(LocalTime{}, "written").Field("path", to).Field("from", path).Field("as_before_run",
+                                                                                          run->sequence).body());
+      return kToolDone;
+    case HandBack::kNotInRun: out("nothing to get: " + runText + " did not change " + path); return kToolNothing;
+    case HandBack::kNoneBefore: out("nothing to get: " + path + " was not there before " + runText); return kToolNothing;
+    case HandBack::kNoCopy:
+      out("nothing to get: " + runText + " keeps no copy of " + path + " as it was before it");
+      return kToolNothing;
+    case HandBack::kCopyChanged:
+      out("not written: the copy " + runText + " keeps of " + path + " no longer holds the bytes it was made of");
+      return kToolFailed;
+    case HandBack::kTargetThere:
+      out("not written: " + to + " is there already and is not overwritten; give another file with --to");
+      return kToolFailed;
+    case HandBack::kFailed: break;
+  }
+  out("not written: " + to + " (" + ErrorText(error) + ")");
+  return kToolFailed;
+}

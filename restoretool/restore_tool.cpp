@@ -1,0 +1,130 @@
+#include "restoretool/restore_tool.h"
+
+#include "restoretool/history_commands.h"
+#include "restoretool/restore_command.h"
+#include "fileio/full_path.h"
+
+namespace {
+
+bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
+
+bool TakesFlag(const ToolCommand& command, const std::string& flag) {
+  const std::string flags = std::string(" ") + command.flags + " ";
+  return flags.find(" " + flag + " ") != std::string::npos;
+}
+
+// The folder as a program folder: absolute, ending in a separator.
+std::string AsProgramDir(const std::string& dir) {
+  std::string full = FullPath(dir);
+  if (!full.empty() && full.back() != '\\' && full.back() != '/') full += '\\';
+  return full;
+}
+
+int BadUsage(const ToolOutput& out, const std::string& why) {
+  out("kelmdbrestore: " + why);
+  out("Try 'kelmdbrestore --help'.");
+  return kToolBadUsage;
+}
+
+}  // namespace
+
+const std::vector<ToolCommand>& ToolCommands() {
+  static const std::vector<ToolCommand> commands = {
+      {"status", "", 0, "--json",
+       "the last run's result: 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or"
+       " restore_stopped, 4 restored, 5 partly_restored",
+       StatusCommand},
+      {"list", "", 0, "--json", "the kept runs, newest first (2 when there are none, 3 while a run is at work)",
+       ListCommand},
+      {"show", "[RUN]", 1, "--json",
+       "what a run (the newest, or RUN) did to each file, whether each can be put back, and what waits",
+       ShowCommand},
+      {"restore", "[RUN]", 1, "--dry-run",
+       "put back the files of the newest run not yet restored (or of RUN, a run folder's name or number);"
+       " --dry-run says what it would do and changes nothing",
+       RestoreCommand},
+      {"get", "RUN PATH", 2, "--to FILE",
+       "write PATH's bytes from before RUN, checked, to FILE (by default beside PATH as"
+       " NAME.before-run-N.EXT); never overwrites a file",
+       GetCommand},
+  };
+  return commands;
+}
+
+std::vector<std::string> ToolUsage() {
+  std::vector<std::string> lines = {
+      "usage: kelmdbrestore COMMAND [ARGUMENTS] [--dir DIR]",
+      "",
+      "Tells what the runs of kelmdbconv did, and puts back the files they changed,",
+      "as they were before each run, from what the runs kept in kelmdbconv.runs in",
+      "the program folder. Runs are restored newest first.",
+      "",
+      "commands:",
+  };
+  for (const ToolCommand& c : ToolCommands()) {
+    std::string head = std::string("  ") + c.name;
+    if (*c.operands) head += std::string(" ") + c.operands;
+    if (*c.flags) head += std::string(" [") + c.flags + "]";
+    lines.push_back(head);
+    lines.push_back(std::string("      ") + c.summary);
+  }
+  const std::vector<std::string> tail = {
+      "",
+      "options:",
+      "  --dir DIR   the program folder (by default the folder kelmdbrestore is in)",
+      "  --help      this text",
+      "",
+      "  --json      (status, list, show) one JSON object, with a \"schema\" number",
+      "",
+      "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
+      "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",
+      "was made in another program folder (nothing is changed; restore it there); of",
+      "every command: 64 bad usage",
+  };
+  lines.insert(lines.end(), tail.begin(), tail.end());
+  return lines;
+}
+
+int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
+                   const std::vector<bool>& lossy) {
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    if (IsHelp(args[i])) {
+      for (const std::string& line : ToolUsage()) out(line);
+      return kToolDone;
+    }
+  }
+  if (args.size() < 2) return BadUsage(out, "no command given");
+  const ToolCommand* command = nullptr;
+  for (const ToolCommand& c : ToolCommands())
+    if (args[1] == c.name) command = &c;
+  if (!command) return BadUsage(out, "no such command: " + args[1]);
+
+  ToolArguments a;
+  a.args = args;
+  a.programDir = programDir;
+  for (std::size_t i = 2; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--dir") {
+      if (i + 1 == args.size() || args[i + 1].empty()) return BadUsage(out, "--dir needs a folder");
+      if (i + 1 < lossy.size() && lossy[i + 1])
+        return BadUsage(out, "--dir names a folder with a character the system's code page cannot hold (it would "
+                             "name another folder): give it by a name without that character, e.g. its short name");
+      a.programDir = AsProgramDir(args[++i]);
+    } else if (TakesFlag(*command, arg + " FILE")) {
+      if (i + 1 == args.size() || args[i + 1].empty()) return BadUsage(out, arg + " needs a file");
+      a.values[arg] = args[++i];
+    } else if (arg.size() > 1 && arg[0] == '-') {
+      if (!TakesFlag(*command, arg)) return BadUsage(out, std::string(command->name) + " takes no option " + arg);
+      a.flags.insert(arg);
+    } else {
+      a.operands.push_back(arg);
+    }
+  }
+  if (a.operands.size() > command->maxOperands)
+    return BadUsage(out, std::string("too many arguments for ") + command->name);
+  if (a.programDir.empty()) {
+    out("kelmdbrestore: the program's folder cannot be found; give it with --dir");
+    return kToolFailed;
+  }
+  return command->run(a, out);
+}

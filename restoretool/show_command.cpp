@@ -1,0 +1,354 @@
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "restoretool/history_commands.h"
+#include "restoretool/json_text.h"
+#include "runlog/log_line.h"
+#include "restoretool/made_elsewhere.h"
+#include "restoretool/restore_command.h"
+#include "runlog/result_record.h"
+#include "runlog/run_history.h"
+#include "fileio/file_ops.h"
+#include "fileio/path_rules.h"
+#include "journal/run_restore.h"
+
+namespace {
+
+// What is shown of one run: its folder (when it has one) and its block.
+struct ShownRun {
+  const KeptRun* kept = nullptr;
+  const LogBlock* block = nullptr;  // the folder's copy, else the log's block
+  std::uint32_t run = 0;
+  std::string started;
+};
+
+// The run asked for, or the newest: a log block numbered above the newest
+// folder is a run that changed nothing.
+bool ChooseShown(const RunHistory& h, const std::string& asked, ShownRun* shown) {
+  const KeptRun* kept = nullptr;
+  const LogBlock* block = nullptr;
+  if (!asked.empty()) {
+    kept = FindKeptRun(h, asked);
+    if (!kept && asked.size() <= 9 && asked.find_first_not_of("0123456789") == std::string::npos)
+      block = FindLoggedRun(h, static_cast<std::uint32_t>(std::stoul(asked)));
+  } else {
+    const std::uint32_t newest = h.kept.empty() ? 0 : h.kept[0].folder.sequence;
+    if (!h.logged.empty() && h.logged.back().run() > newest) block = &h.logged.back();
+    else if (!h.kept.empty()) kept = &h.kept[0];
+  }
+  if (kept) {
+    shown->kept = kept;
+    shown->run = kept->folder.sequence;
+    shown->started = kept->started;
+    shown->block = kept->logRead ? &kept->log : FindLoggedRun(h, kept->folder.sequence);
+    if (kept->logRead && !kept->log.ended()) {
+      const LogBlock* logged = FindLoggedRun(h, kept->folder.sequence);
+      if (logged && logged->ended()) shown->block = logged;
+    }
+    return true;
+  }
+  if (!block) return false;
+  shown->block = block;
+  shown->run = block->run();
+  shown->started = block->start().stamp;
+  return true;
+}
+
+// Whether each entry can be put back, by number: "unchanged_since" (it
+// can), "as_before" (nothing to put back), "changed_since", "copy_missing",
+// "copy_changed", "restored" (by a restore), or "unknown" (its file cannot
+// be read; `error` says why).
+struct EntryNow {
+  std::string word;
+  std::string error;
+};
+
+std::map<std::uint64_t, EntryNow> EntriesNow(const KeptRun& run, std::string* problem) {
+  std::map<std::uint64_t, EntryNow> now;
+  const RestoreReport report = RestoreRun(run.dir, RestoreOptions{true});
+  if (report.alreadyEnded) {
+    RestoreRecord record;
+    FileError error;
+    std::string why;
+    ReadRestoreJournal(run.dir + kRestoreJournalName, &record, &error, &why);
+    for (const HandledEntry& e : record.handled)
+      now[e.number] = {e.restored() ? "restored" : LeftReasonWord(e.left), ""};
+    return now;
+  }
+  if (!report.failure.empty()) *problem = report.failure;
+  for (const EntryReport& e : report.entries) {
+    EntryNow n;
+    if (e.fate == EntryFate::kFailed) n = {"unknown", ErrorText(e.error)};
+    else if (e.fate == EntryFate::kLeft) n.word = LeftReasonWord(e.reason);
+    else if (e.earlier) n.word = "restored";
+    else n.word = e.step == RestoreStep::kNothing ? "as_before" : "unchanged_since";
+    now[e.number] = n;
+  }
+  return now;
+}
+
+// The block's merged line of the file, or null.
+const LogRecord* MergedLine(const LogBlock* block, const std::string& path) {
+  if (!block) return nullptr;
+  for (const LogRecord& line : block->lines)
+    if (line.event == "merged" && PathKey(line.Field("path")) == PathKey(path)) return &line;
+  return nullptr;
+}
+
+// A change that may come of a merge: a merge into the user's file, or the
+// first install of a shipped file that the legacy database's records were
+// merged into first (the migration).
+bool HasMerge(JournalAction action) { return action == JournalAction::kMerged || action == JournalAction::kInstalled; }
+
+// The block's waits lines whose shipped file is still there.
+std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
+  std::vector<const LogRecord*> waiting;
+  if (!block) return waiting;
+  for (const LogRecord& line : block->lines) {
+    if (line.event != "waits") continue;
+    const std::string shipped = line.Field("shipped");
+    if (shipped.empty() || Probe(shipped) == Presence::kFile) waiting.push_back(&line);
+  }
+  return waiting;
+}
+
+// The names a merge line lists ("A, B and 6 more" gives A and B).
+std::vector<std::string> ListedNames(std::string text) {
+  std::vector<std::string> names;
+  const std::size_t more = text.rfind(" and ");
+  if (more != std::string::npos && text.size() > 5 && text.compare(text.size() - 5, 5, " more") == 0)
+    text.erase(more);
+  std::size_t at = 0;
+  while (!text.empty() && at <= text.size()) {
+    const std::size_t comma = text.find(", ", at);
+    names.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  return names;
+}
+
+const char* const kMergeFields[] = {"from",          "shipped_records", "carried",          "superseded",
+                                    "differing",     "dropped",         "carried_names",    "superseded_names",
+                                    "differing_names", "dropped_names"};
+
+// A merge as show gives it: from the run's record, with every name, else
+// from its line in the log block, with the names the line lists.
+struct ShownMerge {
+  std::string from;
+  RecordedCounts counts;
+  std::vector<std::string> carried, superseded, differing, dropped;
+  // Each list names every record its count counts.
+  bool Complete() const {
+    return static_cast<std::int64_t>(carried.size()) == counts.carried &&
+           static_cast<std::int64_t>(superseded.size()) == counts.superseded &&
+           static_cast<std::int64_t>(differing.size()) == counts.differing &&
+           static_cast<std::int64_t>(dropped.size()) == counts.dropped;
+  }
+};
+
+bool FindMerge(const ShownRun& shown, const JournalEntry& e, ShownMerge* m) {
+  if (!HasMerge(e.action)) return false;
+  const RecordedMerge* recorded = shown.kept && shown.kept->recordRead == ResultRecordRead::kRead
+                                      ? FindRecordedMerge(shown.kept->record, e.path)
+                                      : nullptr;
+  if (recorded) {
+    *m = ShownMerge{recorded->from,      recorded->counts,  recorded->carried, recorded->superseded,
+                    recorded->differing, recorded->dropped};
+    return true;
+  }
+  const LogRecord* line = MergedLine(shown.block, e.path);
+  if (!line) return false;
+  m->from = line->Field("from");
+  m->counts.shipped = line->Number("shipped_records", 0);
+  m->counts.carried = line->Number("carried", 0);
+  m->counts.superseded = line->Number("superseded", 0);
+  m->counts.differing = line->Number("differing", 0);
+  m->counts.dropped = line->Number("dropped", 0);
+  m->carried = ListedNames(line->Field("carried_names"));
+  m->superseded = ListedNames(line->Field("superseded_names"));
+  m->differing = ListedNames(line->Field("differing_names"));
+  m->dropped = ListedNames(line->Field("dropped_names"));
+  return true;
+}
+
+// The merge's fields as its log line gives them.
+void AddMergeFields(const ShownMerge& m, RunLogLine& line) {
+  line.Field("from", m.from)
+      .Field("shipped_records", m.counts.shipped)
+      .Field("carried", m.counts.carried)
+      .Field("superseded", m.counts.superseded)
+      .Field("differing", m.counts.differing);
+  if (m.counts.dropped > 0) line.Field("dropped", m.counts.dropped);
+  const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+      {"carried_names", &m.carried}, {"superseded_names", &m.superseded},
+      {"differing_names", &m.differing}, {"dropped_names", &m.dropped}};
+  const std::int64_t counts[] = {m.counts.carried, m.counts.superseded, m.counts.differing, m.counts.dropped};
+  for (std::size_t i = 0; i < 4; ++i)
+    if (!lists[i].second->empty()) line.Field(lists[i].first, ListedNamesText(*lists[i].second, counts[i]));
+}
+
+// The command that hands back the entry's file as it was before the run,
+// for a change a restore put back or left (the user changed the file since,
+// ...): "" when there is no pre-run copy or nothing to get.
+std::string GetText(const ShownRun& shown, const JournalEntry& e, const std::string& now) {
+  if (!shown.kept || e.copyName.empty()) return "";
+  for (const char* word : {"unchanged_since", "as_before", "not_reached", "unknown", "copy_missing", "copy_changed"})
+    if (now == word) return "";
+  return GetCommandText(shown.kept->folder.name, e.path);
+}
+
+std::string Body(const LogRecord& record) {
+  RunLogLine line(LocalTime{}, record.event.c_str());
+  for (const auto& [key, value] : record.fields) line.Field(key.c_str(), value);
+  return line.body();
+}
+
+std::string RunState(const ShownRun& shown) {
+  if (shown.kept) return KeptRunState(*shown.kept);
+  return shown.block && shown.block->ended() ? "finished" : "interrupted";
+}
+
+std::string ResultOf(const ShownRun& shown) {
+  if (shown.kept && shown.kept->recordRead == ResultRecordRead::kRead) return shown.kept->record.result.result;
+  return shown.block && shown.block->ended() ? shown.block->end().Field("result") : "";
+}
+
+void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& now, const std::string& problem,
+               const ToolOutput& out) {
+  if (shown.kept && shown.kept->place.elsewhere()) {
+    RunLogLine elsewhere(LocalTime{}, "made_elsewhere");
+    elsewhere.Field("run", static_cast<std::int64_t>(shown.run));
+    out(AddMadeElsewhere(elsewhere, shown.kept->place).body());
+  }
+  RunLogLine head(LocalTime{}, "run");
+  head.Field("run", static_cast<std::int64_t>(shown.run)).Field("started", shown.started);
+  head.Field("args", shown.block ? shown.block->start().Field("args") : "");
+  head.Field("state", RunState(shown));
+  if (!ResultOf(shown).empty()) head.Field("result", ResultOf(shown));
+  if (shown.kept) head.Field("folder", shown.kept->dir);
+  else head.Field("note", "the run changed nothing: it has no run folder");
+  out(head.body());
+  if (shown.kept && !shown.kept->journalProblem.empty())
+    out(RunLogLine(LocalTime{}, "journal").Field("problem", shown.kept->journalProblem).body());
+  else if (!problem.empty())
+    out(RunLogLine(LocalTime{}, "journal").Field("problem", problem).body());
+  if (shown.kept) {
+    for (const RunFolderUse& f : shown.kept->folders)
+      out(RunLogLine(LocalTime{}, "folder").Field("what", f.what).Field("path", f.path).body());
+    for (const JournalEntry& e : shown.kept->entries) {
+      RunLogLine line(LocalTime{}, ChangeWord(e.action));
+      line.Field("path", e.path);
+      // The log's line as it was written; the record when the log has none.
+      ShownMerge merge;
+      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr) {
+        for (const char* key : kMergeFields)
+          if (merged->Has(key)) line.Field(key, merged->Field(key));
+      } else if (FindMerge(shown, e, &merge)) {
+        AddMergeFields(merge, line);
+      }
+      if (!e.copyName.empty()) line.Field("copy", shown.kept->dir + e.copyName);
+      const auto found = now.find(e.number);
+      const std::string nowWord = found == now.end() ? std::string("not_reached") : found->second.word;
+      line.Field("now", nowWord);
+      if (found != now.end() && !found->second.error.empty()) line.Field("error_text", found->second.error);
+      const std::string get = GetText(shown, e, nowWord);
+      if (!get.empty()) line.Field("get", get);
+      out(line.body());
+    }
+  }
+  for (const LogRecord* waits : StillWaiting(shown.block)) out(Body(*waits));
+}
+
+void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& now, const std::string& problem,
+              const ToolOutput& out) {
+  std::vector<std::string> changes;
+  if (shown.kept) {
+    for (const JournalEntry& e : shown.kept->entries) {
+      JsonObject c;
+      c.Number("entry", static_cast<std::int64_t>(e.number)).Text("action", ChangeWord(e.action));
+      c.Text("path", e.path);
+      if (e.copyName.empty()) c.Null("copy");
+      else c.Text("copy", shown.kept->dir + e.copyName);
+      const auto found = now.find(e.number);
+      const std::string nowWord = found == now.end() ? std::string("not_reached") : found->second.word;
+      c.Text("now", nowWord);
+      c.Text("error_text", found == now.end() ? std::string() : found->second.error);
+      const std::string get = GetText(shown, e, nowWord);
+      if (get.empty()) c.Null("get");
+      else c.Text("get", get);
+      ShownMerge merge;
+      if (FindMerge(shown, e, &merge)) {
+        JsonObject m;
+        m.Text("from", merge.from);
+        m.Number("shipped_records", merge.counts.shipped).Number("carried", merge.counts.carried);
+        m.Number("superseded", merge.counts.superseded).Number("differing", merge.counts.differing);
+        m.Number("dropped", merge.counts.dropped);
+        const std::pair<const char*, const std::vector<std::string>*> lists[] = {
+            {"carried_names", &merge.carried}, {"superseded_names", &merge.superseded},
+            {"differing_names", &merge.differing}, {"dropped_names", &merge.dropped}};
+        for (const auto& [key, list] : lists) {
+          std::vector<std::string> names;
+          for (const std::string& name : *list) names.push_back(JsonString(name));
+          m.Raw(key, JsonArray(names));
+        }
+        m.Flag("names_complete", merge.Complete());
+        c.Raw("merge", m.text());
+      }
+      changes.push_back(c.text());
+    }
+  }
+  std::vector<std::string> waiting;
+  for (const LogRecord* w : StillWaiting(shown.block)) waiting.push_back(LogFieldsJson(*w));
+  JsonObject o;
+  o.Number("schema", kToolJsonSchema).Text("command", "show").Number("run", shown.run);
+  o.Text("folder", shown.kept ? shown.kept->dir : "").Text("started", shown.started);
+  o.Text("args", shown.block ? shown.block->start().Field("args") : "");
+  o.Text("state", RunState(shown)).Text("result", ResultOf(shown));
+  o.Text("journal_problem", shown.kept && !shown.kept->journalProblem.empty() ? shown.kept->journalProblem : problem);
+  const bool elsewhere = shown.kept && shown.kept->place.elsewhere();
+  o.Flag("made_elsewhere", elsewhere).Text("made_in", shown.kept ? shown.kept->place.madeIn : "");
+  o.Text("here", shown.kept ? shown.kept->place.here : "");
+  o.Text("elsewhere_note", elsewhere ? MadeElsewhereNote(shown.kept->place) : "");
+  std::vector<std::string> folders;
+  if (shown.kept) {
+    for (const RunFolderUse& f : shown.kept->folders) {
+      JsonObject fo;
+      fo.Text("what", f.what).Text("path", f.path);
+      folders.push_back(fo.text());
+    }
+  }
+  o.Raw("folders", JsonArray(folders));
+  o.Raw("changes", JsonArray(changes)).Raw("waiting", JsonArray(waiting));
+  out(o.text());
+}
+
+}  // namespace
+
+int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
+  RunLock lock;
+  if (AnotherProgramAtWork(a, "show", &lock, out)) return kToolAtWork;
+  const RunHistory history = ReadRunHistory(a.programDir);
+  const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
+  ShownRun shown;
+  if (!ChooseShown(history, asked, &shown)) {
+    const std::string note =
+        asked.empty() ? "no runs: none is recorded in " + a.programDir : "there is no run " + asked;
+    // Asked for JSON, the answer is JSON whatever it says.
+    if (a.flags.count("--json"))
+      out(JsonObject().Number("schema", kToolJsonSchema).Text("command", "show").Null("run").Text("note", note).text());
+    else
+      out(note);
+    return kToolNothing;
+  }
+  std::string problem;
+  std::map<std::uint64_t, EntryNow> now;
+  // A run made in another installation: its paths are that one's files,
+  // which are not looked at.
+  const bool elsewhere = shown.kept && shown.kept->place.elsewhere();
+  if (shown.kept && !elsewhere) now = EntriesNow(*shown.kept, &problem);
+  if (a.flags.count("--json")) ShowJson(shown, now, problem, out);
+  else ShowPlain(shown, now, problem, out);
+  return kToolDone;
+}

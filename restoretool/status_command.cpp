@@ -1,0 +1,114 @@
+#include "restoretool/history_commands.h"
+#include "restoretool/json_text.h"
+#include "runlog/log_line.h"
+#include "runlog/run_status.h"
+#include "runlog/log_file.h"
+#include "journal/run_store.h"
+
+namespace {
+
+// A line in the log's words, without a stamp.
+RunLogLine Said(const char* event) { return RunLogLine(LocalTime{}, event); }
+
+std::string StatusLine(const RunStatus& s, const std::string& programDir) {
+  RunLogLine line = Said(RunStateWord(s.state));
+  if (s.state == RunState::kNone) {
+    line.Field("note", "no run of kelmdbconv is recorded in " + programDir);
+    return line.body();
+  }
+  if (s.run != 0) line.Field("run", static_cast<std::int64_t>(s.run));
+  if (!s.started.empty()) line.Field("started", s.started);
+  if (!s.args.empty() || (s.source != StatusSource::kMarker && s.source != StatusSource::kNothing))
+    line.Field("args", s.args);
+  if (s.state == RunState::kIncomplete) line.Field("waiting", s.waiting).Field("failed", s.failed);
+  if (s.state == RunState::kStopped) line.Field("reason", s.stopReason);
+  if (s.state == RunState::kPartlyRestored) line.Field("left", static_cast<std::int64_t>(s.left));
+  if (!s.result.empty()) line.Field("result", s.result);
+  if (s.interruptedBefore != 0)
+    line.Field("interrupted_before", static_cast<std::int64_t>(s.interruptedBefore));
+  if (s.moved) line.Field("moved", "yes").Field("made_in", s.madeIn);
+  line.Field("source", StatusSourceWord(s.source));
+  if (!s.why.empty()) line.Field("note", s.why);
+  return line.body();
+}
+
+std::string StatusJson(const RunStatus& s, const std::string& programDir) {
+  JsonObject o;
+  o.Number("schema", kToolJsonSchema).Text("command", "status").Text("state", RunStateWord(s.state));
+  o.Number("exit", RunStateExitCode(s.state));
+  o.Text("program_dir", programDir).Text("version", kProgramVersion);
+  if (s.run != 0) o.Number("run", s.run);
+  else o.Null("run");
+  o.Text("run_version", s.startLine.Field("version"));
+  o.Text("started", s.started).Text("ended", s.ended).Text("args", s.args);
+  if (s.startLine.Has("region")) o.Number("region", s.startLine.Number("region", 0));
+  else o.Null("region");
+  o.Text("region_name", s.startLine.Field("region_name"));
+  if (s.startLine.Has("reset")) o.Flag("reset", s.startLine.Field("reset") == "yes");
+  else o.Null("reset");
+  o.Number("waiting", s.waiting).Number("failed", s.failed);
+  o.Text("stop_reason", s.stopReason).Text("folder", s.folder).Text("restore", s.restore);
+  o.Number("left", static_cast<std::int64_t>(s.left)).Text("result", s.result);
+  if (s.interruptedBefore != 0) o.Number("interrupted_before", s.interruptedBefore);
+  else o.Null("interrupted_before");
+  o.Flag("moved", s.moved).Text("made_in", s.madeIn);
+  o.Text("source", StatusSourceWord(s.source)).Text("why", s.why);
+  std::vector<std::string> waiting;
+  for (const LogRecord& w : s.waits) waiting.push_back(LogFieldsJson(w));
+  o.Raw("waiting_files", JsonArray(waiting));
+  return o.text();
+}
+
+}  // namespace
+
+std::string LogFieldsJson(const LogRecord& line) {
+  JsonObject o;
+  for (const auto& [key, value] : line.fields) {
+    if (key == "error") o.Number(key.c_str(), line.Number(key, 0));
+    else o.Text(key.c_str(), value);
+  }
+  return o.text();
+}
+
+bool AnotherProgramAtWork(const ToolArguments& a, const char* command, RunLock* lock, const ToolOutput& out) {
+  FileError error;
+  if (lock->TryAcquire(RunsDir(a.programDir), &error) || !error.is(ErrorKind::kLocked)) return false;
+  const char* why =
+      "another program (kelmdbconv or kelmdbrestore) is at work: it holds the runs folder's lock, and nothing was"
+      " read; ask again when it is done";
+  if (a.flags.count("--json")) {
+    out(JsonObject()
+            .Number("schema", kToolJsonSchema)
+            .Text("command", command)
+            .Text("state", "running")
+            .Text("why", why)
+            .text());
+  } else {
+    out(Said("running").Field("note", why).body());
+  }
+  return true;
+}
+
+int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
+  const std::string runsDir = RunsDir(a.programDir);
+  // The lock first: a run that ends between a look at its marker and a try
+  // of the lock would be taken for one that was stopped.
+  const bool atWorkBefore = RunLockHeld(runsDir);
+  RunStatus s = DecideRunStatus(ReadRunHistory(a.programDir));
+  // A marker whose run holds the lock (or took it while the records were
+  // read) is a run at work, not one that was stopped; so is a lock held
+  // with no marker yet, or by kelmdbrestore.
+  const bool markerAtWork = s.state == RunState::kInterrupted && s.source == StatusSource::kMarker;
+  if (atWorkBefore || (markerAtWork && RunLockHeld(runsDir))) {
+    if (!markerAtWork) {
+      s = RunStatus{};
+      s.source = StatusSource::kNothing;
+    }
+    s.state = RunState::kRunning;
+    s.result.clear();
+    s.why = markerAtWork ? "the run holds the lock: it is at work now"
+                         : "kelmdbconv or kelmdbrestore holds the runs folder's lock: it is at work now";
+  }
+  out(a.flags.count("--json") ? StatusJson(s, a.programDir) : StatusLine(s, a.programDir));
+  return RunStateExitCode(s.state);
+}

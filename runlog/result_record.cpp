@@ -1,0 +1,193 @@
+#include "runlog/result_record.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "runlog/log_line.h"
+#include "runlog/log_reading.h"
+#include "fileio/content_hash.h"
+#include "fileio/file_ops.h"
+#include "fileio/file_stream.h"
+#include "fileio/full_path.h"
+#include "fileio/path_rules.h"
+
+namespace {
+
+const char* const kCountKeys[] = {"shipped_records", "carried", "superseded", "differing", "dropped"};
+
+std::int64_t* CountOf(RecordedCounts& counts, const std::string& key) {
+  if (key == "shipped_records") return &counts.shipped;
+  if (key == "carried") return &counts.carried;
+  if (key == "superseded") return &counts.superseded;
+  if (key == "differing") return &counts.differing;
+  if (key == "dropped") return &counts.dropped;
+  return nullptr;
+}
+
+std::vector<std::string>* NamesOf(RecordedMerge& merge, const std::string& kind) {
+  if (kind == "carried") return &merge.carried;
+  if (kind == "superseded") return &merge.superseded;
+  if (kind == "differing") return &merge.differing;
+  if (kind == "dropped") return &merge.dropped;
+  return nullptr;
+}
+
+std::string CheckText(const std::string& bytes) {
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx",
+                static_cast<unsigned long long>(CheckBytes(bytes.data(), bytes.size())));
+  return text;
+}
+
+bool IsWord(const std::string& word) {
+  for (char c : word)
+    if (!((c >= 'a' && c <= 'z') || c == '_')) return false;
+  return true;
+}
+
+bool Refuse(std::string* why, std::string text) {
+  *why = std::move(text);
+  return false;
+}
+
+}  // namespace
+
+std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
+  std::string bytes;
+  std::int64_t lines = 0;
+  const auto add = [&](const RunLogLine& line) {
+    bytes += line.text() + "\r\n";
+    ++lines;
+  };
+  add(RunLogLine(when, "record").Field("version", std::int64_t{1}).Field("run", static_cast<std::int64_t>(r.run)));
+  add(RunLogLine(when, "result")
+          .Field("result", r.result.result)
+          .Field("waiting", r.result.waiting)
+          .Field("failed", r.result.failed));
+  for (const RecordedFate& f : r.fates) {
+    RunLogLine line(when, "fate");
+    line.Field("path", f.path).Field("fate", f.fate);
+    if (!f.reason.empty()) line.Field("reason", f.reason);
+    add(line);
+  }
+  for (const RecordedMerge& m : r.merges) {
+    RunLogLine line(when, "merged");
+    line.Field("path", m.path).Field("from", m.from);
+    RecordedCounts counts = m.counts;
+    for (const char* key : kCountKeys) line.Field(key, *CountOf(counts, key));
+    add(line);
+    const std::pair<const char*, const std::vector<std::string>*> kinds[] = {
+        {"carried", &m.carried}, {"superseded", &m.superseded}, {"differing", &m.differing}, {"dropped", &m.dropped}};
+    for (const auto& [kind, names] : kinds)
+      for (const std::string& name : *names) add(RunLogLine(when, kind).Field("name", name));
+  }
+  const std::string check = CheckText(bytes);
+  bytes += RunLogLine(when, "end").Field("lines", lines).Field("check", check).text() + "\r\n";
+  return bytes;
+}
+
+bool WriteResultRecord(const std::string& runFolder, const ResultRecord& record, const LocalTime& when) {
+  return WriteNote(runFolder + kResultRecordName, ResultRecordText(record, when));
+}
+
+bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord* out, std::string* why) {
+  ResultRecord r;
+  std::int64_t lines = 0;
+  std::size_t pos = 0;
+  RecordedMerge* merge = nullptr;
+  bool ended = false;
+  while (pos < bytes.size()) {
+    if (ended) return Refuse(why, "bytes after its end line");
+    const std::size_t feed = bytes.find('\n', pos);
+    if (feed == std::string::npos || feed == pos || bytes[feed - 1] != '\r')
+      return Refuse(why, "line " + std::to_string(lines + 1) + " is cut short");
+    LogRecord line;
+    if (!ParseLogRecord(bytes.substr(pos, feed - 1 - pos), &line))
+      return Refuse(why, "line " + std::to_string(lines + 1) + " does not read");
+    const std::string number = "line " + std::to_string(lines + 1);
+    if (lines == 0 && (line.event != "record" || line.Field("version") != "1"))
+      return Refuse(why, "it is not a record of this version");
+    if (line.event == "record") {
+      if (lines != 0) return Refuse(why, number + " starts another record");
+      const std::int64_t n = line.Number("run");
+      if (n <= 0 || n > 0xFFFFFFFFll || (run != 0 && n != run)) return Refuse(why, "it is not the record of this run");
+      r.run = static_cast<std::uint32_t>(n);
+    } else if (line.event == "result") {
+      r.result.result = line.Field("result");
+      r.result.waiting = line.Number("waiting");
+      r.result.failed = line.Number("failed");
+      if ((r.result.result != "done" && r.result.result != "incomplete" && r.result.result != "stopped") ||
+          r.result.waiting < 0 || r.result.failed < 0)
+        return Refuse(why, number + ": no result");
+    } else if (line.event == "fate") {
+      RecordedFate f{line.Field("path"), line.Field("fate"), line.Field("reason")};
+      if (f.path.empty() || f.fate.empty() || !IsWord(f.fate) || !IsWord(f.reason)) return Refuse(why, number + ": no fate");
+      r.fates.push_back(std::move(f));
+    } else if (line.event == "merged") {
+      RecordedMerge m;
+      m.path = line.Field("path");
+      m.from = line.Field("from");
+      for (const char* key : kCountKeys) {
+        *CountOf(m.counts, key) = line.Number(key);
+        if (*CountOf(m.counts, key) < 0) return Refuse(why, number + ": " + key + " is no count");
+      }
+      if (m.path.empty()) return Refuse(why, number + ": a merge without its file");
+      r.merges.push_back(std::move(m));
+      merge = &r.merges.back();
+    } else if (line.event == "end") {
+      if (line.Number("lines") != lines || line.Field("check") != CheckText(bytes.substr(0, pos)))
+        return Refuse(why, "its end line does not match its lines");
+      ended = true;
+    } else if (std::vector<std::string>* names = merge ? NamesOf(*merge, line.event) : nullptr) {
+      if (!line.Has("name")) return Refuse(why, number + ": a name line without its name");
+      names->push_back(line.Field("name"));
+    } else {
+      return Refuse(why, number + ": " + line.event + " is not a line of a record");
+    }
+    if (!ended) ++lines;
+    pos = feed + 1;
+  }
+  if (!ended) return Refuse(why, "it has no end line");
+  if (r.result.result.empty()) return Refuse(why, "it has no result");
+  // Every name a count counts, and no more.
+  for (RecordedMerge& m : r.merges) {
+    for (const char* kind : {"carried", "superseded", "differing", "dropped"})
+      if (static_cast<std::int64_t>(NamesOf(m, kind)->size()) != *CountOf(m.counts, kind))
+        return Refuse(why, "the merge of " + m.path + " does not name every record it counts");
+  }
+  *out = std::move(r);
+  return true;
+}
+
+ResultRecordRead ReadResultRecord(const std::string& runFolder, std::uint32_t run, ResultRecord* record,
+                                  std::string* why) {
+  const std::string path = runFolder + kResultRecordName;
+  const FileFacts facts = Inspect(path);
+  if (facts.presence == Presence::kMissing) return ResultRecordRead::kMissing;
+  if (facts.link) return *why = "it is a link", ResultRecordRead::kRefused;
+  if (facts.presence != Presence::kFile) return *why = "it is not a file that reads", ResultRecordRead::kRefused;
+  if (facts.size > kResultRecordLimit) return *why = "it is too large", ResultRecordRead::kRefused;
+  // Read up to the limit alone: the file may have changed since it was
+  // looked at.
+  std::string bytes;
+  InputFile in;
+  if (!in.Open(path)) return *why = "it cannot be read", ResultRecordRead::kRefused;
+  char chunk[1 << 16];
+  while (bytes.size() <= kResultRecordLimit) {
+    const std::size_t n = in.ReadSome(chunk, sizeof chunk);
+    if (n == 0) break;
+    bytes.append(chunk, n);
+  }
+  const bool readAll = in.atEnd() && !in.failed();
+  if (!in.Close() || !readAll) {
+    return *why = bytes.size() > kResultRecordLimit ? "it is too large" : "it cannot be read",
+           ResultRecordRead::kRefused;
+  }
+  return ParseResultRecord(bytes, run, record, why) ? ResultRecordRead::kRead : ResultRecordRead::kRefused;
+}
+
+const RecordedMerge* FindRecordedMerge(const ResultRecord& record, const std::string& path) {
+  for (const RecordedMerge& m : record.merges)
+    if (PathKey(m.path) == PathKey(path)) return &m;
+  return nullptr;
+}

@@ -1,0 +1,99 @@
+// The run's record of its result, kept in its run folder ("record") beside
+// its journal and its copy of its log block: the result and its counts, the
+// fate of every shipped file the run dealt with, and each merge with every
+// name of each kind (the log lists the first kListedNames of each).
+//
+// One line each, in the log's manner (a stamp, an event word, key=value
+// fields quoted as the log quotes them), CR LF:
+//
+//   record version=1 run=42
+//   result result=incomplete waiting=1 failed=0
+//   fate path=C:\...\temp_LClists\combos.xml fate=waits reason=copy_failed
+//   merged path=D:\Data\gen_db32.fil from=C:\...\gen_db32.fil shipped_records=4 carried=2 superseded=1 differing=1 dropped=0
+//   carried name=MYBEAM1             (the names of the merged line before,
+//   superseded name=W10X12            each kind in the merge's order)
+//   differing name=W10X12
+//   dropped name=...
+//   end lines=9 check=0123456789abcdef
+//
+// The end line counts the lines before it and carries an XXH3-64 of their
+// bytes: a record torn by a stop, damaged or cut short is not believed. Like
+// the journal's checks it is no signature; what the record says is only
+// shown, never acted on.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fileio/clock.h"
+
+constexpr const char* kResultRecordName = "record";
+// A record larger than this is not read.
+constexpr std::uint64_t kResultRecordLimit = 32u * 1024 * 1024;
+
+// What the run gave, as its end line says: "done" when no shipped file
+// waits and no operation failed, else "incomplete" (with the count of
+// each), "stopped" when start-up stopped the run.
+struct RunResult {
+  std::string result;
+  std::int64_t waiting = 0;
+  std::int64_t failed = 0;
+};
+
+// A merge's counts, as its merged line gives them.
+struct RecordedCounts {
+  std::int64_t shipped = 0;     // shipped_records
+  std::int64_t carried = 0;
+  std::int64_t superseded = 0;
+  std::int64_t differing = 0;
+  std::int64_t dropped = 0;
+};
+
+struct RecordedFate {
+  std::string path;    // the shipped file, absolute
+  std::string fate;    // the fate in the log's words (FateWord)
+  std::string reason;  // the log's reason word, "" for none
+};
+
+struct RecordedMerge {
+  std::string path;  // the user's file, absolute
+  std::string from;  // the shipped file, absolute
+  RecordedCounts counts;
+  std::vector<std::string> carried, superseded, differing, dropped;
+};
+
+struct ResultRecord {
+  std::uint32_t run = 0;
+  RunResult result;
+  std::vector<RecordedFate> fates;
+  std::vector<RecordedMerge> merges;
+};
+
+// The record's bytes, stamped with `when`.
+std::string ResultRecordText(const ResultRecord& record, const LocalTime& when);
+
+// Writes the record as the run folder's `record` (`runFolder` with its
+// separator), as the folder's other notes are written. False when it cannot.
+bool WriteResultRecord(const std::string& runFolder, const ResultRecord& record, const LocalTime& when);
+
+// Reads a record's bytes. False, with `why`, when any line does not read,
+// the end line is missing, does not count the lines or fails its check, a
+// count is no number, a name line has no merge before it, or `run` (when
+// not 0) is not the record's run.
+bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord* record, std::string* why);
+
+// What reading a run folder's record found.
+enum class ResultRecordRead {
+  kRead,     // `record` holds it
+  kMissing,  // there is none (a run of an older version, or one stopped before its end)
+  kRefused,  // it is there but is not believed: a link, too large, unreadable or damaged (`why`)
+};
+
+// Reads the record of run `run` in `runFolder` (with its separator). A
+// record that is a link of any kind is not followed.
+ResultRecordRead ReadResultRecord(const std::string& runFolder, std::uint32_t run, ResultRecord* record,
+                                  std::string* why);
+
+// The merge of `path` (compared as paths are), or null.
+const RecordedMerge* FindRecordedMerge(const ResultRecord& record, const std::string& path);
