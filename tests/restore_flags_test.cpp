@@ -64,7 +64,7 @@ struct FlagCase {
 // normal); aiscdb32.fil, the old user's database, meets the reference.
 const FlagCase kCases[] = {
     {"HiddenSystemMerged", "gen_db32.fil", kAttributeHidden | kAttributeSystem, -1, JournalAction::kMadeNormal},
-    {"HiddenReadOnlyMerged", "gen_db32.fil", kAttributeHidden | kAttributeReadOnly, -1, JournalAction::kMadeNormal},
+    {"HiddenWriteProtectedMerged", "gen_db32.fil", kAttributeHidden | kAttributeReadOnly, -1, JournalAction::kMadeNormal},
     {"ArchiveOnlyMerged", "gen_db32.fil", kAttributeArchive, -1, JournalAction::kMerged},
 #ifndef _WIN32
     {"Mode0640Merged", "gen_db32.fil", 0, 0640, JournalAction::kMerged},
@@ -94,6 +94,12 @@ TEST_P(RestoreFlags, RunAndRestoreLeaveTheFileAsItWas) {
     ASSERT_TRUE(plat::SetFileAttributesA(path.c_str(), c.attributes | Inspect(path).attributes));
   }
   const Look before = LookAt(path);
+  if ((before.attributes & c.attributes) != c.attributes && (before.attributes & kAttributeHidden) == 0 &&
+      (c.attributes & kAttributeHidden) != 0) {
+    // Wine keeps hidden and system in an extended attribute, which a file
+    // system without them (tmpfs for a user) cannot hold.
+    GTEST_SKIP() << "the file system here keeps no hidden flag";
+  }
   EXPECT_EQ(before.attributes & c.attributes, c.attributes);
 
   sample.Run();

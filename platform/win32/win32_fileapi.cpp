@@ -27,7 +27,11 @@ FILETIME FromWin(const ::FILETIME& t) { return FILETIME{t.dwLowDateTime, t.dwHig
 // Whether the system takes paths beyond MAX_PATH in this process: Windows
 // 10 1607 and later, with long paths enabled and our manifest's
 // longPathAware.
+// Asked while a failed call's error is the one to tell: the lookup, which
+// fails with an error of its own where the system lacks the call (before
+// Windows 10, Wine), leaves the last error as it found it.
 bool LongPathsEnabled() {
+  const DWORD error = ::GetLastError();
   static const bool enabled = [] {
     const HMODULE ntdll = ::GetModuleHandleA("ntdll.dll");
     if (!ntdll) return false;
@@ -35,6 +39,7 @@ bool LongPathsEnabled() {
     if (!found) return false;
     return reinterpret_cast<BOOLEAN(WINAPI*)()>(found)() != 0;
   }();
+  ::SetLastError(error);
   return enabled;
 }
 
