@@ -31,6 +31,7 @@
 #include "settings/program_settings.h"
 #include "settings/install_context.h"
 #include "tests/support/test_run.h"
+#include "fileio/path_rules.h"
 #include "tests/support/step_doors.h"
 
 namespace {
@@ -136,7 +137,7 @@ void BM_MergeShapeDatabase(benchmark::State& state) {
   SetMergeBytes(state, shipped, user);
 }
 
-template <InstallReport (*Merge)(const InstallContext&), void (*WriteShipped)(const std::string&, std::int32_t),
+template <StepFunction Merge, void (*WriteShipped)(const std::string&, std::int32_t),
           void (*WriteUser)(const std::string&, std::int32_t, std::int32_t)>
 void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
   const auto records = static_cast<std::int32_t>(state.range(0));
@@ -154,7 +155,7 @@ void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
         bench::CopyFile(user, userPath);
       },
       [&] {
-        if (MergeResult(Merge(at.run)) != 1) state.SkipWithError("the merge did not take place");
+        if (MergeResult(Alone(Merge, at.run)) != 1) state.SkipWithError("the merge did not take place");
       });
   SetMergeBytes(state, shipped, user);
 }
@@ -181,7 +182,7 @@ void BM_LegacyMigration(benchmark::State& state) {
   const std::string targetPath = at.user + "aiscdb32.fil";
   TimeEach(
       state, [&] { bench::CopyFile(target, targetPath); },
-      [&] { MigrateLegacyDatabase(at.run.legacyShapeDbPath, targetPath, targetPath, BakPath(targetPath)); });
+      [&] { MigrateLegacyDatabase(UnjournaledFiles(), Staging({FolderPart(targetPath)}), at.run.legacyShapeDbPath, targetPath, targetPath, BakPath(targetPath)); });
   if (bench::FileSize(targetPath) == bench::FileSize(target)) state.SkipWithError("nothing was migrated");
   SetMergeBytes(state, target, legacy);
 }

@@ -48,6 +48,7 @@
 #include "settings/program_settings.h"
 #include "settings/install_context.h"
 #include "tests/support/test_run.h"
+#include "fileio/path_rules.h"
 #include "tests/support/step_doors.h"
 
 namespace {
@@ -190,7 +191,9 @@ int Operation(const std::vector<std::string>& a) {
     if (MergeResult(Alone(MergeSpectraLibrary, context)) != 1) return 1;
   } else if (op == "migrate" && a.size() == 3) {
     context.legacyShapeDbPath = a[1];
-    MigrateLegacyDatabase(context.legacyShapeDbPath, a[2], a[2], BakPath(a[2]));
+    // The file migrated into is taken as staged, as the install's is.
+    MigrateLegacyDatabase(UnjournaledFiles(), Staging({FolderPart(a[2])}), context.legacyShapeDbPath, a[2], a[2],
+                          BakPath(a[2]));
   } else if (op == "run" && a.size() == 2) {
     context.programDir = a[1];
     RunUtility({"kelm_op"}, context.programDir, RunWithoutFrame);

@@ -77,7 +77,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const FaultPlan plan = ReadFaultPlan(input.control[1], input.control[2]);
   const bool failed = RunWithFaultPlan(plan, [&] {
     const std::string target = context.shapeDbDir + "\\aiscdb32.fil";
-    MigrateLegacyDatabase(context.legacyShapeDbPath, target, target, context.shapeDbDir + "aiscdb32.BAK");
+    // The file migrated into is taken as staged, as the install's is.
+    MigrateLegacyDatabase(UnjournaledFiles(), Staging({context.shapeDbDir}), context.legacyShapeDbPath, target, target,
+                          context.shapeDbDir + "aiscdb32.BAK");
   });
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");

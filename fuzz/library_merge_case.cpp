@@ -3,6 +3,7 @@
 #include "fuzz/compact_files.h"
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
+#include "tests/support/step_doors.h"
 
 void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, std::size_t size) {
   const FuzzInput input = ReadFuzzInput(data, size, 4, 2);
@@ -42,7 +43,7 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
 
   const FaultPlan plan = ReadFaultPlan(input.control[2], input.control[3]);
   int result = -1;
-  const bool failed = RunWithFaultPlan(plan, [&] { result = MergeResult(target.merge(context)); });
+  const bool failed = RunWithFaultPlan(plan, [&] { result = MergeResult(Alone(target.merge, context)); });
 
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after merging " + name);

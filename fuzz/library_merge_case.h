@@ -28,12 +28,13 @@
 #include "fuzz/library_model.h"
 #include "settings/install_context.h"
 #include "tests/support/test_run.h"
+#include "tests/support/step_doors.h"
 
 struct LibraryTarget {
   LibraryLayout layout;
   const char* fileName;                     // e.g. "ml_lib32.fil"
   std::string InstallContext::*userPath;    // the context's path of the user's library
-  InstallReport (*merge)(const InstallContext& run);
+  StepFunction merge;
 };
 
 // Lays the files out in the scratch folder, runs the merge with the context
