@@ -244,7 +244,7 @@ bool WriteMergedLibrary(const std::string& staged, const std::string& user, cons
       report.supersededNames.push_back(std::move(name));
     } else {
       if (!mine.CopyRecord(out)) return out.error().none() ? mineFailed() : writeFailed();
-      report.carriedNames.push_back(std::move(name));
+      if (report.carriedNames.size() < kCarriedNamesKept) report.carriedNames.push_back(std::move(name));
       ++report.counts.carried;
     }
   }

@@ -269,7 +269,7 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
         }
         continue;
       }
-      report->carriedNames.push_back(nameOf(name));
+      if (report->carriedNames.size() < kCarriedNamesKept) report->carriedNames.push_back(nameOf(name));
       unsigned char* to = block + kept * kShapeRecordSize;
       if (to != record) std::memmove(to, record, kShapeRecordSize);
       if (carry.markVersionSlot) PutVersionSlot(to, carry.mark);

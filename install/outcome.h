@@ -73,11 +73,17 @@ struct Trouble {
   bool missing() const { return error.notThere(); }
 };
 
+// How many names of the user's records carried over a merge keeps: those
+// records are all in the user's file, so the log and the run's record name
+// the first of them only. The records the merge replaced or dropped are
+// named every one.
+constexpr std::size_t kCarriedNamesKept = 20;
+
 // What building a merged file found: the records of each kind, with their
 // names in order; on failure, why.
 struct BuildReport {
   MergeCounts counts;
-  std::vector<std::string> carriedNames;
+  std::vector<std::string> carriedNames;  // the first kCarriedNamesKept
   std::vector<std::string> supersededNames;
   std::vector<std::string> differingNames;  // the superseded ones whose values differ from the shipped record's
   std::vector<std::string> droppedNames;

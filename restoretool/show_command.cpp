@@ -139,10 +139,11 @@ struct ShownMerge {
   std::string from;
   RecordedCounts counts;
   std::vector<std::string> carried, superseded, differing, dropped;
-  // Each list names every record its count counts.
+  // Each list of the records the merge replaced or dropped names every
+  // record its count counts (the carried ones, all in the user's file, are
+  // named as the log names them).
   bool Complete() const {
-    return static_cast<std::int64_t>(carried.size()) == counts.carried &&
-           static_cast<std::int64_t>(superseded.size()) == counts.superseded &&
+    return static_cast<std::int64_t>(superseded.size()) == counts.superseded &&
            static_cast<std::int64_t>(differing.size()) == counts.differing &&
            static_cast<std::int64_t>(dropped.size()) == counts.dropped;
   }

@@ -1,5 +1,6 @@
 #include "runlog/result_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -53,10 +54,19 @@ bool Refuse(std::string* why, std::string text) {
 }  // namespace
 
 std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
+  // Every line has the same stamp; a merge's names are one line each, and
+  // a merge may carry a hundred thousand.
+  const std::string stamp = LogStamp(when) + " ";
+  std::size_t names = 0;
+  for (const RecordedMerge& m : r.merges)
+    names += m.carried.size() + m.superseded.size() + m.differing.size() + m.dropped.size();
   std::string bytes;
+  bytes.reserve(1024 + r.fates.size() * 160 + r.merges.size() * 320 + names * (stamp.size() + 32));
   std::int64_t lines = 0;
   const auto add = [&](const RunLogLine& line) {
-    bytes += line.text() + "\r\n";
+    bytes += stamp;
+    bytes += line.body();
+    bytes += "\r\n";
     ++lines;
   };
   add(RunLogLine(when, "record").Field("version", std::int64_t{1}).Field("run", static_cast<std::int64_t>(r.run)));
@@ -78,8 +88,17 @@ std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
     add(line);
     const std::pair<const char*, const std::vector<std::string>*> kinds[] = {
         {"carried", &m.carried}, {"superseded", &m.superseded}, {"differing", &m.differing}, {"dropped", &m.dropped}};
-    for (const auto& [kind, names] : kinds)
-      for (const std::string& name : *names) add(RunLogLine(when, kind).Field("name", name));
+    // A name's line, as RunLogLine(when, kind).Field("name", name) gives it.
+    for (const auto& [kind, list] : kinds) {
+      for (const std::string& name : *list) {
+        bytes += stamp;
+        bytes += kind;
+        bytes += " name=";
+        bytes += LogValue(name);
+        bytes += "\r\n";
+        ++lines;
+      }
+    }
   }
   const std::string check = CheckText(bytes);
   bytes += RunLogLine(when, "end").Field("lines", lines).Field("check", check).text() + "\r\n";
@@ -149,11 +168,15 @@ bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord
   }
   if (!ended) return Refuse(why, "it has no end line");
   if (r.result.result.empty()) return Refuse(why, "it has no result");
-  // Every name a count counts, and no more.
+  // Every record the merge replaced or dropped named, and no more; of the
+  // carried ones (all in the user's file), the first kListedNames.
   for (RecordedMerge& m : r.merges) {
-    for (const char* kind : {"carried", "superseded", "differing", "dropped"})
+    for (const char* kind : {"superseded", "differing", "dropped"})
       if (static_cast<std::int64_t>(NamesOf(m, kind)->size()) != *CountOf(m.counts, kind))
         return Refuse(why, "the merge of " + m.path + " does not name every record it counts");
+    const std::int64_t carried = static_cast<std::int64_t>(m.carried.size());
+    if (carried != std::min<std::int64_t>(m.counts.carried, static_cast<std::int64_t>(kListedNames)))
+      return Refuse(why, "the merge of " + m.path + " does not name the records it carried as the log does");
   }
   *out = std::move(r);
   return true;

@@ -1,7 +1,9 @@
 // The run's record of its result, kept in its run folder ("record") beside
 // its journal and its copy of its log block: the result and its counts, the
-// fate of every shipped file the run dealt with, and each merge with every
-// name of each kind (the log lists the first kListedNames of each).
+// fate of every shipped file the run dealt with, and each merge with the
+// name of every record it replaced or dropped (the log lists the first
+// kListedNames of each) and of the first kListedNames it carried over
+// (those are all in the user's file).
 //
 // One line each, in the log's manner (a stamp, an event word, key=value
 // fields quoted as the log quotes them), CR LF:

@@ -213,21 +213,25 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return at == std::string::npos ? text : text.replace(at, from.size(), to);
 }
 
-// The run folder's record gives show --json every name of a merge, where
-// the log's line names twenty. A record that is missing, damaged, cut
+// The run folder's record gives show --json the name of every record a
+// merge replaced, where the log's line names twenty. A record that is missing, damaged, cut
 // short, forged for another run or with fewer names than it counts, or a
 // link, is not believed: show gives the log's twenty.
 TEST(HistoryCommands, ShowTakesEveryNameFromTheRunsRecordElseFromTheLog) {
   const SampleInstallation sample(SampleScenario::kFirstInstall);
   const std::string& p = sample.programDir();
-  ShapeRows user;
+  // Twenty-five of the user's records, each with a name the shipped file
+  // has and other values: all superseded.
+  ShapeRows user, shipped;
   std::string every, twenty;
   for (int i = 1; i <= 25; ++i) {
     user.push_back({"MY" + std::to_string(i), 100 + i, 1.0});
+    shipped.push_back({"MY" + std::to_string(i), 200 + i, 2.0});
     (every += every.empty() ? "" : ",") += "\"MY" + std::to_string(i) + "\"";
     if (i == 20) twenty = every;
   }
   WriteBytes(p + "gen_db32.fil", ShapeFile(user));
+  WriteBytes(p + "temp_databases/gen_db32.fil", ShapeFile(shipped));
   sample.Run();
   const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
   ASSERT_EQ(runs.size(), 1u);
@@ -251,7 +255,7 @@ TEST(HistoryCommands, ShowTakesEveryNameFromTheRunsRecordElseFromTheLog) {
       {"cut short", good.substr(0, good.size() - 3), false, false},
       {"a line after its end", good + stamp + " carried name=MORE\r\n", false, false},
       {"forged for another run", Sealed(Replaced(body, " run=1", " run=2"), stamp), false, false},
-      {"forged with a name fewer than counted", Sealed(Replaced(body, stamp + " carried name=MY25\r\n", ""), stamp),
+      {"forged with a name fewer than counted", Sealed(Replaced(body, stamp + " superseded name=MY25\r\n", ""), stamp),
        false, false},
 #ifndef _WIN32
       {"a link to a good record", "", true, false},
@@ -270,7 +274,7 @@ TEST(HistoryCommands, ShowTakesEveryNameFromTheRunsRecordElseFromTheLog) {
     EXPECT_EQ(json.code, 0);
     ASSERT_EQ(json.lines.size(), 1u);
     EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
-    const std::string names = "\"carried_names\":[" + (c.believed ? every : twenty) + "],";
+    const std::string names = "\"superseded_names\":[" + (c.believed ? every : twenty) + "],";
     EXPECT_TRUE(Has(json.lines[0], names)) << json.lines[0];
     EXPECT_TRUE(Has(json.lines[0], c.believed ? "\"names_complete\":true" : "\"names_complete\":false"))
         << json.lines[0];

@@ -452,9 +452,10 @@ TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
   EXPECT_EQ(merged->counts.carried, 25);
   EXPECT_EQ(merged->counts.superseded, 3);
   EXPECT_EQ(merged->counts.differing, 2);
-  std::vector<std::string> all;
-  for (int i = 1; i <= 25; ++i) all.push_back("U" + std::to_string(i));
-  EXPECT_EQ(merged->carriedNames, all);
+  // The carried records are all in the user's file: the first twenty are named.
+  std::vector<std::string> twenty;
+  for (int i = 1; i <= 20; ++i) twenty.push_back("U" + std::to_string(i));
+  EXPECT_EQ(merged->carriedNames, twenty);
   EXPECT_EQ(merged->supersededNames, (std::vector<std::string>{"hl-93", "hs20-44", "Tandem"}));
   EXPECT_EQ(merged->differingNames, (std::vector<std::string>{"hl-93", "Tandem"}));
 
