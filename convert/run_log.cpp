@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "runlog/log_words.h"
 #include "runlog/log_line.h"
 #include "databases/shape_merge.h"
 #include "fileio/append_file.h"
@@ -18,13 +19,13 @@ const char* EventWord(Event event) {
   switch (event) {
     case Event::kInstalled: return "installed";
     case Event::kReplaced: return "replaced";
-    case Event::kMerged: return "merged";
+    case Event::kMerged: return kEventMerged;
     case Event::kKept: return "kept";
     case Event::kBackedUp: return "backed_up";
     case Event::kRemoved: return "removed";
     case Event::kCreated: return "created";
     case Event::kMadeNormal: return "made_normal";
-    case Event::kWaits: return "waits";
+    case Event::kWaits: return kEventWaits;
     case Event::kLeft: return "left";
     case Event::kSkipped: return "skipped";
   }
@@ -148,7 +149,7 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   const SettingsReport& s = b.settings;
   using File = SettingsReport::File;
   if (s.file == File::kUnreadable) {
-    lines->push_back(Line(b.started, "stopped")
+    lines->push_back(Line(b.started, kEventStopped)
                          .Field("path", FullPath(s.path))
                          .Field("reason", "unreadable")
                          .Error(s.error)
@@ -188,7 +189,7 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
 
 // The lock of the runs folder held by another program.
 std::string LockedOutLine(const RunLogBlock& b) {
-  return Line(b.started, "stopped")
+  return Line(b.started, kEventStopped)
       .Field("path", FullPath(b.lockPath))
       .Field("reason", "locked")
       .Field("note", "another kelmdbconv or kelmdbrestore is at work here; nothing was done")
@@ -265,7 +266,7 @@ RunResult ResultOfRun(const RunLogBlock& b) {
     }
   }
   // Done only when no shipped file waits and no operation failed.
-  r.result = !b.run ? "stopped" : r.waiting == 0 && r.failed == 0 ? "done" : "incomplete";
+  r.result = !b.run ? kResultStopped : r.waiting == 0 && r.failed == 0 ? kResultDone : kResultIncomplete;
   return r;
 }
 
@@ -296,7 +297,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
                       .Field("cwd", CurrentFolderPath())
                       .text());
   if (b.interrupted) {
-    Line line(b.started, "interrupted");
+    Line line(b.started, kEventInterrupted);
     if (b.interrupted->sequence != 0)
       line.Field("run", static_cast<std::int64_t>(b.interrupted->sequence))
           .Field("started", LogStamp(b.interrupted->started));
@@ -325,7 +326,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   Line end(b.ended, "end");
   const RunResult result = ResultOfRun(b);
   end.Field("result", result.result);
-  if (result.result == "incomplete") end.Field("waiting", result.waiting).Field("failed", result.failed);
+  if (result.result == kResultIncomplete) end.Field("waiting", result.waiting).Field("failed", result.failed);
   end.Field("took_ms", static_cast<std::int64_t>(b.elapsedMs));
   end.Field("events", files);
   for (const auto& [word, n] : totals) end.Field(word.c_str(), n);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "restoretool/history_commands.h"
+#include "runlog/log_words.h"
 #include "restoretool/json_text.h"
 #include "runlog/log_line.h"
 #include "restoretool/made_elsewhere.h"
@@ -92,7 +93,7 @@ std::map<std::uint64_t, EntryNow> EntriesNow(const KeptRun& run, std::string* pr
 const LogRecord* MergedLine(const LogBlock* block, const std::string& path) {
   if (!block) return nullptr;
   for (const LogRecord& line : block->lines)
-    if (line.event == "merged" && PathKey(line.Field("path")) == PathKey(path)) return &line;
+    if (line.event == kEventMerged && PathKey(line.Field("path")) == PathKey(path)) return &line;
   return nullptr;
 }
 
@@ -106,7 +107,7 @@ std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   std::vector<const LogRecord*> waiting;
   if (!block) return waiting;
   for (const LogRecord& line : block->lines) {
-    if (line.event != "waits") continue;
+    if (line.event != kEventWaits) continue;
     const std::string shipped = line.Field("shipped");
     if (shipped.empty() || Probe(shipped) == Presence::kFile) waiting.push_back(&line);
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "runlog/log_words.h"
 #include "runlog/log_line.h"
 #include "runlog/log_reading.h"
 #include "fileio/content_hash.h"
@@ -81,7 +82,7 @@ std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
     add(line);
   }
   for (const RecordedMerge& m : r.merges) {
-    RunLogLine line(when, "merged");
+    RunLogLine line(when, kEventMerged);
     line.Field("path", m.path).Field("from", m.from);
     RecordedCounts counts = m.counts;
     for (const char* key : kCountKeys) line.Field(key, *CountOf(counts, key));
@@ -135,14 +136,15 @@ bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord
       r.result.result = line.Field("result");
       r.result.waiting = line.Number("waiting");
       r.result.failed = line.Number("failed");
-      if ((r.result.result != "done" && r.result.result != "incomplete" && r.result.result != "stopped") ||
+      if ((r.result.result != kResultDone && r.result.result != kResultIncomplete &&
+           r.result.result != kResultStopped) ||
           r.result.waiting < 0 || r.result.failed < 0)
         return Refuse(why, number + ": no result");
     } else if (line.event == "fate") {
       RecordedFate f{line.Field("path"), line.Field("fate"), line.Field("reason")};
       if (f.path.empty() || f.fate.empty() || !IsWord(f.fate) || !IsWord(f.reason)) return Refuse(why, number + ": no fate");
       r.fates.push_back(std::move(f));
-    } else if (line.event == "merged") {
+    } else if (line.event == kEventMerged) {
       RecordedMerge m;
       m.path = line.Field("path");
       m.from = line.Field("from");

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "runlog/log_words.h"
 #include "runlog/log_file.h"
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
@@ -77,9 +78,9 @@ const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t sequence)
 std::string KeptRunState(const KeptRun& run) {
   if (!run.folder.known) return "restore_unknown";
   switch (run.folder.restore) {
-    case RestoreState::kRestored: return "restored";
-    case RestoreState::kPartlyRestored: return "partly_restored";
-    case RestoreState::kBegun: return "restore_stopped";
+    case RestoreState::kRestored: return kRestoreRestored;
+    case RestoreState::kPartlyRestored: return kRestorePartlyRestored;
+    case RestoreState::kBegun: return kRestoreStopped;
     case RestoreState::kNotBegun: break;
   }
   return run.logRead && run.log.ended() ? "finished" : "interrupted";

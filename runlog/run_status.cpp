@@ -1,4 +1,5 @@
 #include "runlog/run_status.h"
+#include "runlog/log_words.h"
 
 #include <algorithm>
 
@@ -13,26 +14,26 @@ void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   s->ended = block.ended() ? block.end().stamp : "";
   s->waits.clear();
   for (const LogRecord& line : block.lines)
-    if (line.event == "waits") s->waits.push_back(line);
+    if (line.event == kEventWaits) s->waits.push_back(line);
   if (block.run() != 0) s->run = block.run();
   s->started = block.start().stamp;
   s->args = block.start().Field("args");
-  if (const LogRecord* before = block.Find("interrupted"))
+  if (const LogRecord* before = block.Find(kEventInterrupted))
     s->interruptedBefore = static_cast<std::uint32_t>(std::max<std::int64_t>(0, before->Number("run", 0)));
   if (!block.ended()) {
     s->state = RunState::kInterrupted;
     return;
   }
   const std::string result = block.end().Field("result");
-  if (result == "done") {
+  if (result == kResultDone) {
     s->state = RunState::kDone;
-  } else if (result == "incomplete") {
+  } else if (result == kResultIncomplete) {
     s->state = RunState::kIncomplete;
     s->waiting = block.end().Number("waiting", 0);
     s->failed = block.end().Number("failed", 0);
   } else {
     s->state = RunState::kStopped;
-    const LogRecord* stopped = block.Find("stopped");
+    const LogRecord* stopped = block.Find(kEventStopped);
     s->stopReason = stopped ? stopped->Field("reason") : "unknown";
   }
 }
@@ -44,8 +45,9 @@ void FromRecord(const KeptRun& run, RunStatus* s) {
   if (run.recordRead != ResultRecordRead::kRead || s->run != run.folder.sequence) return;
   if (s->state != RunState::kDone && s->state != RunState::kIncomplete && s->state != RunState::kStopped) return;
   const RunResult& r = run.record.result;
-  const RunState recorded = r.result == "done" ? RunState::kDone : r.result == "incomplete" ? RunState::kIncomplete
-                                                                                            : RunState::kStopped;
+  const RunState recorded = r.result == kResultDone         ? RunState::kDone
+                            : r.result == kResultIncomplete ? RunState::kIncomplete
+                                                            : RunState::kStopped;
   if (recorded != s->state || (recorded == RunState::kIncomplete && (r.waiting != s->waiting || r.failed != s->failed))) {
     const std::string why = "the run folder's record says " + r.result + " where its block says " +
                             RunStateWord(s->state) + "; the record is believed";
@@ -84,9 +86,9 @@ void PutBackSince(const KeptRun* run, RunStatus* s) {
   s->failed = 0;
   s->stopReason.clear();
   s->left = run->folder.left;
-  if (s->restore == "restored") {
+  if (s->restore == kRestoreRestored) {
     s->state = RunState::kRestored;
-  } else if (s->restore == "partly_restored") {
+  } else if (s->restore == kRestorePartlyRestored) {
     s->state = RunState::kPartlyRestored;
   } else {
     s->state = RunState::kRestoreStopped;
@@ -118,14 +120,14 @@ RunStatus Interrupted(const RunHistory& h, std::uint32_t m, const std::string& w
 const char* RunStateWord(RunState state) {
   switch (state) {
     case RunState::kNone: return "none";
-    case RunState::kDone: return "done";
-    case RunState::kIncomplete: return "incomplete";
+    case RunState::kDone: return kResultDone;
+    case RunState::kIncomplete: return kResultIncomplete;
     case RunState::kInterrupted: return "interrupted";
     case RunState::kRunning: return "running";
-    case RunState::kStopped: return "stopped";
-    case RunState::kRestored: return "restored";
-    case RunState::kPartlyRestored: return "partly_restored";
-    case RunState::kRestoreStopped: return "restore_stopped";
+    case RunState::kStopped: return kResultStopped;
+    case RunState::kRestored: return kRestoreRestored;
+    case RunState::kPartlyRestored: return kRestorePartlyRestored;
+    case RunState::kRestoreStopped: return kRestoreStopped;
   }
   return "unknown";
 }
