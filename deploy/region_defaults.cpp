@@ -83,38 +83,18 @@ InstallReport CopyRegionDefaults(const InstallContext& context, UserFiles& files
     const std::string name = search.name();
     const std::string shippedPath = regionDir + "\\" + name;
     const std::string installedPath = context.programDir + name;
-    if (mode == CopyMode::kKeepExisting) {
-      InstallWhereNone(files, shippedPath, installedPath, report);
-      continue;
-    }
-    // Reset: the user's files were deleted; the region's set takes their place.
-    FileOutcome o;
-    o.path = installedPath;
-    o.other = shippedPath;
-    if (asShipped.count(NameKey(name))) {
+    // Reset: the user's files were deleted; the region's set takes their
+    // place, but for a file that is already as shipped.
+    if (mode == CopyMode::kReplace && asShipped.count(NameKey(name))) {
+      FileOutcome o;
+      o.path = installedPath;
+      o.other = shippedPath;
       o.event = Event::kKept;
       o.reason = Reason::kIdentical;
       report.outcomes.push_back(std::move(o));
       continue;
     }
-    if (!PathFits(shippedPath) || !PathFits(installedPath)) {
-      o.reason = Reason::kPathTooLong;
-      report.outcomes.push_back(std::move(o));
-      continue;
-    }
-    files.MakeNormal(shippedPath);
-    files.MakeNormal(installedPath, &o.wasReadOnly);
-    // A user's file whose removal failed is replaced.
-    const JournalAction action =
-        Probe(installedPath) == Presence::kMissing ? JournalAction::kInstalled : JournalAction::kReplaced;
-    const FileStatus copied = files.Copy(action, shippedPath, installedPath, mode);
-    if (copied) {
-      o.event = Event::kInstalled;
-    } else {
-      o.reason = ReasonFor(FailedOperation::kWrite, copied.error);
-      o.error = copied.error;
-    }
-    report.outcomes.push_back(std::move(o));
+    InstallUnstaged(files, shippedPath, installedPath, mode, report);
   }
   return report;
 }

@@ -463,8 +463,8 @@ StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const Instal
   return t.InstallAsIs(true);
 }
 
-StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const std::string& target,
-                            InstallReport& report) {
+StagedFate InstallUnstaged(UserFiles& files, const std::string& shipped, const std::string& target, CopyMode mode,
+                           InstallReport& report) {
   // The shipped file is not staged: it stays, and is no fate of the run's.
   Staging none({});
   Transaction t(files, none, {"", target, ""}, report);
@@ -478,7 +478,12 @@ StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const 
   } else {
     files.MakeNormal(shipped);
     t.MakeTargetNormal();
-    const FileStatus copied = files.Copy(JournalAction::kInstalled, shipped, target, CopyMode::kKeepExisting);
+    // Over a file that is there (reset: one whose removal failed), a
+    // replacement; its pre-run copy is the journal's.
+    const JournalAction action = mode == CopyMode::kReplace && Probe(target) != Presence::kMissing
+                                     ? JournalAction::kReplaced
+                                     : JournalAction::kInstalled;
+    const FileStatus copied = files.Copy(action, shipped, target, mode);
     if (copied) {
       o.event = Event::kInstalled;
       fate.fate = Fate::kInstalled;
@@ -495,6 +500,11 @@ StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const 
   report.outcomes.push_back(std::move(o));
   t.TellMadeNormal();
   return fate;
+}
+
+StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const std::string& target,
+                            InstallReport& report) {
+  return InstallUnstaged(files, shipped, target, CopyMode::kKeepExisting, report);
 }
 
 StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& detail,

@@ -97,6 +97,13 @@ StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const Instal
 StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const std::string& target,
                             InstallReport& report);
 
+// InstallWhereNone, or with kReplace over a file that is there (a reset of
+// the region's default files, where the user's were removed first and one
+// whose removal failed is replaced): no backup is taken, the journal's
+// pre-run copy keeps it.
+StagedFate InstallUnstaged(UserFiles& files, const std::string& shipped, const std::string& target, CopyMode mode,
+                           InstallReport& report);
+
 // The file `target` rebuilt from its own content and `source`'s, by `build`,
 // after its backup: the migration of a legacy database into a shipped file
 // that is to become the user's file `shownAs`, which its lines name. The
