@@ -42,10 +42,10 @@ FileStatus Staging::RemoveFolderIfEmpty(const std::string& folder) const {
   return RemoveEmptyFolder(folder);
 }
 
-bool Staging::Commit(ReplacementFile& file, const ReplacementFile::CommitOptions& options) const {
+FileStatus Staging::Commit(ReplacementFile& file, const ReplacementFile::CommitOptions& options) const {
   if (!Holds(file.target())) {
     file.Abandon();
-    return false;
+    return Refused();
   }
-  return CommitReplacement(file, options);
+  return CommitReplacement(file, options) ? FileStatus{} : FileStatus{file.error()};
 }

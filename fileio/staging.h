@@ -25,8 +25,9 @@ class Staging {
   // Removes a shipped file (made normal first when asked). A missing file
   // gives missing(), which callers take as done.
   FileStatus Remove(const std::string& path, bool makeNormalFirst = false) const;
-  // Puts new content in place over a shipped file (see ReplacementFile).
-  bool Commit(ReplacementFile& file, const ReplacementFile::CommitOptions& options) const;
+  // Puts new content in place over a shipped file (see ReplacementFile); a
+  // file that is no shipped file's is abandoned, refused.
+  FileStatus Commit(ReplacementFile& file, const ReplacementFile::CommitOptions& options) const;
   // Removes a staging folder when it is empty; otherwise it stays.
   FileStatus RemoveFolderIfEmpty(const std::string& folder) const;
 

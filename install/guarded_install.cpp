@@ -294,9 +294,13 @@ class Transaction {
           return BackupFailed(backedUp);
         }
       }
-      const bool committed =
-          journaled ? files_.Commit(built, options, JournalAction::kMerged) : staging_.Commit(built, options);
-      if (!committed) return Waits(CauseOf(built.error()), built.error());
+      FileStatus committed;
+      if (!journaled) {
+        committed = staging_.Commit(built, options);
+      } else if (!files_.Commit(built, options, JournalAction::kMerged)) {
+        committed.error = built.error();
+      }
+      if (!committed) return Waits(CauseOf(committed.error), committed.error);
     }
     FileOutcome o;
     o.event = Event::kMerged;

@@ -1,10 +1,9 @@
 #include "journal/user_files.h"
 
-#include "fileio/file_changes.h"
-
 #include <optional>
 
 #include "fileio/content_hash.h"
+#include "fileio/file_changes.h"
 #include "fileio/path_rules.h"
 #include "journal/run_journal.h"
 #include "platform/temp_names.h"

@@ -1,6 +1,5 @@
 #include "runlog/result_record.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -171,14 +170,13 @@ bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord
   if (!ended) return Refuse(why, "it has no end line");
   if (r.result.result.empty()) return Refuse(why, "it has no result");
   // Every record the merge replaced or dropped named, and no more; of the
-  // carried ones (all in the user's file), the first kListedNames.
+  // carried ones (all in the user's file), no more than it counts.
   for (RecordedMerge& m : r.merges) {
     for (const char* kind : {"superseded", "differing", "dropped"})
       if (static_cast<std::int64_t>(NamesOf(m, kind)->size()) != *CountOf(m.counts, kind))
         return Refuse(why, "the merge of " + m.path + " does not name every record it counts");
-    const std::int64_t carried = static_cast<std::int64_t>(m.carried.size());
-    if (carried != std::min<std::int64_t>(m.counts.carried, static_cast<std::int64_t>(kListedNames)))
-      return Refuse(why, "the merge of " + m.path + " does not name the records it carried as the log does");
+    if (static_cast<std::int64_t>(m.carried.size()) > m.counts.carried)
+      return Refuse(why, "the merge of " + m.path + " names more records carried than it counts");
   }
   *out = std::move(r);
   return true;

@@ -12,21 +12,14 @@
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
-#include "fileio/path_rules.h"
+#include "tests/support/install_files.h"
 #include "tests/support/step_doors.h"
 
 namespace {
 
 // A shipped file, a user's file and their backup in two folders. The files
 // hold short texts; a text that starts with "BAD" is malformed.
-struct Files {
-  explicit Files(const TempDir& dir)
-      : staged(dir / "staging/data.fil"), target(dir / "user/data.fil"), backup(dir / "user/data.BAK") {
-    MakeDirectory(dir / "staging");
-    MakeDirectory(dir / "user");
-  }
-  std::string staged, target, backup;
-};
+using Files = InstallFiles;
 
 // The merged content: the shipped text, then the user's, each checked.
 bool BuildMerged(const Files& f, ReplacementFile& out, BuildReport& report) {
@@ -48,7 +41,7 @@ bool BuildMerged(const Files& f, ReplacementFile& out, BuildReport& report) {
 enum class Policy { kMerge, kIfNewer };
 
 StagedFate Install(Policy policy, const Files& f, InstallReport& report) {
-  const Staging staging({FolderPart(f.staged)});
+  const Staging staging = f.staging();
   if (policy == Policy::kIfNewer)
     return InstallIfNewer(UnjournaledFiles(), staging, {f.staged, f.target, f.backup}, false, report);
   return MergeStaged(UnjournaledFiles(), staging, {f.staged, f.target, f.backup},

@@ -18,19 +18,12 @@
 #include "tests/support/paths.h"
 #include "tests/support/restore_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/install_files.h"
 #include "tests/support/step_doors.h"
-#include "fileio/path_rules.h"
 
 namespace {
 
-struct Files {
-  explicit Files(const TempDir& dir)
-      : staged(dir / "staging/data.fil"), target(dir / "user/data.fil"), backup(dir / "user/data.BAK") {
-    MakeDirectory(dir / "staging");
-    MakeDirectory(dir / "user");
-  }
-  std::string staged, target, backup;
-};
+using Files = InstallFiles;
 
 // The merged content: the shipped text, then the user's.
 MergePlan Concatenate(const Files& f) {
@@ -42,9 +35,6 @@ MergePlan Concatenate(const Files& f) {
   };
   return plan;
 }
-
-// The staging folder of the files.
-Staging StagingOf(const Files& f) { return Staging({FolderPart(f.staged)}); }
 
 bool IsRenameTo(const FaultFileOps::Call& call, const std::string& file) {
   return call.operation == "MoveFileExA" && call.paths.size() > 1 && PathEndsWith(call.paths[1], file, true);
@@ -63,13 +53,13 @@ TEST(InstallRaces, AUsersFileThatTurnsUpBeforeTheRenameIsNotOverwritten) {
   const WhereNoneCase cases[] = {
       {"merge",
        [](const Files& f, InstallReport& r) {
-         return MergeStaged(UnjournaledFiles(), StagingOf(f), {f.staged, f.target, f.backup},
+         return MergeStaged(UnjournaledFiles(), f.staging(), {f.staged, f.target, f.backup},
                             [&] { return Concatenate(f); }, r);
        },
        Fate::kWaits},
       {"install if newer",
        [](const Files& f, InstallReport& r) {
-         return InstallIfNewer(UnjournaledFiles(), StagingOf(f), {f.staged, f.target, f.backup}, false, r);
+         return InstallIfNewer(UnjournaledFiles(), f.staging(), {f.staged, f.target, f.backup}, false, r);
        },
        Fate::kWaits},
       {"install where none",
@@ -137,7 +127,7 @@ TEST(InstallRaces, AFileRewrittenAfterItsBackupGetsTheHashOfItsPreRunCopy) {
         WriteBytes(f.target, "MINE, AS THE BACKUP READS IT");
         SetWriteTime(f.target, 100);
       };
-      EXPECT_EQ(MergeStaged(files, StagingOf(f), {f.staged, f.target, f.backup}, [&] { return Concatenate(f); }, report)
+      EXPECT_EQ(MergeStaged(files, f.staging(), {f.staged, f.target, f.backup}, [&] { return Concatenate(f); }, report)
                     .fate,
                 Fate::kMerged);
       journal.Close();
