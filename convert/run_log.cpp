@@ -1,5 +1,7 @@
 #include "convert/run_log.h"
 
+#include "convert/outcome_words.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -14,52 +16,6 @@
 #include "settings/region_table.h"
 
 namespace {
-
-const char* EventWord(Event event) {
-  switch (event) {
-    case Event::kInstalled: return "installed";
-    case Event::kReplaced: return "replaced";
-    case Event::kMerged: return kEventMerged;
-    case Event::kKept: return "kept";
-    case Event::kBackedUp: return "backed_up";
-    case Event::kRemoved: return "removed";
-    case Event::kCreated: return "created";
-    case Event::kMadeNormal: return "made_normal";
-    case Event::kWaits: return kEventWaits;
-    case Event::kLeft: return "left";
-    case Event::kSkipped: return "skipped";
-  }
-  return "event";
-}
-
-// Every event, in the order the last line totals them.
-const Event kEventsInTotals[] = {Event::kInstalled, Event::kReplaced,   Event::kMerged, Event::kKept,
-                                 Event::kBackedUp,  Event::kRemoved,    Event::kCreated, Event::kMadeNormal,
-                                 Event::kWaits,     Event::kLeft,       Event::kSkipped};
-
-const char* ReasonWord(Reason reason) {
-  switch (reason) {
-    case Reason::kNone: return "";
-    case Reason::kIdentical: return "identical";
-    case Reason::kNotNewer: return "not_newer";
-    case Reason::kUsersOwn: return "users_own";
-    case Reason::kShippedMalformed: return "shipped_malformed";
-    case Reason::kMalformed: return "malformed";
-    case Reason::kIsFolder: return "is_folder";
-    case Reason::kFolderMissing: return "folder_missing";
-    case Reason::kNotTaken: return "not_taken";
-    case Reason::kLocked: return "locked";
-    case Reason::kUnreadable: return "unreadable";
-    case Reason::kPathTooLong: return "path_too_long";
-    case Reason::kCopyFailed: return "copy_failed";
-    case Reason::kNoBackup: return "no_backup";
-    case Reason::kNoJournal: return "no_journal";
-    case Reason::kRemoveFailed: return "remove_failed";
-    case Reason::kReferenceMissing: return "reference_missing";
-    case Reason::kReferenceUnreadable: return "reference_unreadable";
-  }
-  return "reason";
-}
 
 // The field that names an outcome's other file.
 const char* OtherKey(Event event) {
@@ -260,29 +216,17 @@ std::vector<RunFolderUse> RunFolders(const InstallContext& r) {
 RunResult ResultOfRun(const RunLogBlock& b) {
   RunResult r;
   for (const StepRecord& step : b.record.steps) {
-    for (const FileOutcome& o : step.outcomes) {
-      if (o.event == Event::kWaits) ++r.waiting;
+    // What waits is what the installs decided; what failed is an operation
+    // that no shipped file waits on (a removal, the migration's rebuild).
+    for (const StagedFate& f : step.fates)
+      if (f.fate == Fate::kWaits) ++r.waiting;
+    for (const FileOutcome& o : step.outcomes)
       if (o.event == Event::kSkipped && !o.error.none()) ++r.failed;
-    }
   }
   // Done only when no shipped file waits and no operation failed.
   r.result = !b.run ? kResultStopped : r.waiting == 0 && r.failed == 0 ? kResultDone : kResultIncomplete;
   return r;
 }
-
-const char* FateWord(Fate fate) {
-  switch (fate) {
-    case Fate::kNothingStaged: return "nothing_staged";
-    case Fate::kInstalled: return "installed";
-    case Fate::kMerged: return "merged";
-    case Fate::kNotNeeded: return "not_needed";
-    case Fate::kWaits: return "waits";
-    case Fate::kGoes: return "goes";
-  }
-  return "fate";
-}
-
-const char* LogReasonWord(Reason reason) { return ReasonWord(reason); }
 
 std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::vector<std::string> lines;
@@ -341,7 +285,7 @@ ResultRecord ResultRecordOf(const RunLogBlock& block) {
   for (const StepRecord& step : block.record.steps) {
     for (const StagedFate& f : step.fates)
       if (f.fate != Fate::kNothingStaged)
-        r.fates.push_back({FullPath(f.staged), FateWord(f.fate), LogReasonWord(f.cause)});
+        r.fates.push_back({FullPath(f.staged), FateWord(f.fate), ReasonWord(f.cause), !f.unstaged});
     for (const FileOutcome& o : step.outcomes) {
       if (o.event != Event::kMerged) continue;
       const RecordedCounts counts{o.counts.shipped, o.counts.carried, o.counts.superseded, o.counts.differing,

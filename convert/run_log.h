@@ -66,19 +66,15 @@ struct RunLogBlock {
   std::vector<std::string> passedOverRuns;
 };
 
-// What the run gave, as its end line says.
+// What the run gave, as its end line and its record say: the shipped files
+// whose fate is to wait, and the operations that failed with no shipped
+// file waiting on them.
 RunResult ResultOfRun(const RunLogBlock& block);
 
 // The run's record of its result (runlog/result_record.h), its paths
 // absolute as the log writes them.
 ResultRecord ResultRecordOf(const RunLogBlock& block);
 
-
-// A shipped file's fate in the log's words: "installed", "merged",
-// "not_needed", "waits", "goes" ("nothing_staged").
-const char* FateWord(Fate fate);
-// A reason in the log's words ("" for none).
-const char* LogReasonWord(Reason reason);
 
 // The block's lines, without their line ends. Every file's path is written
 // absolute, as the system resolves it when the lines are made (in the run's

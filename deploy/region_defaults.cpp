@@ -92,6 +92,7 @@ InstallReport CopyRegionDefaults(const InstallContext& context, UserFiles& files
       o.event = Event::kKept;
       o.reason = Reason::kIdentical;
       report.outcomes.push_back(std::move(o));
+      report.fates.push_back({shippedPath, Fate::kNotNeeded, Reason::kNone, true});
       continue;
     }
     InstallUnstaged(files, shippedPath, installedPath, mode, report);

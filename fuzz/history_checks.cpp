@@ -23,7 +23,7 @@ const std::set<std::string> kStatusRestoreStates = {"not_restored", "restored", 
                                                     "restore_stopped", "restore_unknown"};
 const std::set<std::string> kKeptRunStates = {"restored",        "partly_restored", "restore_stopped",
                                               "restore_unknown", "finished",        "interrupted"};
-const std::set<std::string> kRestoreStates = {"not_begun", "begun", "restored", "partly_restored"};
+const std::set<std::string> kRestoreStates = {"not_restored", "restore_stopped", "restored", "partly_restored"};
 
 std::string Joined(const std::vector<std::string>& args) {
   std::string text;

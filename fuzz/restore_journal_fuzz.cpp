@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool reads = ParseRestoreJournal(bytes, &record, &problem);
   if (reads) {
     const std::string state = RestoreStateWord(record.state);
-    FUZZ_CHECK(state == "not_begun" || state == "begun" || state == "restored" || state == "partly_restored",
+    FUZZ_CHECK(state == "not_restored" || state == "restore_stopped" || state == "restored" ||
+                   state == "partly_restored",
                "the restore journal reads as " + state);
   }
 

@@ -469,16 +469,23 @@ StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const Instal
 
 StagedFate InstallUnstaged(UserFiles& files, const std::string& shipped, const std::string& target, CopyMode mode,
                            InstallReport& report) {
-  // The shipped file is not staged: it stays, and is no fate of the run's.
+  // The shipped file is not staged: it stays where it was shipped, and one
+  // that could not be copied waits there for the next run.
   Staging none({});
   Transaction t(files, none, {"", target, ""}, report);
   FileOutcome o;
   o.path = target;
   o.other = shipped;
-  StagedFate fate{shipped, Fate::kNotNeeded, Reason::kNone};
+  StagedFate fate{shipped, Fate::kNotNeeded, Reason::kNone, true};
+  const auto waits = [&](Reason cause, const FileError& error) {
+    o.event = Event::kWaits;
+    o.reason = cause;
+    o.error = error;
+    fate.fate = Fate::kWaits;
+    fate.cause = cause;
+  };
   if (!PathFits(shipped) || !PathFits(target)) {
-    o.reason = Reason::kPathTooLong;
-    fate = {shipped, Fate::kWaits, Reason::kPathTooLong};
+    waits(Reason::kPathTooLong, FileError{});
   } else {
     files.MakeNormal(shipped);
     t.MakeTargetNormal();
@@ -496,12 +503,11 @@ StagedFate InstallUnstaged(UserFiles& files, const std::string& shipped, const s
       o.event = Event::kKept;
       o.reason = Reason::kUsersOwn;
     } else {
-      o.reason = CauseOf(copied.error);
-      o.error = copied.error;
-      fate = {shipped, Fate::kWaits, o.reason};
+      waits(CauseOf(copied.error), copied.error);
     }
   }
   report.outcomes.push_back(std::move(o));
+  report.fates.push_back(fate);
   t.TellMadeNormal();
   return fate;
 }

@@ -93,7 +93,9 @@ StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const Instal
 
 // Install where none is: `shipped` (which is not staged, and stays) copied to
 // `target` unless a file is there already, which is the user's own and is
-// kept. A failure is skipped and why. Both are made normal first.
+// kept. A copy that fails, or a path too long, waits and says why: the
+// next run tries again. Both are made normal first. The fate, marked
+// `unstaged`, goes to the report's fates as well.
 StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const std::string& target,
                             InstallReport& report);
 

@@ -126,6 +126,10 @@ struct StagedFate {
   std::string staged;
   Fate fate = Fate::kNothingStaged;
   Reason cause = Reason::kNone;  // kWaits: what stops it; kGoes: kShippedMalformed
+  // A shipped file that is not staged (a region's default file): it stays
+  // where it was shipped whatever its fate, and one that waits is tried
+  // again by the next run.
+  bool unstaged = false;
 };
 
 // What an install, or a whole step, did: its outcomes in order, and the
@@ -138,11 +142,11 @@ struct InstallReport {
     for (FileOutcome& o : more.outcomes) outcomes.push_back(std::move(o));
     for (StagedFate& f : more.fates) fates.push_back(std::move(f));
   }
-  // The shipped files that wait for the next run.
+  // The staged files that wait for the next run.
   std::vector<std::string> Waiting() const {
     std::vector<std::string> waiting;
     for (const StagedFate& f : fates)
-      if (f.fate == Fate::kWaits) waiting.push_back(f.staged);
+      if (f.fate == Fate::kWaits && !f.unstaged) waiting.push_back(f.staged);
     return waiting;
   }
 };

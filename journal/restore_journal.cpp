@@ -82,8 +82,8 @@ std::size_t IntactBytes(const std::string& bytes) {
 
 const char* RestoreStateWord(RestoreState state) {
   switch (state) {
-    case RestoreState::kNotBegun: return "not_begun";
-    case RestoreState::kBegun: return "begun";
+    case RestoreState::kNotBegun: return "not_restored";
+    case RestoreState::kBegun: return "restore_stopped";
     case RestoreState::kRestored: return "restored";
     case RestoreState::kPartlyRestored: return "partly_restored";
   }

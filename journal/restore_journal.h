@@ -26,7 +26,8 @@ enum class RestoreState {
   kRestored,        // ended, every entry as before the run
   kPartlyRestored,  // ended, with files left as the user made them
 };
-// "not_begun", "begun", "restored", "partly_restored".
+// "not_restored", "restore_stopped", "restored", "partly_restored": the
+// one set of words for a restore's state, which status, list and show give.
 const char* RestoreStateWord(RestoreState state);
 // The restore has an end line: there is nothing more to restore in the run.
 inline bool RestoreEnded(RestoreState state) {

@@ -16,7 +16,13 @@ constexpr const char* kResultDone = "done";
 constexpr const char* kResultIncomplete = "incomplete";
 constexpr const char* kResultStopped = "stopped";
 
-// The restore of a kept run, as list gives it and status decides by it.
-constexpr const char* kRestoreRestored = "restored";
-constexpr const char* kRestorePartlyRestored = "partly_restored";
-constexpr const char* kRestoreStopped = "restore_stopped";
+// What became of a shipped file, on its record's fate line.
+constexpr const char* kFateInstalled = "installed";
+constexpr const char* kFateMerged = "merged";
+constexpr const char* kFateNotNeeded = "not_needed";
+constexpr const char* kFateWaits = "waits";
+constexpr const char* kFateGoes = "goes";
+constexpr const char* kFateWords[] = {kFateInstalled, kFateMerged, kFateNotNeeded, kFateWaits, kFateGoes};
+
+// The words of a restore's state are the restore journal's own
+// (RestoreStateWord, journal/restore_journal.h).

@@ -46,6 +46,12 @@ bool IsWord(const std::string& word) {
   return true;
 }
 
+bool IsFateWord(const std::string& word) {
+  for (const char* fate : kFateWords)
+    if (word == fate) return true;
+  return false;
+}
+
 bool Refuse(std::string* why, std::string text) {
   *why = std::move(text);
   return false;
@@ -78,6 +84,7 @@ std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
     RunLogLine line(when, "fate");
     line.Field("path", f.path).Field("fate", f.fate);
     if (!f.reason.empty()) line.Field("reason", f.reason);
+    if (!f.staged) line.Field("staged", "no");
     add(line);
   }
   for (const RecordedMerge& m : r.merges) {
@@ -140,8 +147,9 @@ bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord
           r.result.waiting < 0 || r.result.failed < 0)
         return Refuse(why, number + ": no result");
     } else if (line.event == "fate") {
-      RecordedFate f{line.Field("path"), line.Field("fate"), line.Field("reason")};
-      if (f.path.empty() || f.fate.empty() || !IsWord(f.fate) || !IsWord(f.reason)) return Refuse(why, number + ": no fate");
+      RecordedFate f{line.Field("path"), line.Field("fate"), line.Field("reason"), !line.Has("staged")};
+      if (f.path.empty() || !IsFateWord(f.fate) || !IsWord(f.reason) || (!f.staged && line.Field("staged") != "no"))
+        return Refuse(why, number + ": no fate");
       r.fates.push_back(std::move(f));
     } else if (line.event == kEventMerged) {
       RecordedMerge m;
@@ -169,6 +177,12 @@ bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord
   }
   if (!ended) return Refuse(why, "it has no end line");
   if (r.result.result.empty()) return Refuse(why, "it has no result");
+  // The files that wait are counted from their fates.
+  std::int64_t waiting = 0;
+  for (const RecordedFate& f : r.fates) waiting += f.fate == kFateWaits;
+  if (waiting != r.result.waiting)
+    return Refuse(why, "it counts " + std::to_string(r.result.waiting) + " files waiting and gives the fate of " +
+                           std::to_string(waiting));
   // Every record the merge replaced or dropped named, and no more; of the
   // carried ones (all in the user's file), no more than it counts.
   for (RecordedMerge& m : r.merges) {

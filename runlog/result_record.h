@@ -11,6 +11,7 @@
 //   record version=1 run=42
 //   result result=incomplete waiting=1 failed=0
 //   fate path=C:\...\temp_LClists\combos.xml fate=waits reason=copy_failed
+//   fate path=C:\...\kelm__region_defaults\CANADA\steel_2d.def fate=installed staged=no
 //   merged path=D:\Data\gen_db32.fil from=C:\...\gen_db32.fil shipped_records=4 carried=2 superseded=1 differing=1 dropped=0
 //   carried name=MYBEAM1             (the names of the merged line before,
 //   superseded name=W10X12            each kind in the merge's order)
@@ -54,8 +55,11 @@ struct RecordedCounts {
 
 struct RecordedFate {
   std::string path;    // the shipped file, absolute
-  std::string fate;    // the fate in the log's words (FateWord)
+  std::string fate;    // one of kFateWords
   std::string reason;  // the log's reason word, "" for none
+  // False for a shipped file that is not staged (a region's default file,
+  // `staged=no`): it stays where it was shipped whatever its fate.
+  bool staged = true;
 };
 
 struct RecordedMerge {
@@ -81,8 +85,9 @@ bool WriteResultRecord(const std::string& runFolder, const ResultRecord& record,
 
 // Reads a record's bytes. False, with `why`, when any line does not read,
 // the end line is missing, does not count the lines or fails its check, a
-// count is no number, a name line has no merge before it, or `run` (when
-// not 0) is not the record's run.
+// count is no number, a fate is none of the fate words, `waiting=` is not
+// the number of files whose fate is to wait, a name line has no merge
+// before it, or `run` (when not 0) is not the record's run.
 bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord* record, std::string* why);
 
 // What reading a run folder's record found.

@@ -77,12 +77,7 @@ const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t sequence)
 
 std::string KeptRunState(const KeptRun& run) {
   if (!run.folder.known) return "restore_unknown";
-  switch (run.folder.restore) {
-    case RestoreState::kRestored: return kRestoreRestored;
-    case RestoreState::kPartlyRestored: return kRestorePartlyRestored;
-    case RestoreState::kBegun: return kRestoreStopped;
-    case RestoreState::kNotBegun: break;
-  }
+  if (run.folder.restore != RestoreState::kNotBegun) return RestoreStateWord(run.folder.restore);
   return run.logRead && run.log.ended() ? "finished" : "interrupted";
 }
 

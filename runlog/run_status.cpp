@@ -62,8 +62,7 @@ void FromRecord(const KeptRun& run, RunStatus* s) {
 
 // Where a kept run's restore stands, in the restore's words.
 std::string RestoreWord(const KeptRun& run) {
-  const std::string state = KeptRunState(run);
-  return state == "finished" || state == "interrupted" ? "not_restored" : state;
+  return run.folder.known ? RestoreStateWord(run.folder.restore) : "restore_unknown";
 }
 
 void FromFolder(const KeptRun& run, RunStatus* s) {
@@ -80,22 +79,23 @@ void FromFolder(const KeptRun& run, RunStatus* s) {
 // A run put back since (or being put back) is no longer what its result
 // says: it gets its own word, and its result is kept beside it.
 void PutBackSince(const KeptRun* run, RunStatus* s) {
-  if (!run || s->run != run->folder.sequence || s->restore.empty() || s->restore == "not_restored") return;
+  if (!run || s->run != run->folder.sequence || s->restore.empty()) return;
+  if (run->folder.known && run->folder.restore == RestoreState::kNotBegun) return;
   s->result = RunStateWord(s->state);
   s->waiting = 0;
   s->failed = 0;
   s->stopReason.clear();
   s->left = run->folder.left;
-  if (s->restore == kRestoreRestored) {
+  if (!run->folder.known) {
+    s->state = RunState::kRestoreStopped;
+    const std::string why = "its restore journal does not read (" + run->folder.problem + ")";
+    s->why = s->why.empty() ? why : s->why + "; " + why;
+  } else if (run->folder.restore == RestoreState::kRestored) {
     s->state = RunState::kRestored;
-  } else if (s->restore == kRestorePartlyRestored) {
+  } else if (run->folder.restore == RestoreState::kPartlyRestored) {
     s->state = RunState::kPartlyRestored;
   } else {
     s->state = RunState::kRestoreStopped;
-    if (s->restore == "restore_unknown") {
-      const std::string why = "its restore journal does not read (" + run->folder.problem + ")";
-      s->why = s->why.empty() ? why : s->why + "; " + why;
-    }
   }
 }
 
@@ -125,9 +125,10 @@ const char* RunStateWord(RunState state) {
     case RunState::kInterrupted: return "interrupted";
     case RunState::kRunning: return "running";
     case RunState::kStopped: return kResultStopped;
-    case RunState::kRestored: return kRestoreRestored;
-    case RunState::kPartlyRestored: return kRestorePartlyRestored;
-    case RunState::kRestoreStopped: return kRestoreStopped;
+    // A run put back since stands as its restore does.
+    case RunState::kRestored: return RestoreStateWord(RestoreState::kRestored);
+    case RunState::kPartlyRestored: return RestoreStateWord(RestoreState::kPartlyRestored);
+    case RunState::kRestoreStopped: return RestoreStateWord(RestoreState::kBegun);
   }
   return "unknown";
 }

@@ -215,7 +215,8 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 
 // The run folder's record gives show --json the name of every record a
 // merge replaced, where the log's line names twenty. A record that is missing, damaged, cut
-// short, forged for another run or with fewer names than it counts, or a
+// short, forged for another run, with fewer names than it counts, with a
+// fate no run gives or a count of waiting files its fates do not give, or a
 // link, is not believed: show gives the log's twenty.
 TEST(HistoryCommands, ShowTakesEveryNameFromTheRunsRecordElseFromTheLog) {
   const SampleInstallation sample(SampleScenario::kFirstInstall);
@@ -257,6 +258,9 @@ TEST(HistoryCommands, ShowTakesEveryNameFromTheRunsRecordElseFromTheLog) {
       {"forged for another run", Sealed(Replaced(body, " run=1", " run=2"), stamp), false, false},
       {"forged with a name fewer than counted", Sealed(Replaced(body, stamp + " superseded name=MY25\r\n", ""), stamp),
        false, false},
+      {"forged with a fate no run gives", Sealed(Replaced(body, "fate=installed", "fate=lost"), stamp), false, false},
+      {"forged with a file waiting that no fate says waits",
+       Sealed(Replaced(body, "result=done waiting=0", "result=incomplete waiting=1"), stamp), false, false},
 #ifndef _WIN32
       {"a link to a good record", "", true, false},
 #endif

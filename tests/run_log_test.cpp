@@ -340,6 +340,11 @@ TEST(RunLogCheck, AcceptsOnlyAStoppedRunsUnfinishedLineAndMatchingTotals) {
   const std::string kept = t + "kept step=S path=a reason=identical\r\n";
   const std::string end0 = t + "end events=0 installed=0 replaced=0 merged=0 kept=0 backed_up=0 removed=0 created=0 made_normal=0 waits=0 left=0 skipped=0\r\n";
   const std::string end1 = t + "end events=1 installed=0 replaced=0 merged=0 kept=1 backed_up=0 removed=0 created=0 made_normal=0 waits=0 left=0 skipped=0\r\n";
+  const std::string waits = t + "waits step=S path=a shipped=b reason=locked\r\n";
+  const auto endWaits = [&](const char* result) {
+    return t + "end result=" + result + " events=1 installed=0 replaced=0 merged=0 kept=0 backed_up=0 removed=0 "
+           "created=0 made_normal=0 waits=1 left=0 skipped=0\r\n";
+  };
   struct Case {
     const char* what;
     std::string log;
@@ -347,6 +352,9 @@ TEST(RunLogCheck, AcceptsOnlyAStoppedRunsUnfinishedLineAndMatchingTotals) {
   };
   const Case cases[] = {
       {"one block", start + kept + end1, true},
+      {"a file that waits, counted", start + waits + endWaits("incomplete waiting=1 failed=0"), true},
+      {"a file that waits, not counted", start + waits + endWaits("incomplete waiting=0 failed=1"), false},
+      {"a file that waits in a run said to be done", start + waits + endWaits("done"), false},
       {"an unfinished line, then the next block", start + t + "kept step=S pa\r\n" + start + end0, true},
       {"an unfinished block, then the next", start + kept + start + end0, true},
       {"an unfinished line inside a block", start + t + "kept step=S pa\r\n" + kept + end1, false},

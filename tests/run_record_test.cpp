@@ -165,6 +165,15 @@ TEST(RunRecord, EachKindOfOutcome) {
          return InstallRegionDefaults(f.run(), UnjournaledFiles());
        },
        Event::kKept, Reason::kUsersOwn, "steel_2d.def", "steel_2d.def"},
+      {"waits: a region default file whose copy fails, in its region folder",
+       [&](SampleProgramFolder& f) {
+         MakeDirectory(f.Program("kelm__region_defaults/UNITED_STATES"));
+         WriteBytes(f.Program("kelm__region_defaults/UNITED_STATES/steel_2d.def"), "shipped");
+         FaultFileOps faults;
+         faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_DISK_FULL);
+         return InstallRegionDefaults(f.run(), UnjournaledFiles());
+       },
+       Event::kWaits, Reason::kCopyFailed, "steel_2d.def", "UNITED_STATES/steel_2d.def"},
       {"skipped: a file that was to go could not be deleted",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("AISCDB32_Reference.FIL"), "not needed");

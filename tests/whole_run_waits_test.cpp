@@ -10,6 +10,8 @@
 
 #include "convert/entry.h"
 #include "databases/shape_database.h"
+#include "journal/run_store.h"
+#include "runlog/result_record.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/library_fixture.h"
@@ -129,6 +131,56 @@ TEST(WholeRunWaits, EachCauseOnTheUsersSideKeepsTheShippedFileStagedAndSaysWhy) 
       EXPECT_EQ(end.Field("waiting"), std::to_string(row.staged.size() - (row.scenario == SampleScenario::kOldUserCopy)));
     }
   }
+}
+
+// A region default file is not staged: one whose copy fails stays in its
+// region folder and waits, its line and its fate in the run's record say
+// so, and the next run copies it.
+TEST(WholeRunWaits, ARegionDefaultFileThatCannotBeCopiedWaitsInItsRegionFolder) {
+  TempDir dir;
+  const std::string p = dir / "KELM 2D/";
+  MakeDirectory(p);
+  const SampleArguments args = LaySampleInstallation(p, SampleScenario::kFirstInstall);
+  {
+    FaultFileOps faults;
+    faults.FailOn("MoveFileExA", "wood_2d.def", FaultFileOps::Mode::kFromThenOn, plat::ERROR_DISK_FULL);
+    RunLikeTheInstaller(p, args);
+  }
+  EXPECT_FALSE(PathExists(p + "wood_2d.def"));
+  const std::string shipped = p + "kelm__region_defaults/UNITED_STATES/wood_2d.def";
+  EXPECT_TRUE(PathExists(shipped));
+  const std::string log = ReadBytes(p + "kelmdbconv.log");
+  ASSERT_EQ(RunLogProblems(log), "");
+  const std::vector<LogLine> block = LastRunLogBlock(log);
+  const LogLine* line = LineNaming(block, "path", p, "wood_2d.def");
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(line->event, "waits");
+  EXPECT_EQ(line->Field("reason"), "copy_failed");
+  EXPECT_TRUE(PathEndsWith(line->Field("shipped"), "kelm__region_defaults\\UNITED_STATES\\wood_2d.def"))
+      << line->Field("shipped");
+  EXPECT_EQ(block.back().Field("result"), "incomplete");
+  EXPECT_EQ(block.back().Field("waiting"), "1");
+  EXPECT_EQ(block.back().Field("failed"), "0");
+
+  const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+  ASSERT_FALSE(runs.empty());
+  ResultRecord record;
+  std::string why;
+  ASSERT_EQ(ReadResultRecord(RunsDir(p) + runs.front() + "/", 0, &record, &why), ResultRecordRead::kRead) << why;
+  EXPECT_EQ(record.result.waiting, 1);
+  int regionFates = 0;
+  for (const RecordedFate& f : record.fates) {
+    if (f.staged) continue;
+    ++regionFates;
+    const bool wood = PathEndsWith(f.path, "wood_2d.def");
+    EXPECT_EQ(f.fate, wood ? "waits" : "not_needed") << f.path;  // the user has a steel_2d.def of his own
+    EXPECT_EQ(f.reason, wood ? "copy_failed" : "") << f.path;
+  }
+  EXPECT_EQ(regionFates, 2);  // steel_2d.def and wood_2d.def
+
+  RunLikeTheInstaller(p, args);
+  EXPECT_EQ(ReadBytes(p + "wood_2d.def"), "US wood");
+  EXPECT_EQ(LastRunLogBlock(ReadBytes(p + "kelmdbconv.log")).back().Field("result"), "done");
 }
 
 // A second run with nothing left staged finds nothing to do about the

@@ -109,6 +109,18 @@ std::string RunLogProblems(const std::string& bytes, bool lastBlockComplete) {
   for (const auto& [e, n] : counted)
     if (end.Field(e) != std::to_string(n))
       return "the last block's total of " + e + " is \"" + end.Field(e) + "\", its lines " + std::to_string(n);
+  // The result is made from the fates; each file that waits has its waits
+  // line, and each failed operation its skipped line with the error.
+  long failed = 0;
+  for (std::size_t i = lastStart; i + 1 < lines.size(); ++i)
+    failed += parsed[i].event == "skipped" && parsed[i].Has("error");
+  const std::string result = end.Field("result");
+  const bool clean = counted["waits"] == 0 && failed == 0;
+  if (result == "done" && !clean) return "the last block is done with files waiting or an operation failed";
+  if (result == "incomplete" &&
+      (end.Field("waiting") != std::to_string(counted["waits"]) || end.Field("failed") != std::to_string(failed)))
+    return "the last block's end says waiting=" + end.Field("waiting") + " failed=" + end.Field("failed") +
+           ", its lines " + std::to_string(counted["waits"]) + " and " + std::to_string(failed);
   return "";
 }
 

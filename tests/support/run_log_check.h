@@ -39,7 +39,9 @@ bool ParseLogLine(const std::string& line, LogLine* out);
 // that a stopped run left unfinished, which the next run's first line must
 // follow; a block starts with "start". With `lastBlockComplete`, the last
 // block ends with an "end" line whose totals match its lines (a restore's
-// block, "start program=kelmdbrestore", its restored and left lines). ""
+// block, "start program=kelmdbrestore", its restored and left lines), and
+// whose result agrees with its waits lines and its skipped lines with an
+// error (`waiting=`, `failed=`). ""
 // when the log is well-formed, else what is wrong.
 std::string RunLogProblems(const std::string& bytes, bool lastBlockComplete = true);
 
