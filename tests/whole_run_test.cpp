@@ -229,6 +229,7 @@ TEST(WholeRun, WithoutASettingsFileTheDefaultFoldersAreUsed) {
 TEST(WholeRun, AskedForItsUsageTheProgramChangesNothing) {
   const SampleInstallation sample(SampleScenario::kOldUserCopy);
   const std::string& p = sample.programDir();
+  CurrentFolder here(p);  // as the installer starts it: the run below installs into it
   const auto before = FolderStates(p);
   for (const char* ask : {"--help", "-h", "/?", "-?"}) {
     SCOPED_TRACE(ask);

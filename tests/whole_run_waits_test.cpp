@@ -232,6 +232,7 @@ TEST(WholeRunWaits, TheExitCodeIsZeroWhateverTheRunMet) {
   MakeDirectory(p);
   LaySampleInstallation(p, SampleScenario::kFirstInstall);
   RemoveTree(p + "wood");
+  CurrentFolder here(p);  // as the installer starts it: the runs install into it
   EXPECT_EQ(RunUtility({"kelmdbconv", "0", "0"}, p, RunWithoutFrame), 0);
   EXPECT_EQ(LastRunLogBlock(ReadBytes(p + "kelmdbconv.log")).back().Field("result"), "incomplete");
   {
