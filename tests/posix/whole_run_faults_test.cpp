@@ -23,6 +23,8 @@
 #include <string>
 
 #include "databases/name_table.h"
+#include "journal/run_store.h"
+#include "runlog/result_record.h"
 #include "platform/wildcard.h"
 #include "tests/posix/stopped_at.h"
 #include "tests/support/sweep.h"
@@ -43,6 +45,32 @@ std::string Folded(std::string name) {
   name = name.substr(0, name.find('\0'));
   for (char& c : name) c = plat::FoldCase(c);
   return name;
+}
+
+// The newest run folder's record, where the run wrote one, is believed,
+// and says what the run's block in the log says, where the log has it: its
+// result, and its waiting files and failed operations. "" when so.
+std::string ResultRecordProblems(const std::string& p) {
+  const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+  if (runs.empty()) return "";
+  ResultRecord record;
+  std::string why;
+  switch (ReadResultRecord(RunsDir(p) + runs.front() + "/", 0, &record, &why)) {
+    case ResultRecordRead::kMissing: return "";
+    case ResultRecordRead::kRefused: return "the record of " + runs.front() + " is not believed: " + why;
+    case ResultRecordRead::kRead: break;
+  }
+  const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
+  if (block.empty() || block.front().Field("run") != std::to_string(record.run) || block.back().event != "end")
+    return "";
+  const LogLine& end = block.back();
+  const std::string said = end.Field("result") + " " + end.Field("waiting") + " " + end.Field("failed");
+  const bool incomplete = record.result.result == "incomplete";
+  const std::string recorded = record.result.result + " " +
+                               (incomplete ? std::to_string(record.result.waiting) + " " +
+                                                 std::to_string(record.result.failed)
+                                           : std::string(" "));
+  return said == recorded ? "" : "the record says \"" + recorded + "\", the log's end line \"" + said + "\"";
 }
 
 // The record names a user file holds; false when it is not well-formed.
@@ -251,6 +279,7 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
           EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
           return;
         }
+        EXPECT_EQ(ResultRecordProblems(p), "");
         // Once every operation fails, nothing can remove a temporary file;
         // the next run does.
         ExpectNothingLost(s, p, !once);
