@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "runlog/log_words.h"
+#include "journal/restore_journal.h"
 #include "runlog/log_file.h"
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"

@@ -1,5 +1,6 @@
 #include "runlog/run_status.h"
 #include "runlog/log_words.h"
+#include "journal/restore_journal.h"
 
 #include <algorithm>
 
