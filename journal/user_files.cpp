@@ -203,6 +203,8 @@ bool UserFiles::Commit(ReplacementFile& file, ReplacementFile::CommitOptions opt
 
 FileStatus UserFiles::RemoveOwnTemporaryFile(const std::string& path) {
   if (!plat::IsTempName(NamePart(path))) return FileStatus{FileError{ErrorKind::kAccessDenied, 0}};
-  ClearReadOnly(path);
+  // The program makes no link: one with such a name keeps its target as it
+  // is, and the link alone goes.
+  ClearReadOnlyNoFollow(path);
   return RemoveFile(path);
 }

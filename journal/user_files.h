@@ -41,8 +41,9 @@ class UserFiles {
   // Whether the changes are entered in a journal.
   bool journaled() const { return journal_ != nullptr; }
 
-  // Clears the read-only, hidden and system flags of a user's file; a
-  // read-only flag cleared is entered first. `wasReadOnly` as ClearReadOnly.
+  // Clears the read-only, hidden and system flags of a user's file, keeping
+  // archive; entered first whenever one of the three is set. `wasReadOnly`
+  // as ClearReadOnly.
   FileStatus MakeNormal(const std::string& path, bool* wasReadOnly = nullptr);
 
   // CopySafely to the user's file `to`, entered as `action` once the copy

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "settings/install_context.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/step_doors.h"
@@ -67,5 +71,29 @@ TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
     }
   }
 }
+
+#ifndef _WIN32
+// A link named as a temporary file is none the program made: its target,
+// wherever it is, keeps its flag and its bytes; the link alone goes.
+TEST(StaleTempFiles, ALinkNamedAsATemporaryFileLeavesItsTargetAlone) {
+  TempDir dir;
+  MakeDirectory(dir / "prog");
+  MakeDirectory(dir / "outside");
+  const std::string target = dir / "outside/mine.fil";
+  WriteBytes(target, "the user's");
+  SetReadOnly(target, true);
+  const std::string link = dir / "prog/~kelmtmp.mine.fil.1";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  InstallContext run;
+  run.programDir = dir / "prog\\";
+  {
+    CurrentFolder here(dir / "prog");
+    RemoveStaleTempFiles(run, UnjournaledFiles());
+  }
+  EXPECT_TRUE(IsReadOnly(target));
+  EXPECT_EQ(ReadBytes(target), "the user's");
+  EXPECT_EQ(ListFolder(dir / "prog"), "");
+}
+#endif
 
 }  // namespace
