@@ -101,6 +101,12 @@ FileStatus SetFileFlags(const std::string& path, const FileFlags& flags);
 // Clears the read-only bit of the file at `path`, its other attributes
 // kept, through a handle that does not follow a link at `path`.
 FileStatus ClearReadOnlyNoFollow(const std::string& path);
+// Removes a temporary file the program left (its name one of
+// platform/temp_names.h's; any other is refused, access denied): its
+// read-only flag cleared through a handle that follows no link, so that a
+// link with such a name, which the program never makes, goes alone and
+// its target keeps its flag.
+FileStatus RemoveTemporaryFile(const std::string& path);
 // Creates one folder level; its parent must exist.
 FileStatus CreateFolder(const std::string& path);
 

@@ -3,8 +3,10 @@
 
 #include "fileio/aligned_buffer.h"
 #include "fileio/file_stream.h"
+#include "fileio/path_rules.h"
 #include "fileio/retry.h"
 #include "platform/fileapi.h"
+#include "platform/temp_names.h"
 
 namespace {
 
@@ -94,23 +96,10 @@ bool FileAttributesOf(const std::string& path, std::uint32_t* attributes) {
   return true;
 }
 
-bool IsReadOnlyFile(const std::string& path) {
-  plat::WIN32_FILE_ATTRIBUTE_DATA data;
-  return plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) &&
-         (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) == 0 &&
-         (data.dwFileAttributes & plat::FILE_ATTRIBUTE_READONLY) != 0;
-}
-
 std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path) {
   plat::FILETIME time;
   if (!plat::GetFileChangeTime(path.c_str(), &time)) return std::nullopt;
   return StampOf(time);
-}
-
-std::optional<std::uint32_t> FileModeOf(const std::string& path) {
-  plat::DWORD mode = 0;
-  if (!plat::GetFileMode(path.c_str(), &mode)) return std::nullopt;
-  return mode;
 }
 
 bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error) {
@@ -176,6 +165,12 @@ FileStatus ClearReadOnlyNoFollow(const std::string& path) {
   return FileStatus{RetryTransient(path, [&] {
     return WithNoFollowHandle(path, [&](plat::HANDLE h) { return plat::SetFileAttributesByHandle(h, attributes) != 0; });
   })};
+}
+
+FileStatus RemoveTemporaryFile(const std::string& path) {
+  if (!plat::IsTempName(NamePart(path))) return Failed(FileError{ErrorKind::kAccessDenied, 0});
+  ClearReadOnlyNoFollow(path);
+  return RemoveFile(path);
 }
 
 bool IsStoppedOnLink(const FileError& error) { return error.code == plat::ERROR_STOPPED_ON_SYMLINK; }

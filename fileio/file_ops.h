@@ -68,10 +68,6 @@ enum class CopyMode { kReplace, kKeepExisting };
 // Called with each block of a copy's source as it is read, in order.
 using CopyWatcher = std::function<void(const void* data, std::size_t size)>;
 
-// A file (not a folder) whose read-only flag is set, by its attributes
-// alone: the file is not opened.
-bool IsReadOnlyFile(const std::string& path);
-
 // The kept attributes of the file (not a folder) at `path`, read from its
 // attributes alone. False when there is no file there.
 bool FileAttributesOf(const std::string& path, std::uint32_t* attributes);
@@ -82,11 +78,8 @@ bool FileAttributesOf(const std::string& path, std::uint32_t* attributes);
 std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path);
 
 // The permission bits (mode & 07777) of the file at `path` on a system
-// that keeps them (POSIX); none where it keeps none (Windows) or they
-// cannot be read.
-std::optional<std::uint32_t> FileModeOf(const std::string& path);
-// The same for a caller that must know them: `mode` none where the system
-// keeps none; false, with `error`, when they cannot be read.
+// that keeps them (POSIX): `mode` none where the system keeps none
+// (Windows); false, with `error`, when they cannot be read.
 bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error);
 
 // The error told of a link where none is followed.

@@ -217,10 +217,7 @@ void RemoveTempFiles(const std::vector<JournalEntry>& entries, const std::string
       // The pattern matches "~kelmtmp" too: the name itself tells.
       if (search.isFolder() || !plat::IsTempName(search.name())) continue;
       const std::string path = folder + search.name();
-      if (!view->dryRun()) {
-        ClearReadOnly(path);
-        if (!RemoveFile(path)) continue;
-      }
+      if (!view->dryRun() && !RemoveTemporaryFile(path)) continue;
       view->Assume(path, PathNow{});
       report->tempFilesRemoved.push_back(path);
     }

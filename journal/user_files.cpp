@@ -4,9 +4,7 @@
 
 #include "fileio/content_hash.h"
 #include "fileio/file_changes.h"
-#include "fileio/path_rules.h"
 #include "journal/run_journal.h"
-#include "platform/temp_names.h"
 
 namespace {
 
@@ -201,10 +199,4 @@ bool UserFiles::Commit(ReplacementFile& file, ReplacementFile::CommitOptions opt
   return committed;
 }
 
-FileStatus UserFiles::RemoveOwnTemporaryFile(const std::string& path) {
-  if (!plat::IsTempName(NamePart(path))) return FileStatus{FileError{ErrorKind::kAccessDenied, 0}};
-  // The program makes no link: one with such a name keeps its target as it
-  // is, and the link alone goes.
-  ClearReadOnlyNoFollow(path);
-  return RemoveFile(path);
-}
+FileStatus UserFiles::RemoveOwnTemporaryFile(const std::string& path) { return RemoveTemporaryFile(path); }

@@ -193,6 +193,18 @@ const std::vector<Row>& Rows() {
          EXPECT_TRUE(S_ISLNK(st.st_mode));
          MergedFileKeptInItsBackup(s);
        }},
+      {"a link named as a temporary file beside a user's file, to a read-only file outside",
+       [](const Situation& s) {
+         SetReadOnly(s.outside(), true);
+         ASSERT_EQ(symlink(s.outside().c_str(), (s.p() + "~kelmtmp.gen_db32.fil.9").c_str()), 0);
+       },
+       {},
+       0,
+       [](const Situation& s) {
+         OutsideUntouched(s);
+         EXPECT_TRUE(IsReadOnly(s.outside())) << "the link's target was made writable";
+         EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
+       }},
 #endif
       {"a forged out-of-tree installed entry, with a correct check",
        [](const Situation& s) { s.Append(s.Forged(JournalAction::kInstalled, s.outside())); },

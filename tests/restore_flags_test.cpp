@@ -43,7 +43,10 @@ struct Look {
 Look LookAt(const std::string& path) {
   const FileFacts facts = Inspect(path);
   EXPECT_EQ(facts.presence, Presence::kFile) << path;
-  return Look{facts.attributes, FileModeOf(path), facts.lastWrite, ReadBytes(path)};
+  std::optional<std::uint32_t> mode;
+  FileError error;
+  EXPECT_TRUE(ReadFileMode(path, &mode, &error)) << path;
+  return Look{facts.attributes, mode, facts.lastWrite, ReadBytes(path)};
 }
 
 std::string Described(const Look& l) {
