@@ -1,5 +1,6 @@
 #include "fileio/append_file.h"
 
+#include "fileio/file_ops.h"
 #include "platform/fileapi.h"
 
 AppendFile::~AppendFile() {
@@ -16,6 +17,12 @@ void AppendFile::Fail() {
 bool AppendFile::Open(const std::string& path) {
   if (handle_) return false;
   error_ = FileError{};
+  // The program makes no link: one at `path`, a dangling one too, is
+  // refused, so that nothing is written through it to a file elsewhere.
+  if (IsLinkAt(path)) {
+    error_ = ErrorFromCode(plat::ERROR_STOPPED_ON_SYMLINK);
+    return false;
+  }
   plat::HANDLE h = plat::CreateFileA(path.c_str(), plat::GENERIC_READ | plat::GENERIC_WRITE, plat::OPEN_ALWAYS);
   if (h == plat::INVALID_HANDLE_VALUE) {
     Fail();

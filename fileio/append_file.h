@@ -17,7 +17,8 @@ class AppendFile {
   AppendFile& operator=(const AppendFile&) = delete;
 
   // Opens the file for writing at its end, creating it when missing. False
-  // when it cannot be opened (read-only, locked, no folder, ...).
+  // when it cannot be opened (read-only, locked, no folder, a link at
+  // `path`, ...).
   bool Open(const std::string& path);
   // The file was empty, or its last byte is a line feed.
   bool endsInLineFeed() const { return endsInLineFeed_; }

@@ -87,6 +87,12 @@ FileStatus MakeNormalKeepingArchive(const std::string& path, bool* wasReadOnly) 
       RetryTransient(path, [&] { return plat::SetFileAttributesA(path.c_str(), attributes) != 0; })};
 }
 
+bool IsLinkAt(const std::string& path) {
+  plat::WIN32_FILE_ATTRIBUTE_DATA data;
+  return plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) &&
+         (data.dwFileAttributes & plat::FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 bool FileAttributesOf(const std::string& path, std::uint32_t* attributes) {
   plat::WIN32_FILE_ATTRIBUTE_DATA data;
   if (!plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data) ||

@@ -68,6 +68,10 @@ enum class CopyMode { kReplace, kKeepExisting };
 // Called with each block of a copy's source as it is read, in order.
 using CopyWatcher = std::function<void(const void* data, std::size_t size)>;
 
+// Whether `path` is a symbolic link, junction or other reparse point
+// itself (a dangling one too), read from its attributes alone.
+bool IsLinkAt(const std::string& path);
+
 // The kept attributes of the file (not a folder) at `path`, read from its
 // attributes alone. False when there is no file there.
 bool FileAttributesOf(const std::string& path, std::uint32_t* attributes);

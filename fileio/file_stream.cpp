@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "fileio/file_ops.h"
 #include "fileio/path_rules.h"
 #include "fileio/aligned_buffer.h"
 #include "fileio/retry.h"
@@ -373,5 +374,12 @@ WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError
   if (readAll && closed) return WholeFileRead::kRead;
   out->clear();
   why = in.error().none() ? ReadError() : in.error();
+  return WholeFileRead::kFailed;
+}
+
+WholeFileRead ReadOwnFile(const std::string& path, std::string* out, FileError* error) {
+  if (!IsLinkAt(path)) return ReadWholeFile(path, out, error);
+  out->clear();
+  if (error) *error = ErrorFromCode(plat::ERROR_STOPPED_ON_SYMLINK);
   return WholeFileRead::kFailed;
 }

@@ -180,3 +180,9 @@ enum class WholeFileRead {
 // Reads a whole file into `out`. `error`, when not null, gets why it was
 // missing or failed.
 WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError* error = nullptr);
+
+// ReadWholeFile for a file the program wrote itself (a journal, a note of
+// the runs folder, the log), read back as if someone else had changed it:
+// a link at `path`, which the program never makes, is not followed
+// (kFailed, its error ERROR_STOPPED_ON_SYMLINK).
+WholeFileRead ReadOwnFile(const std::string& path, std::string* out, FileError* error = nullptr);

@@ -373,7 +373,7 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
 JournalRead ReadJournalContents(const std::string& path, JournalContents* contents, FileError* error) {
   *contents = JournalContents{};
   std::string bytes;
-  switch (ReadWholeFile(path, &bytes, error)) {
+  switch (ReadOwnFile(path, &bytes, error)) {
     case WholeFileRead::kRead: break;
     case WholeFileRead::kMissing: return JournalRead::kMissing;
     case WholeFileRead::kFailed: return JournalRead::kFailed;
@@ -387,7 +387,7 @@ JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entr
   entries->clear();
   problem->clear();
   std::string bytes;
-  switch (ReadWholeFile(path, &bytes, error)) {
+  switch (ReadOwnFile(path, &bytes, error)) {
     case WholeFileRead::kRead: break;
     case WholeFileRead::kMissing: return JournalRead::kMissing;
     case WholeFileRead::kFailed: return JournalRead::kFailed;

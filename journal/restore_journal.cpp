@@ -183,7 +183,7 @@ JournalRead ReadRestoreJournal(const std::string& path, RestoreRecord* record, F
   *record = RestoreRecord{};
   problem->clear();
   std::string bytes;
-  switch (ReadWholeFile(path, &bytes, error)) {
+  switch (ReadOwnFile(path, &bytes, error)) {
     case WholeFileRead::kRead: break;
     case WholeFileRead::kMissing: return JournalRead::kMissing;
     case WholeFileRead::kFailed: return JournalRead::kFailed;
@@ -196,7 +196,7 @@ JournalRead ReadRestoreJournal(const std::string& path, RestoreRecord* record, F
 bool RestoreJournalWriter::Open(const std::string& path) {
   error_ = FileError{};
   std::string bytes;
-  switch (ReadWholeFile(path, &bytes, &error_)) {
+  switch (ReadOwnFile(path, &bytes, &error_)) {
     case WholeFileRead::kRead: break;
     case WholeFileRead::kMissing: bytes.clear(); break;
     case WholeFileRead::kFailed: return false;

@@ -90,19 +90,28 @@ RunPlaceCheck CheckRunPlace(const std::string& runDir, const std::optional<RunPl
 }
 
 JournalRead CheckRunPlace(const std::string& runDir, RunPlaceCheck* check, FileError* error) {
-  std::string bytes;
+  JournalContents unused;
   FileError why;
-  switch (ReadWholeFile(runDir + kJournalName, &bytes, &why)) {
+  const JournalRead read = ReadRunFolderJournal(runDir, &unused, check, &why);
+  if (read == JournalRead::kFailed && error) *error = why;
+  return read;
+}
+
+JournalRead ReadRunFolderJournal(const std::string& runDir, JournalContents* contents, RunPlaceCheck* place,
+                                 FileError* error) {
+  *contents = JournalContents{};
+  std::string bytes;
+  // Bytes that cannot be read say nothing of the place: as no journal.
+  switch (ReadOwnFile(runDir + kJournalName, &bytes, error)) {
     case WholeFileRead::kRead: break;
     case WholeFileRead::kMissing:
-      *check = CheckRunPlace(runDir, std::nullopt);
+      *place = CheckRunPlace(runDir, std::nullopt);
       return JournalRead::kMissing;
     case WholeFileRead::kFailed:
-      if (error) *error = why;
-      *check = RunPlaceCheck{};
-      check->here = ProgramDirOfRunFolder(runDir);
+      *place = CheckRunPlace(runDir, std::nullopt);
       return JournalRead::kFailed;
   }
-  *check = CheckRunPlace(runDir, FindRunPlace(bytes));
+  ParseJournalContents(bytes, contents);
+  *place = CheckRunPlace(runDir, FindRunPlace(bytes));
   return JournalRead::kRead;
 }

@@ -81,3 +81,8 @@ std::string ProgramDirOfRunFolder(const std::string& runDir);
 JournalRead CheckRunPlace(const std::string& runDir, RunPlaceCheck* check, FileError* error = nullptr);
 // Checks a journal already read (`recorded`, as FindRunPlace gives it).
 RunPlaceCheck CheckRunPlace(const std::string& runDir, const std::optional<RunPlace>& recorded);
+
+// Reads the journal of the run folder `runDir` once: its contents (as
+// ReadJournalContents) and the check of its place (as CheckRunPlace).
+JournalRead ReadRunFolderJournal(const std::string& runDir, JournalContents* contents, RunPlaceCheck* place,
+                                 FileError* error);

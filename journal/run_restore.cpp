@@ -331,16 +331,10 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   JournalContents contents;
   FileError error;
   std::string problem;
-  // A run stopped before its journal's first line changed nothing.
-  switch (ReadJournalContents(runDir + kJournalName, &contents, &error)) {
-    case JournalRead::kRead:
-    case JournalRead::kMissing:
-    case JournalRead::kDamaged: break;
-    case JournalRead::kFailed: return Failed(report, "the run's journal cannot be read", error);
-  }
-  // Its journal's paths are those of the installation it was made in: in
+  // A run stopped before its journal's first line changed nothing. Its
+  // journal's paths are those of the installation it was made in: in
   // another one they are not this installation's files.
-  if (CheckRunPlace(runDir, &report.place, &error) == JournalRead::kFailed)
+  if (ReadRunFolderJournal(runDir, &contents, &report.place, &error) == JournalRead::kFailed)
     return Failed(report, "the run's journal cannot be read", error);
   if (report.place.elsewhere())
     return Failed(report, "the run was made in " + report.place.madeIn + ", not in " + report.place.here,

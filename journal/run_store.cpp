@@ -102,7 +102,7 @@ bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker)
 
 bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker) {
   std::string bytes;
-  if (ReadWholeFile(runsDir + kRunningName, &bytes) != WholeFileRead::kRead) return false;
+  if (ReadOwnFile(runsDir + kRunningName, &bytes) != WholeFileRead::kRead) return false;
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
   LogFields fields;
   if (!ParseLogFields(bytes, &fields) || fields.size() != 2 || fields[0].first != "sequence" ||

@@ -23,14 +23,14 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
   run.dir = runsDir + state.name + "\\";
   run.started = StartedText(state.name);
   std::string bytes;
-  if (ReadWholeFile(run.dir + kRunLogCopyName, &bytes) == WholeFileRead::kRead) {
+  if (ReadOwnFile(run.dir + kRunLogCopyName, &bytes) == WholeFileRead::kRead) {
     const std::vector<LogBlock> blocks = ReadLogBlocks(bytes);
     run.logRead = !blocks.empty();
     if (run.logRead) run.log = blocks.back();
   }
   FileError error;
   JournalContents contents;
-  run.journalRead = ReadJournalContents(run.dir + kJournalName, &contents, &error);
+  run.journalRead = ReadRunFolderJournal(run.dir, &contents, &run.place, &error);
   run.entries = contents.entries;
   run.folders = contents.folders;
   if (run.journalRead == JournalRead::kFailed) run.journalProblem = "its journal cannot be read";
@@ -38,14 +38,13 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
     run.journalRead = JournalRead::kDamaged;
     run.journalProblem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
   }
-  CheckRunPlace(run.dir, &run.place);
   run.recordRead = ReadResultRecord(run.dir, state.sequence, &run.record, &run.recordProblem);
   return run;
 }
 
 void AddLoggedRuns(const std::string& path, std::vector<LogBlock>* blocks) {
   std::string bytes;
-  if (ReadWholeFile(path, &bytes) != WholeFileRead::kRead) return;
+  if (ReadOwnFile(path, &bytes) != WholeFileRead::kRead) return;
   for (LogBlock& block : ReadLogBlocks(bytes))
     if (!block.fromRestoreTool()) blocks->push_back(std::move(block));
 }

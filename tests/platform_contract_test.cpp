@@ -141,13 +141,14 @@ TEST_F(FileLayer, FolderIsNotAFile) {
 #ifndef _WIN32
 // A link is marked as the link it is, as Windows marks a reparse point, so
 // that the restore changes nothing through it; a plain file or folder is
-// not marked.
+// not marked. A link whose target is not there is there itself.
 TEST_F(FileLayer, ALinkIsMarkedAsAReparsePoint) {
   WriteBytes(At("target"), "t");
   MakeDirectory(At("folder"));
   ASSERT_EQ(symlink(At("target").c_str(), At("link").c_str()), 0);
   ASSERT_EQ(symlink(At("folder").c_str(), At("folder_link").c_str()), 0);
-  for (const char* name : {"link", "folder_link", "target", "folder"}) {
+  ASSERT_EQ(symlink(At("nothing").c_str(), At("dangling_link").c_str()), 0);
+  for (const char* name : {"link", "folder_link", "dangling_link", "target", "folder"}) {
     WIN32_FILE_ATTRIBUTE_DATA d{};
     ASSERT_TRUE(GetFileAttributesExA(At(name).c_str(), GetFileExInfoStandard, &d)) << name;
     EXPECT_EQ((d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, std::string(name).find("link") != std::string::npos)

@@ -8,13 +8,19 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
 #include "convert/command_line.h"
 #include "convert/entry.h"
 #include "fileio/path_rules.h"
+#include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
+#include "tests/support/status_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -130,6 +136,44 @@ bool IsAbsolute(const std::string& path) {
 // into the current folder, where the settings' relative folders lie too.
 // The block gives that folder, both shape database folders, and every file
 // by its absolute path, so that each can be found from the log alone.
+#ifndef _WIN32
+// The program makes no link. A link at its log is not written through, to
+// a file elsewhere or to a new one where a dangling link points: the run
+// goes on, and its run folder keeps its block. A link at a run's journal
+// is not believed: the restore changes nothing.
+TEST(WholeRun, ALinkAtTheLogOrTheJournalIsNeitherWrittenThroughNorBelieved) {
+  for (const bool dangling : {false, true}) {
+    SCOPED_TRACE(dangling ? "a dangling link at the log" : "a link at the log to a file elsewhere");
+    const SampleInstallation sample(SampleScenario::kFirstInstall);
+    const std::string& p = sample.programDir();
+    const std::string outside = p + "../outside.txt";
+    if (!dangling) WriteBytes(outside, "someone else's");
+    ASSERT_EQ(symlink(outside.c_str(), (p + "kelmdbconv.log").c_str()), 0);
+    sample.Run();
+    if (dangling) {
+      EXPECT_FALSE(PathExists(outside));
+    } else {
+      EXPECT_EQ(ReadBytes(outside), "someone else's");
+    }
+    const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string runDir = p + kRunFoldersName + "/" + runs[0] + "/";
+    EXPECT_NE(ReadBytes(runDir + kRunLogCopyName).find(" end result=done"), std::string::npos);
+    if (dangling) continue;
+
+    // The journal swapped for a link to its own bytes elsewhere.
+    const std::string merged = ReadBytes(p + "gen_db32.fil");
+    const std::string journalElsewhere = p + "../journal elsewhere";
+    WriteBytes(journalElsewhere, ReadBytes(runDir + kJournalName));
+    RemoveTree(runDir + kJournalName);
+    ASSERT_EQ(symlink(journalElsewhere.c_str(), (runDir + kJournalName).c_str()), 0);
+    const ToolSaid restore = RunTool(p, {"restore"});
+    EXPECT_NE(restore.code, 0) << restore.text();
+    EXPECT_EQ(ReadBytes(p + "gen_db32.fil"), merged) << restore.text();
+  }
+}
+#endif
+
 TEST(WholeRun, StartedFromAnotherFolderTheLogSaysWhereEachFileWent) {
   TempDir dir;
   const char separator = dir.path().back();  // as the system spells a full path

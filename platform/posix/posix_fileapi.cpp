@@ -163,12 +163,17 @@ void FillAttributes(const struct stat& st, WIN32_FILE_ATTRIBUTE_DATA* data) {
 BOOL PosixGetFileAttributesExA(const char* path, GET_FILEEX_INFO_LEVELS, WIN32_FILE_ATTRIBUTE_DATA* data) {
   const posix::Resolved r = posix::Resolve(path);
   if (r.error != ERROR_SUCCESS) return Fail(r.error);
-  struct stat st;
-  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  // A symbolic link is marked, as Windows marks a reparse point; one whose
+  // target is not there is still there itself, as on Windows.
+  struct stat st, own;
+  const bool link = lstat(r.path.c_str(), &own) == 0 && S_ISLNK(own.st_mode);
+  if (stat(r.path.c_str(), &st) != 0) {
+    const int error = errno;
+    if (!link) return Fail(FromErrno(error));
+    st = own;
+  }
   FillAttributes(st, data);
-  // A symbolic link is marked, as Windows marks a reparse point.
-  struct stat own;
-  if (lstat(r.path.c_str(), &own) == 0 && S_ISLNK(own.st_mode)) data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (link) data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
   return TRUE;
 }
 
