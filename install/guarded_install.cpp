@@ -51,10 +51,6 @@ Reason UnreadableCause(Presence presence, const FileError& error) {
   return ReasonFor(FailedOperation::kRead, error);
 }
 
-// The backup of a file: both made normal, then the copy. Gives the error of
-// the copy, or the journal's when it refused a flag. The target is the
-// user's file, or a shipped one (`targetShipped`) whose changes are not the
-// journal's.
 // The file a backup copies, made normal first, so that the backup is: the
 // user's file (entered in the journal), or a shipped one (`targetShipped`)
 // whose changes are not the journal's.
@@ -62,6 +58,8 @@ FileStatus MakeNormalForBackup(UserFiles& files, const Staging& staging, const s
   return targetShipped ? staging.MakeNormal(target) : files.MakeNormal(target);
 }
 
+// The backup of a file: both made normal, then the copy. Gives the error of
+// the copy, or the journal's when it refused a flag.
 FileStatus CopyToBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
                         bool targetShipped) {
   const FileStatus normal = MakeNormalForBackup(files, staging, target, targetShipped);
