@@ -113,6 +113,11 @@ bool RestoreView::FolderEmpty(const std::string& folder) const {
 bool RestoreView::CheckCopy(const std::string& copyPath, const ContentHash& hash, LeftReason* problem,
                             FileError* error) const {
   *problem = LeftReason::kNone;
+  // The program makes no link: a copy that is one is not the copy it made.
+  if (IsLinkAt(copyPath)) {
+    *problem = LeftReason::kCopyChanged;
+    return true;
+  }
   ContentHash held;
   FileError why;
   if (!HashFile(copyPath, &held, &why)) {

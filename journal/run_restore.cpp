@@ -20,11 +20,13 @@ RestoreDecision LeftFor(LeftReason reason) { return RestoreDecision{RestoreStep:
 
 // Streams the copy at `copyPath` into a new file for `target`, hashing it
 // on the way, and commits it only when it holds the bytes of `hash`
-// (`matched`). False, with `error`, when a read or write fails; a copy that
+// (`matched`) and is no link. False, with `error`, when a read or write fails; a copy that
 // is not there gives its error, which notThere() tells.
 bool WriteCheckedCopy(const std::string& copyPath, const std::string& target, const ContentHash& hash,
                       const ReplacementFile::CommitOptions& options, bool* matched, FileError* error) {
   *matched = false;
+  // The program makes no link: a copy that is one is not the copy it made.
+  if (IsLinkAt(copyPath)) return true;
   InputFile in;
   if (!in.Open(copyPath)) {
     *error = in.error();

@@ -10,6 +10,7 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -193,6 +194,18 @@ const std::vector<Row>& Rows() {
          EXPECT_TRUE(S_ISLNK(st.st_mode));
          MergedFileKeptInItsBackup(s);
        }},
+      {"the merged file's pre-run copy swapped for a link to the same bytes outside",
+       [](const Situation& s) {
+         std::string copy = s.CopyOf("gen_db32.fil", JournalAction::kMerged);
+         std::replace(copy.begin(), copy.end(), '\\', '/');
+         const std::string elsewhere = s.outside() + ".copy";
+         WriteBytes(elsewhere, ReadBytes(copy));
+         RemoveTree(copy);
+         ASSERT_EQ(symlink(elsewhere.c_str(), copy.c_str()), 0);
+       },
+       {{"left", "gen_db32.fil", "copy_changed"}, {"kept", "gen_db32.BAK", "backup_of_left_file"}},
+       1,
+       MergedFileKeptInItsBackup},
       {"a link named as a temporary file beside a user's file, to a read-only file outside",
        [](const Situation& s) {
          SetReadOnly(s.outside(), true);
