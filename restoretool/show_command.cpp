@@ -114,22 +114,6 @@ std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   return waiting;
 }
 
-// The names a merge line lists ("A, B and 6 more" gives A and B).
-std::vector<std::string> ListedNames(std::string text) {
-  std::vector<std::string> names;
-  const std::size_t more = text.rfind(" and ");
-  if (more != std::string::npos && text.size() > 5 && text.compare(text.size() - 5, 5, " more") == 0)
-    text.erase(more);
-  std::size_t at = 0;
-  while (!text.empty() && at <= text.size()) {
-    const std::size_t comma = text.find(", ", at);
-    names.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
-    if (comma == std::string::npos) break;
-    at = comma + 2;
-  }
-  return names;
-}
-
 const char* const kMergeFields[] = {"from",          "shipped_records", "carried",          "superseded",
                                     "differing",     "dropped",         "carried_names",    "superseded_names",
                                     "differing_names", "dropped_names"};
@@ -168,10 +152,10 @@ bool FindMerge(const ShownRun& shown, const JournalEntry& e, ShownMerge* m) {
   m->counts.superseded = line->Number("superseded", 0);
   m->counts.differing = line->Number("differing", 0);
   m->counts.dropped = line->Number("dropped", 0);
-  m->carried = ListedNames(line->Field("carried_names"));
-  m->superseded = ListedNames(line->Field("superseded_names"));
-  m->differing = ListedNames(line->Field("differing_names"));
-  m->dropped = ListedNames(line->Field("dropped_names"));
+  m->carried = ListedNamesOf(line->Field("carried_names"));
+  m->superseded = ListedNamesOf(line->Field("superseded_names"));
+  m->differing = ListedNamesOf(line->Field("differing_names"));
+  m->dropped = ListedNamesOf(line->Field("dropped_names"));
   return true;
 }
 

@@ -11,3 +11,18 @@ std::string ListedNamesText(const std::vector<std::string>& names, std::int64_t 
   if (more > 0) text += " and " + std::to_string(more) + " more";
   return text;
 }
+
+std::vector<std::string> ListedNamesOf(std::string text) {
+  std::vector<std::string> names;
+  const std::size_t more = text.rfind(" and ");
+  if (more != std::string::npos && text.size() > 5 && text.compare(text.size() - 5, 5, " more") == 0)
+    text.erase(more);
+  std::size_t at = 0;
+  while (!text.empty() && at <= text.size()) {
+    const std::size_t comma = text.find(", ", at);
+    names.push_back(text.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+    if (comma == std::string::npos) break;
+    at = comma + 2;
+  }
+  return names;
+}

@@ -21,6 +21,8 @@ constexpr std::size_t kListedNames = 20;
 // A list of names as a merged line gives it: the first kListedNames, ", "
 // between them, then " and N more" for the rest of `count`.
 std::string ListedNamesText(const std::vector<std::string>& names, std::int64_t count);
+// The names such a list gives ("A, B and 6 more" gives A and B).
+std::vector<std::string> ListedNamesOf(std::string text);
 
 class RunLogLine {
  public:

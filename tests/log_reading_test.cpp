@@ -74,3 +74,26 @@ TEST(LogReading, ALogIsCutIntoBlocks) {
 }
 
 }  // namespace
+
+// A merged line's list of names reads back as the names it lists: all of
+// them, or the first kListedNames of a longer list.
+TEST(LogReading, AListOfNamesReadsBackAsTheNamesItLists) {
+  std::vector<std::string> many;
+  for (int i = 1; i <= 25; ++i) many.push_back("N" + std::to_string(i));
+  const std::vector<std::string> first(many.begin(), many.begin() + kListedNames);
+  const struct {
+    std::vector<std::string> names;
+    std::int64_t count;
+    std::vector<std::string> read;
+  } cases[] = {
+      {{"W10X12"}, 1, {"W10X12"}},
+      {{"A B", "C"}, 2, {"A B", "C"}},
+      {{"MYBEAM1", "MYBEAM2"}, 9, {"MYBEAM1", "MYBEAM2"}},  // carried names: the first only, counted
+      {many, 25, first},
+  };
+  for (const auto& c : cases) {
+    const std::string text = ListedNamesText(c.names, c.count);
+    EXPECT_EQ(ListedNamesOf(text), c.read) << text;
+  }
+  EXPECT_TRUE(ListedNamesOf("").empty());
+}
