@@ -39,12 +39,6 @@ using Line = RunLogLine;
 
 std::string RegionName(std::int32_t index) { return IsValidRegion(index) ? RegionTable[index] : ""; }
 
-std::string ArgumentsAsGiven(const std::vector<std::string>& args) {
-  std::string joined;
-  for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
-  return joined;
-}
-
 // The folder a file at `path` would be in, as the system resolves it.
 std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
 

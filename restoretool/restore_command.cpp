@@ -15,12 +15,6 @@
 
 namespace {
 
-std::string JoinedArguments(const std::vector<std::string>& args) {
-  std::string joined;
-  for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
-  return joined;
-}
-
 // A backup left because the file it backs up is left is kept: it may hold
 // the only other copy of that file's bytes before the run.
 bool Kept(const EntryReport& e) { return e.fate == EntryFate::kLeft && e.reason == LeftReason::kBackupOfLeftFile; }
@@ -79,7 +73,7 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   lines.push_back(RunLogLine(started, "start")
                       .Field("program", "kelmdbrestore")
                       .Field("version", kProgramVersion)
-                      .Field("args", JoinedArguments(a.args))
+                      .Field("args", ArgumentsAsGiven(a.args))
                       .Field("program_dir", a.programDir)
                       .Field("run", RunNumber(run))
                       .Field("folder", runsDir + run + "\\"));

@@ -26,3 +26,9 @@ std::vector<std::string> ListedNamesOf(std::string text) {
   }
   return names;
 }
+
+std::string ArgumentsAsGiven(const std::vector<std::string>& args) {
+  std::string joined;
+  for (std::size_t i = 1; i < args.size(); ++i) joined += (i > 1 ? " " : "") + args[i];
+  return joined;
+}

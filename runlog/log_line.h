@@ -21,6 +21,10 @@ constexpr std::size_t kListedNames = 20;
 // A list of names as a merged line gives it: the first kListedNames, ", "
 // between them, then " and N more" for the rest of `count`.
 std::string ListedNamesText(const std::vector<std::string>& names, std::int64_t count);
+// A program's arguments as given, for its start line: those after the
+// program's own name, one space between them.
+std::string ArgumentsAsGiven(const std::vector<std::string>& args);
+
 // The names such a list gives ("A, B and 6 more" gives A and B).
 std::vector<std::string> ListedNamesOf(std::string text);
 
