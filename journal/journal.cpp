@@ -370,16 +370,21 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
   return false;
 }
 
+JournalRead ReadJournalBytes(const std::string& path, std::string* bytes, FileError* error) {
+  switch (ReadOwnFile(path, bytes, error)) {
+    case WholeFileRead::kRead: return JournalRead::kRead;
+    case WholeFileRead::kMissing: return JournalRead::kMissing;
+    case WholeFileRead::kFailed: break;
+  }
+  return JournalRead::kFailed;
+}
+
 JournalRead ReadJournalContents(const std::string& path, JournalContents* contents, FileError* error) {
   *contents = JournalContents{};
   std::string bytes;
-  switch (ReadOwnFile(path, &bytes, error)) {
-    case WholeFileRead::kRead: break;
-    case WholeFileRead::kMissing: return JournalRead::kMissing;
-    case WholeFileRead::kFailed: return JournalRead::kFailed;
-  }
-  ParseJournalContents(bytes, contents);
-  return JournalRead::kRead;
+  const JournalRead read = ReadJournalBytes(path, &bytes, error);
+  if (read == JournalRead::kRead) ParseJournalContents(bytes, contents);
+  return read;
 }
 
 JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entries, FileError* error,
@@ -387,10 +392,7 @@ JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entr
   entries->clear();
   problem->clear();
   std::string bytes;
-  switch (ReadOwnFile(path, &bytes, error)) {
-    case WholeFileRead::kRead: break;
-    case WholeFileRead::kMissing: return JournalRead::kMissing;
-    case WholeFileRead::kFailed: return JournalRead::kFailed;
-  }
+  const JournalRead read = ReadJournalBytes(path, &bytes, error);
+  if (read != JournalRead::kRead) return read;
   return ParseJournal(bytes, entries, problem) ? JournalRead::kRead : JournalRead::kDamaged;
 }

@@ -172,6 +172,11 @@ enum class JournalRead {
   kDamaged,  // a line before the last is damaged (`problem` says which)
 };
 
+// Reads a journal (the run's or a restore's) whole, as the program's own
+// file (ReadOwnFile: no link is followed): kRead with its bytes, kMissing,
+// or kFailed with `error`.
+JournalRead ReadJournalBytes(const std::string& path, std::string* bytes, FileError* error);
+
 JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entries, FileError* error,
                         std::string* problem);
 

@@ -183,11 +183,8 @@ JournalRead ReadRestoreJournal(const std::string& path, RestoreRecord* record, F
   *record = RestoreRecord{};
   problem->clear();
   std::string bytes;
-  switch (ReadOwnFile(path, &bytes, error)) {
-    case WholeFileRead::kRead: break;
-    case WholeFileRead::kMissing: return JournalRead::kMissing;
-    case WholeFileRead::kFailed: return JournalRead::kFailed;
-  }
+  const JournalRead read = ReadJournalBytes(path, &bytes, error);
+  if (read != JournalRead::kRead) return read;
   return ParseRestoreJournal(bytes, record, problem) ? JournalRead::kRead : JournalRead::kDamaged;
 }
 

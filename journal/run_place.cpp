@@ -102,16 +102,8 @@ JournalRead ReadRunFolderJournal(const std::string& runDir, JournalContents* con
   *contents = JournalContents{};
   std::string bytes;
   // Bytes that cannot be read say nothing of the place: as no journal.
-  switch (ReadOwnFile(runDir + kJournalName, &bytes, error)) {
-    case WholeFileRead::kRead: break;
-    case WholeFileRead::kMissing:
-      *place = CheckRunPlace(runDir, std::nullopt);
-      return JournalRead::kMissing;
-    case WholeFileRead::kFailed:
-      *place = CheckRunPlace(runDir, std::nullopt);
-      return JournalRead::kFailed;
-  }
-  ParseJournalContents(bytes, contents);
-  *place = CheckRunPlace(runDir, FindRunPlace(bytes));
-  return JournalRead::kRead;
+  const JournalRead read = ReadJournalBytes(runDir + kJournalName, &bytes, error);
+  if (read == JournalRead::kRead) ParseJournalContents(bytes, contents);
+  *place = CheckRunPlace(runDir, read == JournalRead::kRead ? FindRunPlace(bytes) : std::nullopt);
+  return read;
 }
