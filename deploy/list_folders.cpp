@@ -7,6 +7,7 @@
 #include "fileio/path_rules.h"
 #include "install/replace.h"
 #include "platform/case_fold.h"
+#include "platform/temp_names.h"
 #include "platform/wildcard.h"
 #include "settings/install_context.h"
 
@@ -102,7 +103,9 @@ InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& stag
           if (SameName(name, search.name())) return true;
         return false;
       };
-      if (!named(names.taken)) {
+      // A temporary file a stopped run of the program left beside a shipped
+      // file it rebuilt is the program's own.
+      if (!named(names.taken) && !plat::IsTempName(search.name())) {
         out.push_back(Left(path));
         continue;
       }

@@ -19,7 +19,8 @@ struct StagedNames {
 };
 
 // Empties the staging folder programDir "temp_databases\" of the shipped
-// files the steps dealt with and removes it. A file named in `keep`, a
+// files the steps dealt with (and of the temporary files a stopped run left
+// there, platform/temp_names.h) and removes it. A file named in `keep`, a
 // file that cannot be deleted, a file whose name no step takes and a
 // sub-folder (both left: a user's file must never be lost because it was
 // put there) stay, and so does the folder. Gives what it did.
