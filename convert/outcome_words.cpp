@@ -33,6 +33,7 @@ const char* ReasonWord(Reason reason) {
     case Reason::kMalformed: return "malformed";
     case Reason::kIsFolder: return "is_folder";
     case Reason::kFolderMissing: return "folder_missing";
+    case Reason::kReservedFolder: return "reserved_folder";
     case Reason::kNotTaken: return "not_taken";
     case Reason::kLocked: return "locked";
     case Reason::kUnreadable: return "unreadable";

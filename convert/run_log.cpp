@@ -71,7 +71,7 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   if (!o.other.empty()) line.Field(OtherKey(o.event), FullPath(o.other));
   if (o.reason != Reason::kNone) line.Field("reason", ReasonWord(o.reason));
   if (!o.reference.empty()) line.Field("reference", FullPath(o.reference));
-  if (o.reason == Reason::kFolderMissing && run && !o.path.empty()) {
+  if ((o.reason == Reason::kFolderMissing || o.reason == Reason::kReservedFolder) && run && !o.path.empty()) {
     const std::string setting = SettingOf(*run, o.path);
     if (!setting.empty()) line.Field("setting", setting);
   }

@@ -47,7 +47,8 @@ RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files) {
   std::vector<std::string> waiting;
   for (const InstallStep& step : kInstallSteps) {
     InstallReport report =
-        step.install ? step.install(run, files, staging) : step.cleanUp(run, staging, NamesToKeep(waiting));
+        step.install ? step.install(run, files, staging)
+                     : step.cleanUp(run, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting)});
     for (const std::string& staged : report.Waiting()) waiting.push_back(staged);
     record.steps.push_back({step.name, std::move(report.outcomes), std::move(report.fates)});
   }

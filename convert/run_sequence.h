@@ -5,14 +5,16 @@
 #include <vector>
 
 #include "convert/run_record.h"
+#include "deploy/list_folders.h"
 #include "fileio/staging.h"
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 
 // One step of the run: its name and what it does. Each step installs what it
 // can and says what became of each shipped file; the clean-up of the
-// database staging folder is handed the names of the shipped files that
-// wait, which it keeps for the next run.
+// database staging folder is handed the names the steps take from it, the
+// only files it removes, and those of the shipped files that wait, which it
+// keeps for the next run.
 //
 // A step changes the user's files through `files` and the staged files
 // through `staging`, and nothing else (each row's function takes only the
@@ -21,7 +23,7 @@ struct InstallStep {
   const char* name;
   // null for the clean-up
   InstallReport (*install)(const InstallContext& run, UserFiles& files, const Staging& staging);
-  InstallReport (*cleanUp)(const InstallContext& run, const Staging& staging, const std::vector<std::string>& keep);
+  InstallReport (*cleanUp)(const InstallContext& run, const Staging& staging, const StagedNames& names);
 };
 
 // The steps in their order: the removal of a killed earlier run's temporary

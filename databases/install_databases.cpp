@@ -4,6 +4,8 @@
 
 #include "install/error_reason.h"
 #include "databases/legacy_migration.h"
+#include "databases/moving_load_merge.h"
+#include "databases/response_spectra_merge.h"
 #include "databases/shape_merge.h"
 #include "fileio/file_ops.h"
 #include "install/guarded_install.h"
@@ -20,6 +22,8 @@ const char* const kMergedAfterMigration[] = {
 
 // Installed whole, each as the name followed by ".fil".
 const char* const kInstalledWhole[] = {"aisidb32", "DaleIncorDB32", "DietrichDB32", "MarinoWareDB32", "SSMAdb32"};
+// The wood databases, installed whole into the wood folder.
+const char* const kWoodDatabases[] = {"wood32", "glulam32"};
 
 InstallReport Merge(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& fileName) {
   return MergeShapeDatabase(run, files, staging, run.stagingDir() + fileName, fileName);
@@ -43,6 +47,12 @@ InstallReport InstallAiscWithMigration(const InstallContext& run, UserFiles& fil
   const auto holdBack = [&](Reason cause, const FileError& error, const char* why) {
     HoldBack({stagedAisc, userAisc, BakPath(userAisc)}, cause, error, why, report);
   };
+  // A user's folder that is a staging folder or the runs folder is none:
+  // the merge makes the shipped file wait, with nothing migrated.
+  if (staging.Reserves(userAisc)) {
+    report.Add(Merge(run, files, staging, "aiscdb32.fil"));
+    return report;
+  }
   FileError error;
   const Presence userHas = Probe(userAisc, &error);
   const Presence shipped = userHas == Presence::kMissing ? Probe(stagedAisc, &error) : Presence::kMissing;
@@ -91,9 +101,18 @@ InstallReport InstallDatabases(const InstallContext& run, UserFiles& files, cons
 }
 
 InstallReport InstallWoodDatabases(const InstallContext& run, UserFiles& files, const Staging& staging) {
-  InstallReport report = ReplaceIfNewer(files, staging, run.stagingDir(), "wood32", run.woodDbDir);
-  report.Add(ReplaceIfNewer(files, staging, run.stagingDir(), "glulam32", run.woodDbDir));
+  InstallReport report;
+  for (const char* name : kWoodDatabases) report.Add(ReplaceIfNewer(files, staging, run.stagingDir(), name, run.woodDbDir));
   return report;
+}
+
+std::vector<std::string> StagedDatabaseNames() {
+  std::vector<std::string> names = {"gen_db32.fil", "aiscdb32.fil", ShapeReferenceDatabaseName(),
+                                    MovingLoadLibraryName(), SpectraLibraryName()};
+  for (const char* name : kMergedAfterMigration) names.push_back(name);
+  for (const char* name : kInstalledWhole) names.push_back(std::string(name) + ".fil");
+  for (const char* name : kWoodDatabases) names.push_back(std::string(name) + ".fil");
+  return names;
 }
 
 std::vector<std::string> StagedCompanions(const std::string& stagedName) {

@@ -17,6 +17,11 @@ InstallReport InstallDatabases(const InstallContext& run, UserFiles& files, cons
 // Installs "wood32" and "glulam32" whole into woodDbDir; gives what it did.
 InstallReport InstallWoodDatabases(const InstallContext& run, UserFiles& files, const Staging& staging);
 
+// The name of every file the steps take from the database staging folder:
+// the install list's databases, the reference database, the two libraries
+// and the wood databases. The clean-up of that folder removes no other.
+std::vector<std::string> StagedDatabaseNames();
+
 // The staged files that wait with a staged file that waits for the next
 // run: the reference database waits with "aiscdb32.fil", whose merge may
 // need it.

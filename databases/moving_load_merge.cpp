@@ -11,6 +11,8 @@ constexpr LibraryFormat kMovingLoadLibrary = {"ml_lib32.fil", 32, 20, true};
 
 }  // namespace
 
+const char* MovingLoadLibraryName() { return kMovingLoadLibrary.fileName; }
+
 InstallReport MergeMovingLoadLibrary(const InstallContext& run, UserFiles& files, const Staging& staging) {
   return MergeLibrary(files, staging, kMovingLoadLibrary, run.stagingDir() + kMovingLoadLibrary.fileName, run.movingLoadLibPath);
 }

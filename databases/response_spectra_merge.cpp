@@ -12,6 +12,8 @@ constexpr LibraryFormat kSpectraLibrary = {"rspect32.fil", 80, 16, false};
 
 }  // namespace
 
+const char* SpectraLibraryName() { return kSpectraLibrary.fileName; }
+
 InstallReport MergeSpectraLibrary(const InstallContext& run, UserFiles& files, const Staging& staging) {
   return MergeLibrary(files, staging, kSpectraLibrary, run.stagingDir() + kSpectraLibrary.fileName, run.spectraLibPath);
 }

@@ -7,6 +7,7 @@
 #include "fileio/path_rules.h"
 #include "install/replace.h"
 #include "platform/case_fold.h"
+#include "platform/temp_names.h"
 #include "platform/wildcard.h"
 #include "settings/install_context.h"
 
@@ -47,8 +48,11 @@ InstallReport InstallListFolder(const InstallContext& run, UserFiles& files, con
   const std::string target = WithoutTrailingSeparators(targetDir);
 
   // Only the last level is created; a missing parent makes this fail and
-  // each list then waits, its folder missing.
-  if (PathFits(target) && Probe(target) == Presence::kMissing && files.CreateFolder(target)) {
+  // each list then waits, its folder missing. A target in a staging folder
+  // or the runs folder is never made: each list waits for a setting that
+  // names a folder of the user's.
+  if (PathFits(target) && !staging.Reserves(target + "\\") && Probe(target) == Presence::kMissing &&
+      files.CreateFolder(target)) {
     FileOutcome created;
     created.event = Event::kCreated;
     created.path = target;
@@ -81,7 +85,7 @@ InstallReport InstallLoadCombinationLists(const InstallContext& run, UserFiles& 
   return InstallListFolder(run, files, staging, kLoadCombinationListStaging, "*.xml", run.lcListDir);
 }
 
-InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& staging, const std::vector<std::string>& keep) {
+InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& staging, const StagedNames& names) {
   InstallReport report;
   Outcomes& out = report.outcomes;
   const std::string folder = run.stagingDir();
@@ -94,9 +98,18 @@ InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& stag
         continue;
       }
       if (!PathFits(path)) continue;
-      bool kept = false;
-      for (const std::string& name : keep) kept = kept || SameName(name, search.name());
-      if (kept) continue;
+      const auto named = [&](const std::vector<std::string>& list) {
+        for (const std::string& name : list)
+          if (SameName(name, search.name())) return true;
+        return false;
+      };
+      // A temporary file a stopped run of the program left beside a shipped
+      // file it rebuilt is the program's own.
+      if (!named(names.taken) && !plat::IsTempName(search.name())) {
+        out.push_back(Left(path));
+        continue;
+      }
+      if (named(names.keep)) continue;
       const FileStatus removed = staging.Remove(path, true);
       if (removed) {
         out.push_back(RemovedStagedOutcome(path));

@@ -10,12 +10,21 @@
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 
-// Empties the staging folder programDir "temp_databases\" of its files and
-// removes it. A file named in `keep` (a shipped file that waits for the next
-// run), a file that cannot be deleted and a sub-folder (left: no step takes
-// it) stay, and so does the folder. Names in `keep` are compared as the file
-// system compares them, without regard to case. Gives what it did.
-InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& staging, const std::vector<std::string>& keep);
+// What the clean-up of the database staging folder is told by the steps
+// before it. Names are compared as the file system compares them, without
+// regard to case.
+struct StagedNames {
+  std::vector<std::string> taken;  // every name the steps take from the folder
+  std::vector<std::string> keep;   // of those, the shipped files that wait for the next run
+};
+
+// Empties the staging folder programDir "temp_databases\" of the shipped
+// files the steps dealt with (and of the temporary files a stopped run left
+// there, platform/temp_names.h) and removes it. A file named in `keep`, a
+// file that cannot be deleted, a file whose name no step takes and a
+// sub-folder (both left: a user's file must never be lost because it was
+// put there) stay, and so does the folder. Gives what it did.
+InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& staging, const StagedNames& names);
 
 // Deploys the staged lists programDir "temp_rlists\" *.asc into the
 // redesign list folder; gives what it did.

@@ -1,28 +1,71 @@
 #include "fileio/staging.h"
 
+#include <algorithm>
+
 #include "fileio/file_changes.h"
+#include "fileio/full_path.h"
 #include "fileio/path_rules.h"
 
 namespace {
 
 FileStatus Refused() { return FileStatus{FileError{ErrorKind::kAccessDenied, 0}}; }
 
+// Whether the path key `key` is `folder`'s or lies below it.
+bool AtOrBelow(const std::string& key, const std::string& folder) {
+  if (key == folder) return true;
+  return key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 && key[folder.size()] == '/';
+}
+
+// How many folders on a path's way up are looked at: more than any real
+// path has.
+constexpr int kMostFoldersUp = 512;
+
 }  // namespace
 
-Staging::Staging(const std::vector<std::string>& folders) {
+Staging::Staging(const std::vector<std::string>& folders, const std::vector<std::string>& ownFolders) {
   for (const std::string& folder : folders)
     if (!folder.empty()) keys_.push_back(PathKey(folder));
+  std::vector<std::string> reserved = folders;
+  reserved.insert(reserved.end(), ownFolders.begin(), ownFolders.end());
+  for (const std::string& folder : reserved) {
+    if (folder.empty()) continue;
+    reserved_.push_back(folder);
+    reservedKeys_.push_back(PathKey(WithoutTrailingSeparators(FullPath(folder))));
+  }
+}
+
+bool Staging::Reserves(const std::string& path) const {
+  if (path.empty()) return false;
+  const std::string full = FullPath(path);
+  const std::string key = PathKey(full);
+  for (const std::string& folder : reservedKeys_)
+    if (AtOrBelow(key, folder)) return true;
+  // The identities are taken now: a folder removed since (the database
+  // staging folder is, once emptied) has none, and the system may give its
+  // number to a folder made after it.
+  std::vector<FolderIdentity> identities;
+  for (const std::string& reserved : reserved_)
+    if (const std::optional<FolderIdentity> id = IdentityOf(reserved)) identities.push_back(*id);
+  if (identities.empty()) return false;
+  // Each folder on the way up, as the system finds it now.
+  std::string folder = FolderPart(full);
+  for (int up = 0; up < kMostFoldersUp && !folder.empty(); ++up) {
+    const std::optional<FolderIdentity> id = IdentityOf(folder);
+    if (id && std::find(identities.begin(), identities.end(), *id) != identities.end())
+      return true;
+    const std::string parent = FolderPart(WithoutTrailingSeparators(folder));
+    if (parent.size() >= folder.size()) break;  // the root
+    folder = parent;
+  }
+  return false;
 }
 
 bool Staging::Holds(const std::string& path) const {
   const std::string key = PathKey(path);
   // No way out of the folder through "..".
   if (("/" + key + "/").find("/../") != std::string::npos) return false;
-  for (const std::string& folder : keys_) {
-    if (key == folder) return true;
-    if (key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0 && key[folder.size()] == '/')
-      return true;
-  }
+  for (const std::string& folder : keys_)
+    if (AtOrBelow(key, folder)) return true;
   return false;
 }
 

@@ -4,6 +4,11 @@
 // folders it was made with (by the one path key, path_rules.h) and refuses
 // any other path (access denied), changing nothing. A user's file is never
 // in a staging folder: it changes only through journal/user_files.h.
+//
+// The staging folders and the program's own folders (the runs folder) are
+// never a user's folders, whatever a setting or the current folder says:
+// Reserves tells an install that its user's file would lie in one, so that
+// the shipped file waits rather than be taken for the user's own.
 #pragma once
 
 #include <string>
@@ -11,14 +16,22 @@
 
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
+#include "fileio/folder_identity.h"
 
 class Staging {
  public:
-  // `folders`: the staging folders, each with or without its separator.
-  explicit Staging(const std::vector<std::string>& folders);
+  // `folders`: the staging folders, each with or without its separator;
+  // `ownFolders`: the program's own folders that no user's file may be in.
+  explicit Staging(const std::vector<std::string>& folders, const std::vector<std::string>& ownFolders = {});
 
   // Whether `path` is one of the staging folders or lies in one.
   bool Holds(const std::string& path) const;
+
+  // Whether a user's file at `path` would lie in a staging folder or one of
+  // the program's own folders, or in a folder inside one: known by the full
+  // path's spelling, and by the identity of each folder on its way, so that
+  // a link to one of them, or another spelling of it, is known too.
+  bool Reserves(const std::string& path) const;
 
   // Clears a shipped file's read-only, hidden and system flags.
   FileStatus MakeNormal(const std::string& path) const;
@@ -33,4 +46,6 @@ class Staging {
 
  private:
   std::vector<std::string> keys_;  // the folders' path keys
+  std::vector<std::string> reserved_;      // the staging and own folders
+  std::vector<std::string> reservedKeys_;  // their full paths' keys
 };

@@ -114,6 +114,17 @@ class Transaction {
 
   StagedFate Nothing() { return Finish(Fate::kNothingStaged, Reason::kNone); }
 
+  // A user's file that would lie in a staging folder or the runs folder is
+  // no user's file (a setting, or the current folder, names one of them):
+  // nothing there is touched, and a shipped file waits for a setting that
+  // names a folder of the user's.
+  std::optional<StagedFate> MeetReservedFolder() {
+    if (!staging_.Reserves(paths_.target)) return std::nullopt;
+    const Presence staged = Probe(paths_.staged);
+    if (staged == Presence::kMissing || staged == Presence::kFolder) return Nothing();
+    return Waits(Reason::kReservedFolder);
+  }
+
   // The start of every install: what is staged. Nothing when there is no
   // shipped file; waits when it cannot be read or a path is too long; else
   // it is made normal and the install goes on.
@@ -425,6 +436,7 @@ class Transaction {
 StagedFate MergeStaged(UserFiles& files, const Staging& staging, const InstallPaths& paths, const Planner& plan,
                        InstallReport& report) {
   Transaction t(files, staging, paths, report);
+  if (const auto decided = t.MeetReservedFolder()) return *decided;
   t.MakeTargetNormal();
   FileFacts staged, user;
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
@@ -451,6 +463,7 @@ StagedFate MergeStaged(UserFiles& files, const Staging& staging, const InstallPa
 StagedFate InstallIfNewer(UserFiles& files, const Staging& staging, const InstallPaths& paths, bool makeTargetNormalFirst,
                           InstallReport& report) {
   Transaction t(files, staging, paths, report);
+  if (const auto decided = t.MeetReservedFolder()) return *decided;
   FileFacts staged, user;
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
   if (makeTargetNormalFirst) t.MakeTargetNormal();

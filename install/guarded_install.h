@@ -18,7 +18,9 @@
 //     on the shipped file.
 //
 // Each install changes the user's files through `files` and the staged
-// ones through `staging`, and nothing else.
+// ones through `staging`, and nothing else. A user's file that would lie in
+// a staging folder or the runs folder (staging.h's Reserves) is no user's:
+// nothing there changes, and the shipped file waits (reserved_folder).
 //
 // Each install adds what it did to the report's outcomes (backed up,
 // installed, replaced, merged, kept, removed, waits and why) and the fate to

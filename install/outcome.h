@@ -39,6 +39,8 @@ enum class Reason {
   kMalformed,         // the user's file is malformed (`detail`)
   kIsFolder,          // the user's file is a folder
   kFolderMissing,     // the user's file's folder is missing or cannot be made
+  kReservedFolder,    // the user's file's folder is, or lies in, a staging
+                      // folder or the runs folder: never a user's folder
   kLocked,            // still locked after the retries
   kUnreadable,        // there, but cannot be read
   kPathTooLong,       // a path longer than the product handles

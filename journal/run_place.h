@@ -13,22 +13,9 @@
 #include <string>
 
 #include "fileio/file_error.h"
+#include "fileio/folder_identity.h"
 #include "journal/journal.h"
 #include "fileio/log_value.h"
-
-// A folder's identity (plat::FOLDER_IDENTITY): the same folder keeps it when
-// it is renamed; a copy has its own.
-struct FolderIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-
-  bool operator==(const FolderIdentity& other) const { return volume == other.volume && index == other.index; }
-  bool operator!=(const FolderIdentity& other) const { return !(*this == other); }
-};
-
-// The identity of the folder `folder` now (a trailing separator is
-// allowed); none when it is not there or the system gives none.
-std::optional<FolderIdentity> IdentityOf(const std::string& folder);
 
 struct RunPlace {
   std::string folder;  // the program folder, with its separator, as the run had it

@@ -1,5 +1,7 @@
 #include "settings/install_context.h"
 
+#include "journal/run_folder.h"
+
 InstallContext ContextFor(const std::string& programDir, std::int32_t regionIndex, std::int32_t resetRegionDefaults) {
   InstallContext run;
   static_cast<SettingsFields&>(run) = DeriveSettingsFields(StoredFolders{}, programDir);
@@ -11,5 +13,6 @@ InstallContext ContextFor(const std::string& programDir, std::int32_t regionInde
 
 Staging StagingOf(const InstallContext& run) {
   return Staging({run.stagingDir(), run.programDir + kRedesignListStaging,
-                  run.programDir + kLoadCombinationListStaging});
+                  run.programDir + kLoadCombinationListStaging},
+                 {run.programDir + kRunFoldersName});
 }

@@ -25,7 +25,8 @@ struct InstallContext : SettingsFields {  // the seven fields the settings file 
 constexpr const char* kRedesignListStaging = "temp_rlists\\";
 constexpr const char* kLoadCombinationListStaging = "temp_LClists\\";
 
-// The door to the run's staging folders: the databases' and the lists'.
+// The door to the run's staging folders: the databases' and the lists';
+// they and the runs folder are never a user's folders.
 Staging StagingOf(const InstallContext& run);
 
 // The run for a program folder and the command line's two numbers, with the

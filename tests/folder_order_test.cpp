@@ -103,7 +103,7 @@ TEST(FolderOrder, ARunDoesNotDependOnTheOrderAFolderIsListedIn) {
     // Both in the run's order.
     std::map<std::string, std::string> expected = {
         {"removed RemoveStaleTempFiles", "~kelmtmp._.1 ~kelmtmp.a.1 ~kelmtmp.B.1 ~kelmtmp.Z.1"},
-        {"removed RemoveStagingFolder", "_x.dat apple.dat Banana.dat Zap.dat"},
+        {"left RemoveStagingFolder", "_x.dat apple.dat Banana.dat Zap.dat"},
         {"installed InstallRedesignLists", "_under.asc alpha.asc Beta.asc Zeta.asc"},
         {"removed InstallRedesignLists", "_under.asc alpha.asc Beta.asc Zeta.asc"},
         {"installed InstallLoadCombinationLists", "_under.xml alpha.xml Zeta.xml"},

@@ -157,21 +157,41 @@ TEST_F(ListFolders, ListWhoseTargetPathIsTooLongStaysStaged) {
 // The database staging folder.
 using StagingCleanUp = ListFolders;
 
-TEST_F(StagingCleanUp, DeletesEveryFileReadOnlyOnesIncludedAndTheFolder) {
+// The names the steps before it take from the folder.
+const StagedNames kTaken{{"gen_db32.fil", "AISCDB32_Reference.FIL", "noext", "a.fil", "b.fil", "c.fil"}, {}};
+
+TEST_F(StagingCleanUp, DeletesEveryShippedFileReadOnlyOnesIncludedAndTheFolder) {
   MakeDirectory(At("Prog/temp_databases"));
   for (const char* name : {"gen_db32.fil", "AISCDB32_Reference.FIL", "noext"})
     Put(std::string("Prog/temp_databases/") + name, name);
   SetReadOnly(At("Prog/temp_databases/AISCDB32_Reference.FIL"), true);
 
-  RemoveStagingFolder(run_, StagingOf(run_), {});
+  RemoveStagingFolder(run_, StagingOf(run_), kTaken);
 
   EXPECT_FALSE(PathExists(At("Prog/temp_databases")));
   EXPECT_EQ(ListFolder(At("Prog")), "");
 }
 
+// A file no step takes may be a user's own, put there by hand or by a
+// setting that names the staging folder: it stays, said so, and so does the
+// folder. A waiting file stays unsaid; names match without regard to case.
+TEST_F(StagingCleanUp, LeavesWhatNoStepTakesAndWhatWaits) {
+  MakeDirectory(At("Prog/temp_databases"));
+  for (const char* name : {"GEN_DB32.FIL", "users_own.fil", "b.fil"})
+    Put(std::string("Prog/temp_databases/") + name, name);
+
+  const InstallReport report = RemoveStagingFolder(run_, StagingOf(run_), StagedNames{kTaken.taken, {"B.FIL"}});
+
+  EXPECT_EQ(FolderContents(At("Prog/temp_databases")), "b.fil=b.fil users_own.fil=users_own.fil");
+  ASSERT_EQ(report.outcomes.size(), 2u);
+  EXPECT_EQ(report.outcomes[0].event, Event::kRemoved);
+  EXPECT_EQ(report.outcomes[1].event, Event::kLeft);
+  EXPECT_EQ(NamePart(report.outcomes[1].other), "users_own.fil");
+}
+
 TEST_F(StagingCleanUp, MissingFolderIsNoError) {
   Put("Prog/kelm2dw.ini", "settings");
-  RemoveStagingFolder(run_, StagingOf(run_), {});
+  RemoveStagingFolder(run_, StagingOf(run_), kTaken);
   EXPECT_EQ(FolderContents(At("Prog")), "kelm2dw.ini=settings");
 }
 
@@ -180,7 +200,7 @@ TEST_F(StagingCleanUp, SubFolderKeepsItsContentAndTheStagingFolder) {
   Put("Prog/temp_databases/old/kept.fil", "kept");
   Put("Prog/temp_databases/gen_db32.fil", "gone");
 
-  RemoveStagingFolder(run_, StagingOf(run_), {});
+  RemoveStagingFolder(run_, StagingOf(run_), kTaken);
 
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "old");
   EXPECT_EQ(FolderContents(At("Prog/temp_databases/old")), "kept.fil=kept");
@@ -192,7 +212,7 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   {
     FaultFileOps faults;
     faults.FailOn("DeleteFileA", "b.fil", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
-    RemoveStagingFolder(run_, StagingOf(run_), {});
+    RemoveStagingFolder(run_, StagingOf(run_), kTaken);
   }
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "b.fil");
 }
