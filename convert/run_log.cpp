@@ -79,6 +79,7 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   if (!o.detail.empty()) line.Field(malformed ? "check" : "detail", o.detail);
   if (!o.error.none()) line.Error(o.error);
   if (o.wasReadOnly && o.event != Event::kMadeNormal) line.Field("was_read_only", "yes");
+  if (o.links > 1) line.Field("links", static_cast<std::int64_t>(o.links));
   if (o.event == Event::kMerged) {
     line.Field("shipped_records", o.counts.shipped)
         .Field("carried", o.counts.carried)
