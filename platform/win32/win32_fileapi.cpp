@@ -142,10 +142,10 @@ class OwnFolderSecurity {
     ::PACL acl = reinterpret_cast<::PACL>(acl_.data());
     const ::DWORD inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
     if (!::InitializeAcl(acl, aclSize, ACL_REVISION)) return;
-    for (::PSID sid : {system_, administrators_, creator})
-      if (!::AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, FILE_ALL_ACCESS, sid)) return;
-    if (!::AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, FILE_GENERIC_READ | FILE_GENERIC_EXECUTE, users_))
-      return;
+    for (::PSID sid : granted) {
+      const ::DWORD rights = sid == users_ ? FILE_GENERIC_READ | FILE_GENERIC_EXECUTE : FILE_ALL_ACCESS;
+      if (!::AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, rights, sid)) return;
+    }
     if (!::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
         !::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
         !::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
