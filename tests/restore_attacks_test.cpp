@@ -313,6 +313,20 @@ const std::vector<Row>& Rows() {
          LinkOutside(p, outside, "gen_db32.fil");
          SetReadOnly(p + "gen_db32.fil", true);
        }},
+      {"the merged file made read-only and given a second name outside since",
+       [](const Situation& s) {
+         LinkOutside(s.p(), OutsideFolder(s), "gen_db32.fil");
+         SetReadOnly(s.p() + "gen_db32.fil", true);
+       },
+       {{"left", "gen_db32.fil", "hard_linked"}, {"kept", "gen_db32.BAK", "backup_of_left_file"}},
+       1,
+       [](const Situation& s) {
+         const std::string outside = OutsideFolder(s) + "gen_db32.fil";
+         EXPECT_TRUE(IsReadOnly(outside)) << "the other name's flag was cleared";
+         EXPECT_TRUE(Holds(outside, *s.Entry("gen_db32.fil", JournalAction::kMerged).after));
+         EXPECT_EQ(ReadBytes(outside), ReadBytes(s.p() + "gen_db32.fil"));
+         MergedFileKeptInItsBackup(s);
+       }},
       {"a file the run made normal, given a second name outside since",
        [](const Situation& s) {
          ASSERT_EQ(s.Entry("canada32.fil", JournalAction::kMadeNormal).action, JournalAction::kMadeNormal);
