@@ -119,6 +119,7 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   }
   Line line(b.started, "settings");
   line.Field("path", FullPath(s.path)).Field("file", state);
+  if (s.file == File::kNotWritten && s.error.is(ErrorKind::kHasLinks)) line.Field("reason", ReasonWord(Reason::kHardLinked));
   if (s.file == File::kNotWritten) line.Error(s.error);
   lines->push_back(line.text());
   if (s.file == File::kRewritten) {
