@@ -139,12 +139,8 @@ plat::FILETIME FileTimeOf(FileTimeStamp t) {
   return plat::FILETIME{static_cast<plat::DWORD>(t & 0xFFFFFFFFu), static_cast<plat::DWORD>(t >> 32)};
 }
 
-}  // namespace
-
-namespace {
-
-// Whether the open file has names besides the one it was opened by: 1 when
-// the system cannot tell.
+// Whether the open file has names besides the one it was opened by (false
+// when the system cannot tell).
 bool HasOtherNames(plat::HANDLE file) {
   plat::DWORD links = 1;
   return plat::GetFileLinkCountByHandle(file, &links) && links > 1;
