@@ -44,6 +44,7 @@ const char* ReasonWord(Reason reason) {
     case Reason::kRemoveFailed: return "remove_failed";
     case Reason::kReferenceMissing: return "reference_missing";
     case Reason::kReferenceUnreadable: return "reference_unreadable";
+    case Reason::kHardLinked: return "hard_linked";
   }
   return "reason";
 }

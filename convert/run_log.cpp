@@ -79,6 +79,7 @@ std::string OutcomeLine(const LocalTime& when, const std::string& step, const Fi
   if (!o.detail.empty()) line.Field(malformed ? "check" : "detail", o.detail);
   if (!o.error.none()) line.Error(o.error);
   if (o.wasReadOnly && o.event != Event::kMadeNormal) line.Field("was_read_only", "yes");
+  if (o.links > 1) line.Field("links", static_cast<std::int64_t>(o.links));
   if (o.event == Event::kMerged) {
     line.Field("shipped_records", o.counts.shipped)
         .Field("carried", o.counts.carried)
@@ -118,6 +119,7 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   }
   Line line(b.started, "settings");
   line.Field("path", FullPath(s.path)).Field("file", state);
+  if (s.file == File::kNotWritten && s.error.is(ErrorKind::kHasLinks)) line.Field("reason", ReasonWord(Reason::kHardLinked));
   if (s.file == File::kNotWritten) line.Error(s.error);
   lines->push_back(line.text());
   if (s.file == File::kRewritten) {

@@ -53,12 +53,15 @@ InstallReport DeleteInstalledDefaults(UserFiles& files, const std::string& progr
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
     bool wasReadOnly = false;
-    files.MakeNormal(path, &wasReadOnly);
-    const FileStatus removed = files.Remove(path);
+    std::uint32_t links = 1;
+    const FileStatus normal = files.MakeNormal(path, &wasReadOnly, &links);
+    // A read-only file with other names keeps its flag, and its name.
+    const FileStatus removed = normal.error.is(ErrorKind::kHasLinks) ? normal : files.Remove(path);
     if (removed.missing()) continue;
     FileOutcome o;
     o.path = path;
     o.wasReadOnly = wasReadOnly;
+    o.links = links;
     if (removed) {
       o.event = Event::kRemoved;
     } else {

@@ -96,10 +96,13 @@ struct FileFlags {
 // a link at `path`: a link there is left as it is and its target untouched
 // (the error's code is ERROR_STOPPED_ON_SYMLINK, IsStoppedOnLink). The
 // time first, then the attributes, then the permission bits (which decide
-// read-only on POSIX). Transient locks are retried.
+// read-only on POSIX). Transient locks are retried. A file with other names
+// (hard links) is left as it is, since they would change with it: the error
+// is then HasLinksError() (kind kHasLinks).
 FileStatus SetFileFlags(const std::string& path, const FileFlags& flags);
 // Clears the read-only bit of the file at `path`, its other attributes
-// kept, through a handle that does not follow a link at `path`.
+// kept, through a handle that does not follow a link at `path`; a file with
+// other names is left as SetFileFlags leaves one.
 FileStatus ClearReadOnlyNoFollow(const std::string& path);
 // Removes a temporary file the program left (its name one of
 // platform/temp_names.h's; any other is refused, access denied): its
@@ -109,6 +112,10 @@ FileStatus ClearReadOnlyNoFollow(const std::string& path);
 FileStatus RemoveTemporaryFile(const std::string& path);
 // Creates one folder level; its parent must exist.
 FileStatus CreateFolder(const std::string& path);
+// CreateFolder for a folder of the program's own that only its creator and
+// the administrators may write (plat::OWN_FOLDER_RIGHTS): the runs folder
+// and a run folder.
+FileStatus CreateOwnFolder(const std::string& path);
 
 // Removes a folder when it is empty; otherwise it stays (dir not empty).
 FileStatus RemoveEmptyFolder(const std::string& path);

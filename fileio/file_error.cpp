@@ -35,6 +35,8 @@ FileError NoJournalError(const FileError& cause) {
   return FileError{ErrorKind::kNoJournal, cause.none() ? plat::ERROR_WRITE_FAULT : cause.code};
 }
 
+FileError HasLinksError() { return FileError{ErrorKind::kHasLinks, plat::ERROR_ACCESS_DENIED}; }
+
 FileError UnexplainedError() { return FileError{ErrorKind::kOther, plat::ERROR_WRITE_FAULT}; }
 
 const char* ErrorText(const FileError& error) {

@@ -18,6 +18,9 @@ enum class ErrorKind {
   kNoJournal,      // the run's journal could not take the change (`code`
                    // says why), so the change was not made
   kOther,          // any other failure
+  kHasLinks,       // refused: the file has other names (hard links), which a
+                   // change to its attributes, times or permission bits
+                   // would change too
 };
 
 struct FileError {
@@ -38,6 +41,11 @@ FileError ErrorFromCode(std::uint32_t code);
 // The error of a folder that was opened as a file: access denied, which is
 // what the system says, with the kind that says why.
 FileError NotAFileError();
+
+// The error of a change to a file's attributes, times or permission bits
+// refused because the file has other names: access denied, with the kind
+// that says why.
+FileError HasLinksError();
 
 // The error of a failed operation whose system code was lost: a write fault.
 FileError UnexplainedError();

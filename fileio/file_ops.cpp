@@ -139,7 +139,33 @@ plat::FILETIME FileTimeOf(FileTimeStamp t) {
   return plat::FILETIME{static_cast<plat::DWORD>(t & 0xFFFFFFFFu), static_cast<plat::DWORD>(t >> 32)};
 }
 
+// Whether the open file has names besides the one it was opened by (false
+// when the system cannot tell).
+bool HasOtherNames(plat::HANDLE file) {
+  plat::DWORD links = 1;
+  return plat::GetFileLinkCountByHandle(file, &links) && links > 1;
+}
+
+// Sets what `set` sets through a handle that does not follow a link at
+// `path`, unless the file has other names, which would change with it.
+FileStatus SetThroughOwnName(const std::string& path, const std::function<bool(plat::HANDLE)>& set) {
+  bool linked = false;
+  const FileError error = RetryTransient(path, [&] {
+    return WithNoFollowHandle(path, [&](plat::HANDLE h) {
+      linked = HasOtherNames(h);
+      return linked || set(h);
+    });
+  });
+  if (!error.none()) return Failed(error);
+  return linked ? Failed(HasLinksError()) : Done();
+}
+
 }  // namespace
+
+std::uint32_t LinkCount(const std::string& path) {
+  plat::DWORD links = 1;
+  return plat::GetFileLinkCount(path.c_str(), &links) && links > 1 ? links : 1;
+}
 
 FileStatus SetFileFlags(const std::string& path, const FileFlags& flags) {
   // The attributes kept as they are where only read-only counts (read
@@ -152,25 +178,21 @@ FileStatus SetFileFlags(const std::string& path, const FileFlags& flags) {
                                   : kAttributeArchive;
     attributes = now | (flags.attributes & kAttributeReadOnly);
   }
-  return FileStatus{RetryTransient(path, [&] {
-    return WithNoFollowHandle(path, [&](plat::HANDLE h) {
-      if (flags.lastWrite) {
-        const plat::FILETIME time = FileTimeOf(*flags.lastWrite);
-        if (!plat::SetFileTime(h, &time)) return false;
-      }
-      if (!plat::SetFileAttributesByHandle(h, attributes)) return false;
-      return !flags.mode || plat::SetFileModeByHandle(h, *flags.mode) != 0;
-    });
-  })};
+  return SetThroughOwnName(path, [&](plat::HANDLE h) {
+    if (flags.lastWrite) {
+      const plat::FILETIME time = FileTimeOf(*flags.lastWrite);
+      if (!plat::SetFileTime(h, &time)) return false;
+    }
+    if (!plat::SetFileAttributesByHandle(h, attributes)) return false;
+    return !flags.mode || plat::SetFileModeByHandle(h, *flags.mode) != 0;
+  });
 }
 
 FileStatus ClearReadOnlyNoFollow(const std::string& path) {
   plat::WIN32_FILE_ATTRIBUTE_DATA data;
   if (!plat::GetFileAttributesExA(path.c_str(), plat::GetFileExInfoStandard, &data)) return LastError();
   const plat::DWORD attributes = data.dwFileAttributes & kKeptAttributes & ~kAttributeReadOnly;
-  return FileStatus{RetryTransient(path, [&] {
-    return WithNoFollowHandle(path, [&](plat::HANDLE h) { return plat::SetFileAttributesByHandle(h, attributes) != 0; });
-  })};
+  return SetThroughOwnName(path, [&](plat::HANDLE h) { return plat::SetFileAttributesByHandle(h, attributes) != 0; });
 }
 
 FileStatus RemoveTemporaryFile(const std::string& path) {
@@ -182,6 +204,11 @@ FileStatus RemoveTemporaryFile(const std::string& path) {
 bool IsStoppedOnLink(const FileError& error) { return error.code == plat::ERROR_STOPPED_ON_SYMLINK; }
 
 FileStatus CreateFolder(const std::string& path) { return StatusOf(plat::CreateDirectoryA(path.c_str(), nullptr)); }
+
+FileStatus CreateOwnFolder(const std::string& path) {
+  plat::OWN_FOLDER_RIGHTS rights{0};
+  return StatusOf(plat::CreateDirectoryA(path.c_str(), &rights));
+}
 
 FileStatus RemoveEmptyFolder(const std::string& path) { return StatusOf(plat::RemoveDirectoryA(path.c_str())); }
 

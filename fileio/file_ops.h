@@ -86,5 +86,10 @@ std::optional<FileTimeStamp> ChangeTimeOf(const std::string& path);
 // (Windows); false, with `error`, when they cannot be read.
 bool ReadFileMode(const std::string& path, std::optional<std::uint32_t>* mode, FileError* error);
 
+// How many names the file at `path` has (hard links; a link's target's):
+// its attributes, times and permission bits belong to all of them. 1 when
+// the system cannot tell.
+std::uint32_t LinkCount(const std::string& path);
+
 // The error told of a link where none is followed.
 bool IsStoppedOnLink(const FileError& error);

@@ -34,6 +34,7 @@ bool IsFailedOperation(Reason cause) {
     case Reason::kRemoveFailed:
     case Reason::kNoJournal:
     case Reason::kReferenceUnreadable:
+    case Reason::kHardLinked:
       return true;
     default:
       return false;
@@ -58,14 +59,20 @@ FileStatus MakeNormalForBackup(UserFiles& files, const Staging& staging, const s
   return targetShipped ? staging.MakeNormal(target) : files.MakeNormal(target);
 }
 
+// A flag that was to be cleared and was not, so that what needed it cleared
+// cannot be done: the journal refused it, or the file has other names.
+bool FlagLeft(const FileStatus& normal) {
+  return normal.error.is(ErrorKind::kNoJournal) || normal.error.is(ErrorKind::kHasLinks);
+}
+
 // The backup of a file: both made normal, then the copy. Gives the error of
-// the copy, or the journal's when it refused a flag.
+// the copy, or why a flag was left.
 FileStatus CopyToBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
                         bool targetShipped) {
   const FileStatus normal = MakeNormalForBackup(files, staging, target, targetShipped);
-  if (normal.error.is(ErrorKind::kNoJournal)) return normal;
+  if (FlagLeft(normal)) return normal;
   const FileStatus backupNormal = files.MakeNormal(backup);
-  if (backupNormal.error.is(ErrorKind::kNoJournal)) return backupNormal;
+  if (FlagLeft(backupNormal)) return backupNormal;
   return files.Copy(JournalAction::kBackupWritten, target, backup, CopyMode::kReplace);
 }
 
@@ -88,20 +95,26 @@ class Transaction {
   void SetBackup(const std::string& backup) { paths_.backup = backup; }
 
   // Clears the user's file's read-only flag, remembering whether it was set,
-  // and whether the journal refused it.
+  // how many names the file has, and whether the journal refused it or its
+  // other names kept it.
   void MakeTargetNormal() {
     bool wasReadOnly = false;
-    const FileStatus normal = files_.MakeNormal(paths_.target, &wasReadOnly);
+    const FileStatus normal = files_.MakeNormal(paths_.target, &wasReadOnly, &links_);
     if (normal.error.is(ErrorKind::kNoJournal)) noJournal_ = normal.error;
+    linkedReadOnly_ = linkedReadOnly_ || normal.error.is(ErrorKind::kHasLinks);
     targetWasReadOnly_ = targetWasReadOnly_ || wasReadOnly;
   }
 
-  // A flag the journal would not let the install clear makes it wait: the
-  // file could be neither backed up nor replaced.
+  // A flag the journal would not let the install clear, or that the user's
+  // file's other names keep, makes it wait: the file could be neither
+  // backed up nor replaced.
   std::optional<StagedFate> FlagRefused() {
+    if (linkedReadOnly_) return Waits(Reason::kHardLinked);
     if (noJournal_.none()) return std::nullopt;
     return Waits(Reason::kNoJournal, noJournal_);
   }
+  // The user's file is read-only and its other names kept its flag.
+  bool linkedReadOnly() const { return linkedReadOnly_; }
 
   // The first path that is longer than the product handles; "" when all fit.
   std::string PathTooLong(const std::vector<std::string>& more = {}) const {
@@ -261,7 +274,7 @@ class Transaction {
     JournaledCopy backup(files_);
     if (replacing) {
       const FileStatus normal = MakeNormalForBackup(files_, staging_, paths_.target, !source_.empty());
-      if (normal.error.is(ErrorKind::kNoJournal)) return BackupFailed(normal);
+      if (FlagLeft(normal)) return BackupFailed(normal);
       const FileStatus prepared = backup.Prepare(paths_.target, paths_.backup, watchUser);
       if (!prepared) {
         // The user's file could not be read: as when the build cannot.
@@ -287,7 +300,7 @@ class Transaction {
       // The backup and the merged file entered together, sharing their
       // flushes, before either takes its name.
       const FileStatus backupNormal = files_.MakeNormal(paths_.backup);
-      if (backupNormal.error.is(ErrorKind::kNoJournal)) {
+      if (FlagLeft(backupNormal)) {
         built.Abandon();
         return BackupFailed(backupNormal);
       }
@@ -346,7 +359,7 @@ class Transaction {
   // folder, follows it and takes it to the disk.
   FileStatus CommitBackup(JournaledCopy& backup) {
     const FileStatus backupNormal = files_.MakeNormal(paths_.backup);
-    if (backupNormal.error.is(ErrorKind::kNoJournal)) {
+    if (FlagLeft(backupNormal)) {
       backup.Abandon();
       return backupNormal;
     }
@@ -388,6 +401,7 @@ class Transaction {
   // first line about it, or on a line of its own.
   StagedFate Finish(Fate fate, Reason cause) {
     TellMadeNormal();
+    TellLinks();
     StagedFate result{paths_.staged, fate, cause};
     if (!paths_.staged.empty() && fate != Fate::kNothingStaged) report_.fates.push_back(result);
     return result;
@@ -414,6 +428,31 @@ class Transaction {
     }
   }
 
+  // The user's file's other names: `links=` on every line about it, and a
+  // read-only one that kept its flag and has no other line gets one of its
+  // own (kept, hard_linked).
+  void TellLinks() {
+    if (links_ > 1) {
+      bool told = false;
+      for (std::size_t i = first_; i < report_.outcomes.size(); ++i) {
+        FileOutcome& o = report_.outcomes[i];
+        if (o.path == paths_.target) {
+          o.links = links_;
+          told = true;
+        }
+      }
+      if (!told && linkedReadOnly_) {
+        FileOutcome o;
+        o.event = Event::kKept;
+        o.path = paths_.target;
+        o.reason = Reason::kHardLinked;
+        o.links = links_;
+        Record(std::move(o));
+      }
+    }
+    links_ = 1;
+  }
+
  private:
   // The user's file as the lines name it.
   const std::string& Named() const { return shownAs_.empty() ? paths_.target : shownAs_; }
@@ -427,6 +466,8 @@ class Transaction {
   std::size_t first_;  // the first of this install's outcomes
   bool targetWasReadOnly_ = false;
   FileError noJournal_;  // the journal refused to let the user's file be made normal
+  std::uint32_t links_ = 1;      // the names the user's file has
+  bool linkedReadOnly_ = false;  // it is read-only and its other names kept its flag
   std::string source_;
   std::string shownAs_;
 };
@@ -513,6 +554,8 @@ StagedFate InstallUnstaged(UserFiles& files, const std::string& shipped, const s
       // The user's file is kept as it is: its settings are the user's own.
       o.event = Event::kKept;
       o.reason = Reason::kUsersOwn;
+    } else if (t.linkedReadOnly()) {
+      waits(Reason::kHardLinked, FileError{});
     } else {
       waits(CauseOf(copied.error), copied.error);
     }
@@ -520,6 +563,7 @@ StagedFate InstallUnstaged(UserFiles& files, const std::string& shipped, const s
   report.outcomes.push_back(std::move(o));
   report.fates.push_back(fate);
   t.TellMadeNormal();
+  t.TellLinks();
   return fate;
 }
 

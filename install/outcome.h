@@ -52,6 +52,9 @@ enum class Reason {
   kReferenceMissing,     // waits: the reference database the merge needs
                          // is not staged (`reference`)
   kReferenceUnreadable,  // waits: it is there but cannot be read (`error`)
+  kHardLinked,           // the user's file is read-only and has other names
+                         // (hard links): clearing its flag would clear it on
+                         // them too, so nothing replaces or removes it
 };
 
 // The records of a merge.
@@ -103,6 +106,7 @@ struct FileOutcome {
   std::string detail;        // malformed: the check that failed
   FileError error;           // why an operation failed
   bool wasReadOnly = false;  // the run cleared the user's file's read-only flag
+  std::uint32_t links = 0;   // more than 1: the user's file had that many names (hard links)
   MergeCounts counts;        // merged
   // merged: the names of each kind, every one, in order
   std::vector<std::string> carriedNames;

@@ -144,6 +144,14 @@ bool DecideEntry(const JournalEntry& entry, const std::string& runDir, const Res
     return true;
   }
   *decision = DecideByPath(entry, *now);
+  // A read-only file with other names cannot be replaced or removed without
+  // clearing its flag, which is theirs too.
+  const bool replaces = decision->step == RestoreStep::kWriteCopy || decision->step == RestoreStep::kRemoveFile ||
+                        decision->step == RestoreStep::kSetFlagAndTime;
+  if (replaces && now->kind == PathNow::Kind::kFile && now->readOnly && LinkCount(entry.path) > 1) {
+    *decision = Left(LeftReason::kHardLinked);
+    return true;
+  }
   if (decision->step == RestoreStep::kWriteCopy) {
     LeftReason problem = LeftReason::kNone;
     if (!view.CheckCopy(runDir + entry.copyName, entry.before.hash, &problem, error)) return false;

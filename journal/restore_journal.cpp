@@ -21,6 +21,7 @@ const ReasonName kReasons[] = {
     {LeftReason::kOutsideRunFolders, "outside_run_folders"},
     {LeftReason::kEntryDamaged, "entry_damaged"},
     {LeftReason::kIsLink, "is_link"},
+    {LeftReason::kHardLinked, "hard_linked"},
 };
 
 bool ParseReason(const std::string& word, LeftReason* reason) {

@@ -46,9 +46,12 @@ enum class LeftReason {
   kEntryDamaged,       // a damaged journal line may be about the path: it cannot be judged
   kIsLink,             // the path is a symbolic link, junction or other reparse point:
                        // nothing is changed through it
+  kHardLinked,         // the file is read-only and has other names (hard links):
+                       // its flag, theirs too, is not cleared to replace or remove it
 };
 // "changed_since", "copy_missing", "copy_changed", "backup_of_left_file",
-// "outside_run_folders", "entry_damaged", "is_link" ("" for kNone).
+// "outside_run_folders", "entry_damaged", "is_link", "hard_linked" ("" for
+// kNone).
 const char* LeftReasonWord(LeftReason reason);
 
 // What became of one entry.

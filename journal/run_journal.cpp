@@ -63,7 +63,7 @@ bool RunJournal::MakeFolder() {
       std::min<std::uint64_t>(std::uint64_t{first} + kNumbersTried, std::uint64_t{UINT32_MAX} + 1);
   for (std::uint64_t n = first; n < end; ++n) {
     const std::string name = RunFolderName(static_cast<std::uint32_t>(n), started_);
-    const FileStatus made = CreateFolder(runsDir_ + name);
+    const FileStatus made = CreateOwnFolder(runsDir_ + name);
     if (made.alreadyThere()) continue;
     if (!made) {
       Refuse(made.error);

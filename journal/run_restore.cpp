@@ -99,6 +99,17 @@ bool SetAside(const JournalEntry& e, const std::string& runDir, const PathNow& n
   return false;
 }
 
+// What a file written back gets: before's flags, permission bits and time.
+ReplacementFile::CommitOptions BeforeOptions(const PreRunState& before) {
+  ReplacementFile::CommitOptions options;
+  options.replaceExisting = true;
+  options.readOnly = before.readOnly;
+  options.attributes = before.attributes;
+  options.mode = before.mode;
+  options.lastWriteTime = before.lastWriteTime;
+  return options;
+}
+
 // Writes the pre-run copy back in the file's place through a replacement
 // file beside it, with before's flag and time: the file is its new self
 // until the rename, its old self after. The copy is streamed and checked
@@ -117,24 +128,35 @@ bool WriteBack(const JournalEntry& e, const std::string& runDir, const PathNow& 
       *d = LeftFor(LeftReason::kIsLink);
       return true;
     }
+    if (cleared.error.is(ErrorKind::kHasLinks)) {
+      *d = LeftFor(LeftReason::kHardLinked);
+      return true;
+    }
     if (!cleared) {
       *error = cleared.error;
       return false;
     }
   }
-  ReplacementFile::CommitOptions options;
-  options.replaceExisting = true;
-  options.readOnly = e.before.readOnly;
-  options.attributes = e.before.attributes;
-  options.mode = e.before.mode;
-  options.lastWriteTime = e.before.lastWriteTime;
   bool matched = false;
-  if (!WriteCheckedCopy(runDir + e.copyName, e.path, e.before.hash, options, &matched, error)) {
+  if (!WriteCheckedCopy(runDir + e.copyName, e.path, e.before.hash, BeforeOptions(e.before), &matched, error)) {
     if (!error->notThere()) return false;
     *d = LeftFor(LeftReason::kCopyMissing);
     return true;
   }
   if (!matched) *d = LeftFor(LeftReason::kCopyChanged);
+  return true;
+}
+
+// A file whose bytes are as before, with other names: its flags and time
+// belong to them too, so a new file with its bytes (checked again) takes its
+// name, with before's flags and time, and the other names keep theirs.
+bool WriteNewFile(const JournalEntry& e, RestoreDecision* d, FileError* error) {
+  bool matched = false;
+  if (!WriteCheckedCopy(e.path, e.path, e.before.hash, BeforeOptions(e.before), &matched, error)) {
+    if (!error->notThere()) return false;
+    matched = false;
+  }
+  if (!matched) *d = LeftFor(LeftReason::kChangedSince);
   return true;
 }
 
@@ -165,6 +187,7 @@ bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now,
     case RestoreStep::kWriteCopy: return WriteBack(e, runDir, now, d, error);
     case RestoreStep::kSetFlagAndTime:
       status = SetFileFlags(e.path, FlagsBefore(e.before));
+      if (status.error.is(ErrorKind::kHasLinks) && !now.readOnly) return WriteNewFile(e, d, error);
       break;
     case RestoreStep::kRemoveFile:
       if (now.kind == PathNow::Kind::kFile && !SetAside(e, runDir, now, error)) return false;
@@ -184,6 +207,11 @@ bool Carry(const JournalEntry& e, const std::string& runDir, const PathNow& now,
   // A link put at the path since the look: its target was not touched.
   if (IsStoppedOnLink(status.error)) {
     *d = LeftFor(LeftReason::kIsLink);
+    return true;
+  }
+  // A second name given to the file since the look: nothing changed.
+  if (status.error.is(ErrorKind::kHasLinks)) {
+    *d = LeftFor(LeftReason::kHardLinked);
     return true;
   }
   *error = status.error;

@@ -161,7 +161,7 @@ bool RunLock::Acquire(const std::string& runsDir, FileError* error) {
   if (handle_) return true;
   const std::string folder = WithoutTrailingSeparators(runsDir);
   if (Probe(folder) == Presence::kMissing) {
-    const FileStatus made = CreateFolder(folder);
+    const FileStatus made = CreateOwnFolder(folder);
     if (!made && !made.alreadyThere()) {
       why = made.error;
       return false;

@@ -87,7 +87,8 @@ class RunLock {
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
 
-  // Takes the lock in `runsDir`, making the folder when it is missing. One
+  // Takes the lock in `runsDir`, making the folder when it is missing (so
+  // that only its maker and the administrators may write it). One
   // who holds it is waited for briefly (about two seconds). False when it
   // cannot be taken; `error` (when not null) says why: locked when another
   // holds it.

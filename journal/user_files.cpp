@@ -65,11 +65,17 @@ class Change {
 
 }  // namespace
 
-FileStatus UserFiles::MakeNormal(const std::string& path, bool* wasReadOnly) {
+FileStatus UserFiles::MakeNormal(const std::string& path, bool* wasReadOnly, std::uint32_t* links) {
   // Entered whenever a bit it clears is set: read-only, hidden or system.
   std::uint32_t attributes = 0;
   const bool file = FileAttributesOf(path, &attributes);
   const bool changes = file && (attributes & (kAttributeReadOnly | kAttributeHidden | kAttributeSystem)) != 0;
+  const std::uint32_t names = file && (changes || links) ? LinkCount(path) : 1;
+  if (links) *links = names;
+  if (changes && names > 1) {
+    if (wasReadOnly) *wasReadOnly = false;
+    return FileStatus{(attributes & kAttributeReadOnly) ? HasLinksError() : FileError{}};
+  }
   Change change(journal_);
   if (changes) {
     const FileError refused = change.Enter(JournalAction::kMadeNormal, path, std::nullopt);

@@ -10,6 +10,7 @@
 // log and the runs folder are the program's own.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -44,7 +45,15 @@ class UserFiles {
   // Clears the read-only, hidden and system flags of a user's file, keeping
   // archive; entered first whenever one of the three is set. `wasReadOnly`
   // as ClearReadOnly.
-  FileStatus MakeNormal(const std::string& path, bool* wasReadOnly = nullptr);
+  //
+  // Flags belong to the file, not to a name: a file with other names (hard
+  // links, maybe outside the installation) keeps its flags, which would
+  // change on every name. A read-only one then fails with HasLinksError()
+  // (kind kHasLinks): nothing may replace or remove it. Hidden and system
+  // stay without a word: a replacement does not need them cleared.
+  // `links`, when not null, gets how many names the file has (1 when
+  // there is none).
+  FileStatus MakeNormal(const std::string& path, bool* wasReadOnly = nullptr, std::uint32_t* links = nullptr);
 
   // CopySafely to the user's file `to`, entered as `action` once the copy
   // is complete beside it.

@@ -134,6 +134,17 @@ struct FOLDER_IDENTITY {
   std::uint64_t index;
 };
 
+// What CreateDirectoryA's second argument may point at (null: the folder
+// takes the rights the system gives it, inherited from its parent). A folder
+// made with it can be written only by its creator and the administrators:
+// on POSIX its mode is 0755 whatever the umask (no group or other write);
+// on Windows it gets a DACL of its own, not inherited, that grants every
+// right to Administrators, SYSTEM and the creator (the folder's owner) and
+// reading to Users, each handed down to what is made in it.
+struct OWN_FOLDER_RIGHTS {
+  DWORD reserved;
+};
+
 // The table of operations. Each entry has the contract of the Win32 call of
 // the same name; CreateFileA takes only the arguments the utility varies
 // (sharing is read-only sharing, no security attributes, no template).
@@ -238,6 +249,27 @@ struct FileOps {
   // size and last-write time put back still shows: on Windows the change
   // time of the file's basic information, on POSIX the inode's change time.
   BOOL (*GetFileChangeTime)(const char* path, FILETIME* changeTime);
+
+  // How many names the existing file `path` (a link's target) has: more
+  // than one when it is hard-linked, and its attributes, times and
+  // permission bits then belong to every one of them. 1 where the file
+  // system keeps no links (FAT).
+  BOOL (*GetFileLinkCount)(const char* path, DWORD* links);
+  // The same for an open file (one from OpenFileNoFollow, say).
+  BOOL (*GetFileLinkCountByHandle)(HANDLE file, DWORD* links);
+
+  // Who may write in the existing folder `path` (a link's target) besides
+  // the administrators (root on POSIX) and the owner of the folder
+  // `ownerOf`: their names, ", " between two, written into `names` (`size`
+  // bytes, at least 1; cut to fit), "" when no one else may. On POSIX: the
+  // folder's owner when it is neither, its group when the group write bit is
+  // set, "everyone" when the other write bit is. On Windows: the folder's
+  // owner when it is not one of them, and everyone its DACL grants a right
+  // to write, add or remove entries, delete it or change its rights or
+  // owner (FILE_WRITE_DATA, FILE_APPEND_DATA, FILE_DELETE_CHILD, DELETE,
+  // WRITE_DAC, WRITE_OWNER, GENERIC_WRITE, GENERIC_ALL), but for
+  // Administrators, SYSTEM and TrustedInstaller; a NULL DACL lets everyone.
+  BOOL (*GetFolderOtherWriters)(const char* path, const char* ownerOf, char* names, DWORD size);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -318,6 +350,14 @@ inline BOOL SetFileModeByHandle(HANDLE file, DWORD mode) { return CurrentFileOps
 
 inline BOOL GetFileChangeTime(const char* path, FILETIME* changeTime) {
   return CurrentFileOps().GetFileChangeTime(path, changeTime);
+}
+
+inline BOOL GetFileLinkCount(const char* path, DWORD* links) { return CurrentFileOps().GetFileLinkCount(path, links); }
+inline BOOL GetFileLinkCountByHandle(HANDLE file, DWORD* links) {
+  return CurrentFileOps().GetFileLinkCountByHandle(file, links);
+}
+inline BOOL GetFolderOtherWriters(const char* path, const char* ownerOf, char* names, DWORD size) {
+  return CurrentFileOps().GetFolderOtherWriters(path, ownerOf, names, size);
 }
 
 }  // namespace plat

@@ -3,6 +3,7 @@
 #include "restoretool/history_commands.h"
 #include "runlog/log_line.h"
 #include "restoretool/made_elsewhere.h"
+#include "restoretool/runs_folder_trust.h"
 #include "runlog/log_file.h"
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
@@ -188,7 +189,9 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
   std::size_t i = 0;
   switch (ChooseRun(runs, asked, &i)) {
-    case RunChoice::kChosen: return Restore(a, runsDir, runs[i].name, dryRun, out);
+    case RunChoice::kChosen:
+      if (!RunFolderTrusted(a, runsDir, runs[i].name, dryRun, out)) return kToolFailed;
+      return Restore(a, runsDir, runs[i].name, dryRun, out);
     case RunChoice::kNothing: out("nothing to restore: every run is restored"); return kToolNothing;
     case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked); return kToolNothing;
     case RunChoice::kAlreadyRestored:
@@ -237,6 +240,7 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string path = FullPath(a.operands[1]);
   const auto given = a.values.find("--to");
   const std::string to = given != a.values.end() ? FullPath(given->second) : BesideName(path, run->sequence);
+  if (!RunFolderTrusted(a, runsDir, run->name, false, out)) return kToolFailed;
   FileError error;
   // A run made in another installation keeps no file of this one.
   RunPlaceCheck place;

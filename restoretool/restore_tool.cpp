@@ -39,11 +39,11 @@ const std::vector<ToolCommand>& ToolCommands() {
       {"show", "[RUN]", 1, "--json",
        "what a run (the newest, or RUN) did to each file, whether each can be put back, and what waits",
        ShowCommand},
-      {"restore", "[RUN]", 1, "--dry-run",
+      {"restore", "[RUN]", 1, "--dry-run --trust-runs-folder",
        "put back the files of the newest run not yet restored (or of RUN, a run folder's name or number);"
        " --dry-run says what it would do and changes nothing",
        RestoreCommand},
-      {"get", "RUN PATH", 2, "--to FILE",
+      {"get", "RUN PATH", 2, "--to FILE --trust-runs-folder",
        "write PATH's bytes from before RUN, checked, to FILE (by default beside PATH as"
        " NAME.before-run-N.EXT); never overwrites a file",
        GetCommand},
@@ -64,7 +64,18 @@ std::vector<std::string> ToolUsage() {
   for (const ToolCommand& c : ToolCommands()) {
     std::string head = std::string("  ") + c.name;
     if (*c.operands) head += std::string(" ") + c.operands;
-    if (*c.flags) head += std::string(" [") + c.flags + "]";
+    // Each flag in brackets of its own, with its value's name.
+    std::string flag;
+    for (const char* f = c.flags;; ++f) {
+      if (*f != ' ' && *f != '\0') {
+        flag += *f;
+        continue;
+      }
+      if (flag == "FILE") head.insert(head.size() - 1, " FILE");
+      else if (!flag.empty()) head += " [" + flag + "]";
+      flag.clear();
+      if (*f == '\0') break;
+    }
     lines.push_back(head);
     lines.push_back(std::string("      ") + c.summary);
   }
@@ -75,6 +86,9 @@ std::vector<std::string> ToolUsage() {
       "  --help      this text",
       "",
       "  --json      (status, list, show) one JSON object, with a \"schema\" number",
+      "  --trust-runs-folder  (restore, get) act on a run folder that others than the",
+      "              program folder's owner and administrators may write, once you",
+      "              have checked what it holds (without it they refuse, exit 3)",
       "",
       "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
       "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",

@@ -49,10 +49,12 @@ std::optional<SettingsFields> ReadProgramSettings(UserFiles& files, const std::s
 
   SettingsOutcome outcome = ProcessSettingsBytes(bytes, programDir, regionIndex, resetRegionDefaults);
   if (beforeChanges) beforeChanges(outcome.fields);
-  files.MakeNormal(path);
+  const FileStatus normal = files.MakeNormal(path);
   r.file = SettingsReport::File::kUnchanged;
   if (outcome.bytes != bytes) {
-    r.error = WriteSettingsFile(files, path, outcome.bytes);
+    // A read-only file with other names kept its flag, theirs too: that is
+    // why it cannot be written.
+    r.error = normal.error.is(ErrorKind::kHasLinks) ? normal.error : WriteSettingsFile(files, path, outcome.bytes);
     r.file = r.error.none() ? SettingsReport::File::kRewritten : SettingsReport::File::kNotWritten;
     r.filled = std::move(outcome.filled);
     r.regionWrite = outcome.regionWrite;

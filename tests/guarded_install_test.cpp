@@ -264,6 +264,50 @@ TEST(GuardedInstall, AReadOnlyFlagClearedIsSaid) {
   for (const FileOutcome& o : merged.outcomes) EXPECT_NE(o.event, Event::kMadeNormal);
 }
 
+// Attributes belong to the file, not to a name: a user's file with a second
+// name elsewhere is merged into a file of its own, the other name keeping
+// the old bytes; a read-only one is neither made normal nor replaced, since
+// its flag is the other name's too. Its lines say how many names it has.
+TEST(GuardedInstall, AUsersFileWithAnotherNameKeepsThatNamesFlagAndBytes) {
+  for (const bool readOnly : {false, true}) {
+    for (const bool shipped : {true, false}) {
+      SCOPED_TRACE(std::string(readOnly ? "read-only" : "writable") + (shipped ? ", shipped" : ", nothing shipped"));
+      TempDir dir;
+      const Files f(dir);
+      if (shipped) WriteBytes(f.staged, "new");
+      WriteBytes(f.target, "mine");
+      const std::string other = dir / "elsewhere.fil";
+      ASSERT_TRUE(plat::CreateHardLinkA(other.c_str(), f.target.c_str()));
+      SetReadOnly(f.target, readOnly);
+      InstallReport report;
+      const StagedFate fate = Install(Policy::kMerge, f, report);
+      EXPECT_EQ(ReadBytes(other), "mine");
+      EXPECT_EQ(IsReadOnly(other), readOnly);
+      const FileOutcome* line = UserLine(report, f.target);
+      if (!shipped && !readOnly) {
+        EXPECT_EQ(line, nullptr) << "nothing was done";
+        continue;
+      }
+      ASSERT_NE(line, nullptr);
+      EXPECT_EQ(line->links, 2u);
+      if (!readOnly) {
+        EXPECT_EQ(fate.fate, Fate::kMerged);
+        EXPECT_EQ(ReadBytes(f.target), "newmine");
+        EXPECT_EQ(ReadBytes(f.backup), "mine");
+        continue;
+      }
+      EXPECT_EQ(line->reason, Reason::kHardLinked);
+      EXPECT_EQ(line->event, shipped ? Event::kWaits : Event::kKept);
+      EXPECT_EQ(fate.fate, shipped ? Fate::kWaits : Fate::kNothingStaged);
+      EXPECT_EQ(ReadBytes(f.target), "mine");
+      EXPECT_TRUE(IsReadOnly(f.target));
+      EXPECT_FALSE(PathExists(f.backup));
+      EXPECT_EQ(PathExists(f.staged), shipped);
+      for (const FileOutcome& o : report.outcomes) EXPECT_NE(o.event, Event::kMadeNormal);
+    }
+  }
+}
+
 // A comparison that fails reading the shipped file is no verdict that the
 // files are the same: the shipped file is not thrown away as not needed.
 TEST(GuardedInstall, AFailedReadOfTheShippedFileIsNotTakenAsIdentical) {

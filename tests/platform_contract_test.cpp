@@ -14,6 +14,7 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -576,6 +577,88 @@ TEST_F(FileLayer, ALinkToAReadOnlyFileIsAllowed) {
   EXPECT_EQ(ReadBytes(At("a.lnk")), "kept");
   EXPECT_TRUE(IsReadOnly(At("a.lnk")));
   SetReadOnly(At("a.fil"), false);
+}
+
+// A file's attributes, times and permission bits belong to every name it
+// has: how many is told by its path and by an open handle, and a folder
+// counts as one.
+TEST_F(FileLayer, AFileTellsHowManyNamesItHas) {
+  WriteBytes(At("a.fil"), "shared");
+  DWORD links = 0;
+  ASSERT_TRUE(GetFileLinkCount(At("A.FIL").c_str(), &links)) << GetLastError();
+  EXPECT_EQ(links, 1u);
+  ASSERT_TRUE(CreateHardLinkA(At("b.lnk").c_str(), At("a.fil").c_str()));
+  ASSERT_TRUE(GetFileLinkCount(At("b.lnk").c_str(), &links)) << GetLastError();
+  EXPECT_EQ(links, 2u);
+  HANDLE h = OpenFileNoFollow(At("a.fil").c_str());
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  links = 0;
+  EXPECT_TRUE(GetFileLinkCountByHandle(h, &links)) << GetLastError();
+  EXPECT_EQ(links, 2u);
+  EXPECT_TRUE(CloseHandle(h));
+  MakeDirectory(At("sub"));
+  MakeDirectory(At("sub/inner"));
+  ASSERT_TRUE(GetFileLinkCount(At("sub").c_str(), &links)) << GetLastError();
+  EXPECT_EQ(links, 1u);
+  SetLastError(0);
+  EXPECT_FALSE(GetFileLinkCount(At("missing").c_str(), &links));
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A folder made for the program alone (the runs folder, a run folder) can
+// be written by no one but its maker and the administrators, and so can one
+// made in it; a folder's other writers are named (on POSIX: its group and
+// everyone else, by their write bits, whatever the umask).
+TEST_F(FileLayer, AFolderMadeForTheProgramAloneHasNoOtherWriters) {
+#ifndef _WIN32
+  const mode_t umaskBefore = umask(0);
+#endif
+  OWN_FOLDER_RIGHTS rights{0};
+  ASSERT_TRUE(CreateDirectoryA(At("runs").c_str(), &rights)) << GetLastError();
+  ASSERT_TRUE(CreateDirectoryA(At("runs\\000001-20261217-091402").c_str(), &rights)) << GetLastError();
+  ASSERT_TRUE(CreateDirectoryA(At("plain").c_str(), nullptr)) << GetLastError();
+#ifndef _WIN32
+  umask(umaskBefore);
+#endif
+  SetLastError(0);
+  EXPECT_FALSE(CreateDirectoryA(At("runs").c_str(), &rights));
+  EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  char names[256];
+  for (const char* folder : {"runs", "RUNS\\000001-20261217-091402\\"}) {
+    std::snprintf(names, sizeof names, "unset");
+    EXPECT_TRUE(GetFolderOtherWriters(At(folder).c_str(), dir_.path().c_str(), names, sizeof names))
+        << folder << " " << GetLastError();
+    EXPECT_STREQ(names, "") << folder;
+  }
+  // Files made in it are the program's to write, and readable.
+  WriteBytes(At("runs/000001-20261217-091402/journal"), "entries");
+  EXPECT_EQ(ReadBytes(At("runs/000001-20261217-091402/journal")), "entries");
+  WriteBytes(At("file"), "x");
+  SetLastError(0);
+  EXPECT_FALSE(GetFolderOtherWriters(At("file").c_str(), dir_.path().c_str(), names, sizeof names));
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+#ifndef _WIN32
+  // A folder made with a umask of 0 lets everyone write it: named, as its
+  // group is when only the group may.
+  struct stat st;
+  ASSERT_EQ(stat(At("plain").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0777u);
+  ASSERT_TRUE(GetFolderOtherWriters(At("plain").c_str(), dir_.path().c_str(), names, sizeof names));
+  EXPECT_NE(std::string(names).find("group "), std::string::npos) << names;
+  EXPECT_NE(std::string(names).find("everyone"), std::string::npos) << names;
+  ASSERT_EQ(chmod(At("plain").c_str(), 0775), 0);
+  ASSERT_TRUE(GetFolderOtherWriters(At("plain").c_str(), dir_.path().c_str(), names, sizeof names));
+  EXPECT_EQ(std::string(names).rfind("group ", 0), 0u) << names;
+  EXPECT_EQ(std::string(names).find("everyone"), std::string::npos) << names;
+  // A folder of the same owner as the program folder, 0755: no one else.
+  ASSERT_EQ(chmod(At("plain").c_str(), 0755), 0);
+  ASSERT_TRUE(GetFolderOtherWriters(At("plain").c_str(), dir_.path().c_str(), names, sizeof names));
+  EXPECT_STREQ(names, "");
+  // Cut to fit.
+  ASSERT_EQ(chmod(At("plain").c_str(), 0777), 0);
+  ASSERT_TRUE(GetFolderOtherWriters(At("plain").c_str(), dir_.path().c_str(), names, 4));
+  EXPECT_EQ(std::string(names).size(), 3u);
+#endif
 }
 
 TEST_F(FileLayer, AFolderCanBeFlushed) {

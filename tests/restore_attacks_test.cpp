@@ -16,6 +16,9 @@
 #include <vector>
 
 #include "fileio/file_changes.h"
+#include "fileio/folder_rights.h"
+#include "fileio/path_rules.h"
+#include "platform/fileapi.h"
 #include "restoretool/restore_tool.h"
 #include "fileio/content_hash.h"
 #include "fileio/full_path.h"
@@ -35,12 +38,18 @@ namespace {
 class Situation {
  public:
   // The installation in `root` "KELM 2D/", and a folder of someone else's
-  // beside it, "outside/", with a file in it.
-  explicit Situation(const std::string& root) : p_(root + "KELM 2D/"), outside_(root + "outside/secret.txt") {
+  // beside it, "outside/", with a file in it. `beforeRun`, when given, is
+  // called with both folders once the installation is laid out, before the
+  // run.
+  explicit Situation(const std::string& root,
+                     const std::function<void(const std::string& p, const std::string& outside)>& beforeRun = nullptr)
+      : p_(root + "KELM 2D/"), outside_(root + "outside/secret.txt") {
     const std::string& p = p_;
     MakeDirectory(root + "outside");
     WriteBytes(outside_, "someone else's secret");
-    RunLikeTheInstaller(p, LayFreshSampleInstallation(p, SampleScenario::kOldUserCopy));
+    const SampleArguments args = LayFreshSampleInstallation(p, SampleScenario::kOldUserCopy);
+    if (beforeRun) beforeRun(p, root + "outside/");
+    RunLikeTheInstaller(p, args);
     const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
     EXPECT_EQ(runs.size(), 1u);
     if (!runs.empty()) runDir_ = RunsDir(p) + runs.front() + "\\";
@@ -110,6 +119,9 @@ struct Row {
   int exitCode;
   // What must be on the disk after the restore; none when the lines say it.
   std::function<void(const Situation&)> after;
+  // What the user's installation (the program folder `p`) and the folder
+  // outside it hold before the run, beyond the sample; none for the sample.
+  std::function<void(const std::string& p, const std::string& outside)> beforeRun = nullptr;
 };
 
 bool Printed(const std::string& output, const Said& said) {
@@ -143,6 +155,33 @@ void MergedFileKeptInItsBackup(const Situation& s) {
 
 // The file outside every folder of the run is as it was.
 void OutsideUntouched(const Situation& s) { EXPECT_EQ(ReadBytes(s.outside()), "someone else's secret"); }
+
+// The folder outside the installation, with its separator.
+std::string OutsideFolder(const Situation& s) { return FolderPart(s.outside()); }
+
+// Gives the file `name` of the installation a second name in the folder
+// outside it.
+void LinkOutside(const std::string& p, const std::string& outside, const std::string& name) {
+  ASSERT_TRUE(plat::CreateHardLinkA((outside + name).c_str(), (p + name).c_str())) << plat::GetLastError();
+}
+
+// The user's gen_db32.fil, read-only, with a second name outside: the run
+// leaves its flag, which is the other name's too, and so the file, and says
+// why; the restore has nothing of it to put back.
+void ReadOnlyLinkedFileLeftByTheRun(const Situation& s) {
+  const std::string outside = OutsideFolder(s) + "gen_db32.fil";
+  EXPECT_TRUE(IsReadOnly(outside)) << "the other name's flag was cleared";
+  EXPECT_EQ(ReadBytes(outside), ReadBytes(s.p() + "gen_db32.fil"));
+  EXPECT_TRUE(IsReadOnly(s.p() + "gen_db32.fil"));
+  for (const JournalEntry& e : s.entries()) EXPECT_FALSE(PathEndsWith(e.path, "gen_db32.fil", true)) << e.path;
+  const std::string log = ReadBytes(s.p() + "kelmdbconv.log");
+  const std::size_t waits = log.find("waits step=InstallDatabases path=");
+  ASSERT_NE(waits, std::string::npos) << log;
+  const std::string line = log.substr(waits, log.find('\n', waits) - waits);
+  EXPECT_NE(line.find("gen_db32.fil"), std::string::npos) << line;
+  EXPECT_NE(line.find(" reason=hard_linked"), std::string::npos) << line;
+  EXPECT_NE(line.find(" links=2"), std::string::npos) << line;
+}
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -260,6 +299,51 @@ const std::vector<Row>& Rows() {
        [](const Situation& s) {
          EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
        }},
+      {"a read-only user's file with a second name outside the installation",
+       ReadOnlyLinkedFileLeftByTheRun,
+       {},
+       0,
+       [](const Situation& s) {
+         const std::string outside = OutsideFolder(s) + "gen_db32.fil";
+         EXPECT_TRUE(IsReadOnly(outside)) << "the other name's flag was cleared";
+         EXPECT_EQ(ReadBytes(outside), ReadBytes(s.p() + "gen_db32.fil"));
+         EXPECT_TRUE(IsReadOnly(s.p() + "gen_db32.fil"));
+       },
+       [](const std::string& p, const std::string& outside) {
+         LinkOutside(p, outside, "gen_db32.fil");
+         SetReadOnly(p + "gen_db32.fil", true);
+       }},
+      {"the merged file made read-only and given a second name outside since",
+       [](const Situation& s) {
+         LinkOutside(s.p(), OutsideFolder(s), "gen_db32.fil");
+         SetReadOnly(s.p() + "gen_db32.fil", true);
+       },
+       {{"left", "gen_db32.fil", "hard_linked"}, {"kept", "gen_db32.BAK", "backup_of_left_file"}},
+       1,
+       [](const Situation& s) {
+         const std::string outside = OutsideFolder(s) + "gen_db32.fil";
+         EXPECT_TRUE(IsReadOnly(outside)) << "the other name's flag was cleared";
+         EXPECT_TRUE(Holds(outside, *s.Entry("gen_db32.fil", JournalAction::kMerged).after));
+         EXPECT_EQ(ReadBytes(outside), ReadBytes(s.p() + "gen_db32.fil"));
+         MergedFileKeptInItsBackup(s);
+       }},
+      {"a file the run made normal, given a second name outside since",
+       [](const Situation& s) {
+         ASSERT_EQ(s.Entry("canada32.fil", JournalAction::kMadeNormal).action, JournalAction::kMadeNormal);
+         LinkOutside(s.p(), OutsideFolder(s), "canada32.fil");
+       },
+       {{"restored", "canada32.fil", ""}},
+       0,
+       [](const Situation& s) {
+         // The user's file is read-only again, in a file of its own; the
+         // other name keeps its own flag and the bytes.
+         const std::string outside = OutsideFolder(s) + "canada32.fil";
+         EXPECT_FALSE(IsReadOnly(outside)) << "the other name was made read-only";
+         EXPECT_TRUE(IsReadOnly(s.p() + "canada32.fil"));
+         EXPECT_EQ(ReadBytes(outside), ReadBytes(s.p() + "canada32.fil"));
+         EXPECT_TRUE(Holds(s.p() + "canada32.fil", s.Entry("canada32.fil", JournalAction::kMadeNormal).before.hash));
+       },
+       [](const std::string& p, const std::string&) { SetReadOnly(p + "canada32.fil", true); }},
       {"a damaged complete last line",
        [](const Situation& s) {
          // The run's last line made its last entry (its done line gone).
@@ -282,7 +366,7 @@ TEST(RestoreAttacks, ARestoreNeverMakesThingsWorse) {
   for (const Row& row : Rows()) {
     SCOPED_TRACE(row.situation);
     TempDir dir;
-    const Situation s(dir.path());
+    const Situation s(dir.path(), row.beforeRun);
     row.tamper(s);
     std::string output;
     const int code = RunRestoreTool({"kelmdbrestore", "restore"}, s.p(),
@@ -448,6 +532,85 @@ TEST(RestoreAttacks, AResetWithIdenticalRegionFilesIsNoChange) {
   const std::string last = log.substr(log.rfind(" start "));
   EXPECT_NE(last.find("steel_2d.def"), std::string::npos) << last;
   EXPECT_EQ(last.find("removed"), last.find("removed=0")) << last;
+}
+
+}  // namespace
+
+namespace {
+
+// Whoever else may write the runs folder or a run folder could have written
+// what a restore acts on: `restore`, its dry run and `get` refuse, naming
+// the folder and who, and change nothing, until someone who has checked it
+// gives --trust-runs-folder.
+TEST(RestoreAttacks, ARunsFolderOthersMayWriteIsRefusedUntilTrusted) {
+  for (const bool runFolder : {false, true}) {
+    SCOPED_TRACE(runFolder ? "the run folder" : "the runs folder");
+    TempDir dir;
+    const Situation s(dir.path());
+    const std::string folder = runFolder ? s.runDir() : RunsDir(s.p());
+    const std::string merged = ReadBytes(s.p() + "gen_db32.fil");
+    const std::string lib = s.p() + "libs/ml_lib32.fil";
+    std::vector<std::string> outputs;
+    const auto tool = [&](std::vector<std::string> args) {
+      outputs.emplace_back();
+      args.insert(args.begin(), "kelmdbrestore");
+      return RunRestoreTool(args, s.p(), [&](const std::string& line) { outputs.back() += line + "\n"; });
+    };
+    {
+      FaultFileOps faults;
+      faults.OthersMayWrite(NamePart(WithoutTrailingSeparators(folder)), "user mallory");
+      for (const std::vector<std::string>& args :
+           std::vector<std::vector<std::string>>{{"restore"}, {"restore", "--dry-run"}, {"get", "1", lib}}) {
+        SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+        EXPECT_EQ(tool(args), 3) << outputs.back();
+        const std::string& said = outputs.back();
+        EXPECT_TRUE(Printed(said, {"refused", runFolder ? "" : "kelmdbconv.runs/", "writable_by_others"})) << said;
+        EXPECT_NE(said.find(" path=" + LogValue(folder) + " "), std::string::npos) << said;
+        EXPECT_NE(said.find("writable_by=\"user mallory\""), std::string::npos) << said;
+        EXPECT_NE(said.find("--trust-runs-folder"), std::string::npos) << said;
+        EXPECT_EQ(said.find("restored "), std::string::npos) << said;
+      }
+      EXPECT_EQ(ReadBytes(s.p() + "gen_db32.fil"), merged);
+      EXPECT_FALSE(PathExists(s.p() + "libs/ml_lib32.before-run-1.fil"));
+      EXPECT_EQ(Probe(s.runDir() + kRestoreJournalName), Presence::kMissing);
+      // Once checked, trusted.
+      EXPECT_EQ(tool({"get", "1", lib, "--trust-runs-folder"}), 0) << outputs.back();
+      EXPECT_EQ(tool({"restore", "--trust-runs-folder"}), 0) << outputs.back();
+    }
+    EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
+    EXPECT_EQ(PreRunContentNotNamed(s.p(), outputs), "");
+  }
+}
+
+// The folders a run makes pass that check whatever the umask, and so does a
+// runs folder an earlier version made as the system makes a folder; the
+// restore then needs no word of trust.
+TEST(RestoreAttacks, TheFoldersARunMakesHaveNoOtherWriters) {
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "a runs folder an earlier version made" : "the folders the run made");
+    TempDir dir;
+#ifndef _WIN32
+    const mode_t before = umask(earlier ? 022 : 0);
+#endif
+    const Situation s(dir.path(), [&](const std::string& p, const std::string&) {
+      if (earlier) {
+        ASSERT_TRUE(CreateFolder(WithoutTrailingSeparators(RunsDir(p))));
+      }
+    });
+#ifndef _WIN32
+    umask(before);
+#endif
+    for (const std::string& folder : {RunsDir(s.p()), s.runDir()}) {
+      std::string others = "unset";
+      FileError error;
+      EXPECT_TRUE(OtherWritersOf(folder, s.p(), &others, &error)) << folder << " " << ErrorText(error);
+      EXPECT_EQ(others, "") << folder;
+    }
+    std::string said;
+    EXPECT_EQ(RunRestoreTool({"kelmdbrestore", "restore"}, s.p(), [&](const std::string& l) { said += l + "\n"; }), 0)
+        << said;
+    EXPECT_EQ(PreRunContentNotNamed(s.p(), {said}), "") << said;
+  }
 }
 
 }  // namespace

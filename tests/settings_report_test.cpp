@@ -105,4 +105,20 @@ TEST_F(SettingsFileReport, GivesTheErrorOfAFileThatCannotBeReadOrWritten) {
   }
 }
 
+// A read-only settings file with another name keeps its flag, which is the
+// other name's too: it is not written, and the error says why.
+TEST_F(SettingsFileReport, AReadOnlySettingsFileWithAnotherNameIsNotWritten) {
+  WriteBytes(Path(), "[KELM]\r\nMLPATH=\r\n");
+  const std::string other = dir_ / "elsewhere.ini";
+  ASSERT_TRUE(plat::CreateHardLinkA(other.c_str(), Path().c_str()));
+  SetReadOnly(Path(), true);
+  SettingsReport report;
+  EXPECT_TRUE(Read(&report));
+  EXPECT_EQ(report.file, SettingsReport::File::kNotWritten);
+  EXPECT_TRUE(report.error.is(ErrorKind::kHasLinks));
+  EXPECT_TRUE(IsReadOnly(other));
+  EXPECT_EQ(ReadBytes(other), "[KELM]\r\nMLPATH=\r\n");
+  SetReadOnly(Path(), false);
+}
+
 }  // namespace

@@ -7,6 +7,8 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -263,11 +265,21 @@ BOOL PosixFindClose(HANDLE handle) {
   return TRUE;
 }
 
-BOOL PosixCreateDirectoryA(const char* path, void*) {
+// A folder made with OWN_FOLDER_RIGHTS gets mode 0755 exactly: made with
+// it (which a umask can only narrow), then set to it, so that a umask that
+// leaves less (077) does not keep readers out either.
+BOOL PosixCreateDirectoryA(const char* path, void* rights) {
   const posix::Resolved r = posix::Resolve(path);
   if (r.error == ERROR_SUCCESS) return Fail(ERROR_ALREADY_EXISTS);
   if (r.error != ERROR_FILE_NOT_FOUND) return Fail(r.error);
-  if (mkdir(r.path.c_str(), 0777) != 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(errno));
+  const mode_t mode = rights ? 0755 : 0777;
+  if (mkdir(r.path.c_str(), mode) != 0) return Fail(errno == ENOENT ? ERROR_PATH_NOT_FOUND : FromErrno(errno));
+  if (!rights) return TRUE;
+  const int fd = open(r.path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return Fail(FromErrno(errno));
+  const int error = fchmod(fd, mode) != 0 ? errno : 0;
+  close(fd);
+  if (error != 0) return Fail(FromErrno(error));
   return TRUE;
 }
 
@@ -682,6 +694,60 @@ BOOL PosixGetFileChangeTime(const char* path, FILETIME* changeTime) {
   return TRUE;
 }
 
+// A folder has no other names in Windows' terms: its ".." entries are not
+// names a user gave it.
+BOOL PosixGetFileLinkCount(const char* path, DWORD* links) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) return Fail(r.error);
+  struct stat st;
+  if (stat(r.path.c_str(), &st) != 0) return Fail(FromErrno(errno));
+  *links = S_ISDIR(st.st_mode) ? 1 : static_cast<DWORD>(st.st_nlink);
+  return TRUE;
+}
+
+BOOL PosixGetFileLinkCountByHandle(HANDLE file, DWORD* links) {
+  if (!Valid(file)) return Fail(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (fstat(FdOf(file), &st) != 0) return Fail(FromErrno(errno));
+  *links = S_ISDIR(st.st_mode) ? 1 : static_cast<DWORD>(st.st_nlink);
+  return TRUE;
+}
+
+std::string UserName(uid_t uid) {
+  std::vector<char> buffer(16384);
+  struct passwd entry, *found = nullptr;
+  if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->pw_name;
+  return "uid " + std::to_string(uid);
+}
+
+std::string GroupName(gid_t gid) {
+  std::vector<char> buffer(16384);
+  struct group entry, *found = nullptr;
+  if (getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) == 0 && found) return found->gr_name;
+  return "gid " + std::to_string(gid);
+}
+
+// As OpenSSH's StrictModes looks at a folder: its owner, and its group and
+// other write bits.
+BOOL PosixGetFolderOtherWriters(const char* path, const char* ownerOf, char* names, DWORD size) {
+  if (size == 0) return Fail(ERROR_INVALID_PARAMETER);
+  const posix::Resolved folder = posix::Resolve(path);
+  if (folder.error != ERROR_SUCCESS) return Fail(folder.error);
+  const posix::Resolved owner = posix::Resolve(ownerOf);
+  if (owner.error != ERROR_SUCCESS) return Fail(owner.error);
+  struct stat st, ownerSt;
+  if (stat(folder.path.c_str(), &st) != 0 || stat(owner.path.c_str(), &ownerSt) != 0) return Fail(FromErrno(errno));
+  if (!S_ISDIR(st.st_mode)) return Fail(ERROR_DIRECTORY);
+  std::string others;
+  const auto add = [&](const std::string& who) { others += (others.empty() ? "" : ", ") + who; };
+  if (st.st_uid != 0 && st.st_uid != ownerSt.st_uid) add("user " + UserName(st.st_uid));
+  if (st.st_mode & S_IWGRP) add("group " + GroupName(st.st_gid));
+  if (st.st_mode & S_IWOTH) add("everyone");
+  if (others.size() >= size) others.resize(size - 1);
+  std::memcpy(names, others.c_str(), others.size() + 1);
+  return TRUE;
+}
+
 const FileOps kPosixFileOps = {
     PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
@@ -695,6 +761,8 @@ const FileOps kPosixFileOps = {
     PosixOpenFileNoFollow, PosixSetFileAttributesByHandle,
     PosixGetFileMode,      PosixSetFileModeByHandle,
     PosixGetFileChangeTime,
+    PosixGetFileLinkCount, PosixGetFileLinkCountByHandle,
+    PosixGetFolderOtherWriters,
 };
 
 }  // namespace

@@ -7,7 +7,12 @@
 
 #include <windows.h>
 
+#include <aclapi.h>
+#include <sddl.h>
+
 #include <cstring>
+#include <string>
+#include <vector>
 
 static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 && ERROR_ACCESS_DENIED == 5 &&
                   ERROR_FILE_EXISTS == 80 && ERROR_ALREADY_EXISTS == 183 && ERROR_SHARING_VIOLATION == 32 &&
@@ -102,8 +107,78 @@ BOOL WinFindNextFileA(HANDLE search, WIN32_FIND_DATAA* data) {
 }
 
 BOOL WinFindClose(HANDLE search) { return ::FindClose(search); }
-BOOL WinCreateDirectoryA(const char* path, void*) {
-  const BOOL made = ::CreateDirectoryA(path, nullptr);
+// The security descriptor of a folder made with OWN_FOLDER_RIGHTS: a DACL
+// of its own (protected from the parent's, which may let every user
+// write), granting all to SYSTEM, Administrators and the creator (the
+// token's owner for new objects: Administrators when elevated, else the
+// user), and reading to Users, each handed down to files and folders
+// made in it.
+class OwnFolderSecurity {
+ public:
+  OwnFolderSecurity() {
+    ::DWORD size = sizeof system_;
+    if (!::CreateWellKnownSid(::WinLocalSystemSid, nullptr, system_, &size)) return;
+    size = sizeof administrators_;
+    if (!::CreateWellKnownSid(::WinBuiltinAdministratorsSid, nullptr, administrators_, &size)) return;
+    size = sizeof users_;
+    if (!::CreateWellKnownSid(::WinBuiltinUsersSid, nullptr, users_, &size)) return;
+    ::HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token)) return;
+    ::DWORD needed = 0;
+    ::GetTokenInformation(token, ::TokenOwner, nullptr, 0, &needed);
+    owner_.resize(needed ? needed : 1);
+    const BOOL got = ::GetTokenInformation(token, ::TokenOwner, owner_.data(), needed, &needed);
+    const ::DWORD error = ::GetLastError();
+    ::CloseHandle(token);
+    if (!got) {
+      ::SetLastError(error);
+      return;
+    }
+    const ::PSID creator = reinterpret_cast<::TOKEN_OWNER*>(owner_.data())->Owner;
+    const ::PSID granted[] = {system_, administrators_, creator, users_};
+    ::DWORD aclSize = sizeof(::ACL);
+    for (::PSID sid : granted) aclSize += sizeof(::ACCESS_ALLOWED_ACE) - sizeof(::DWORD) + ::GetLengthSid(sid);
+    acl_.resize(aclSize);
+    ::PACL acl = reinterpret_cast<::PACL>(acl_.data());
+    const ::DWORD inherited = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
+    if (!::InitializeAcl(acl, aclSize, ACL_REVISION)) return;
+    for (::PSID sid : granted) {
+      const ::DWORD rights = sid == users_ ? FILE_GENERIC_READ | FILE_GENERIC_EXECUTE : FILE_ALL_ACCESS;
+      if (!::AddAccessAllowedAceEx(acl, ACL_REVISION, inherited, rights, sid)) return;
+    }
+    if (!::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) ||
+        !::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE) ||
+        !::SetSecurityDescriptorControl(&descriptor_, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+      return;
+    ready_ = true;
+  }
+  // False, the last error telling why, when it could not be made.
+  bool ready() const { return ready_; }
+  ::SECURITY_ATTRIBUTES* attributes() {
+    attributes_ = ::SECURITY_ATTRIBUTES{sizeof attributes_, &descriptor_, FALSE};
+    return &attributes_;
+  }
+
+ private:
+  ::BYTE system_[SECURITY_MAX_SID_SIZE];
+  ::BYTE administrators_[SECURITY_MAX_SID_SIZE];
+  ::BYTE users_[SECURITY_MAX_SID_SIZE];
+  std::vector<::BYTE> owner_;
+  std::vector<::BYTE> acl_;
+  ::SECURITY_DESCRIPTOR descriptor_;
+  ::SECURITY_ATTRIBUTES attributes_;
+  bool ready_ = false;
+};
+
+BOOL WinCreateDirectoryA(const char* path, void* rights) {
+  BOOL made = 0;
+  if (rights) {
+    OwnFolderSecurity security;
+    if (!security.ready()) return 0;
+    made = ::CreateDirectoryA(path, security.attributes());
+  } else {
+    made = ::CreateDirectoryA(path, nullptr);
+  }
   return made ? made : TooLongIfSo(made, MAX_PATH - 12, path);
 }
 BOOL WinRemoveDirectoryA(const char* path) {
@@ -267,6 +342,133 @@ BOOL WinGetFileChangeTime(const char* path, FILETIME* changeTime) {
   return 1;
 }
 
+BOOL LinkCountOf(::HANDLE file, DWORD* links) {
+  ::BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(file, &info)) return 0;
+  // A folder has no other names.
+  *links = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || info.nNumberOfLinks == 0 ? 1 : info.nNumberOfLinks;
+  return 1;
+}
+
+// Attribute rights alone, sharing everything: a look that disturbs no one.
+BOOL WinGetFileLinkCount(const char* path, DWORD* links) {
+  const ::HANDLE h = ::CreateFileA(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return TooLongIfSo(0, MAX_PATH, path);
+  const BOOL got = LinkCountOf(h, links);
+  const ::DWORD error = ::GetLastError();
+  ::CloseHandle(h);
+  if (!got) ::SetLastError(error);
+  return got;
+}
+
+BOOL WinGetFileLinkCountByHandle(HANDLE file, DWORD* links) { return LinkCountOf(file, links); }
+
+// A folder's owner and DACL, as GetNamedSecurityInfoA gives them; freed
+// when it goes.
+struct FolderSecurity {
+  ::PSECURITY_DESCRIPTOR descriptor = nullptr;
+  ::PSID owner = nullptr;
+  ::PACL dacl = nullptr;
+
+  ~FolderSecurity() {
+    if (descriptor) ::LocalFree(descriptor);
+  }
+  // False, with the last error set, when it cannot be read.
+  bool Read(const char* path) {
+    const ::DWORD error =
+        ::GetNamedSecurityInfoA(const_cast<char*>(path), ::SE_FILE_OBJECT,
+                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner, nullptr, &dacl,
+                                nullptr, &descriptor);
+    if (error == ERROR_SUCCESS) return true;
+    ::SetLastError(error);
+    return false;
+  }
+};
+
+std::string SidText(::PSID sid) {
+  char* text = nullptr;
+  if (!::ConvertSidToStringSidA(sid, &text)) return "?";
+  const std::string s = text;
+  ::LocalFree(text);
+  return s;
+}
+
+// "DOMAIN\name", or the SID's text when the name cannot be found.
+std::string AccountName(::PSID sid) {
+  char name[256], domain[256];
+  ::DWORD nameSize = sizeof name, domainSize = sizeof domain;
+  ::SID_NAME_USE use;
+  if (!::LookupAccountSidA(nullptr, sid, name, &nameSize, domain, &domainSize, &use)) return SidText(sid);
+  return domain[0] ? std::string(domain) + "\\" + name : std::string(name);
+}
+
+// Those who may write whatever a DACL says: Administrators, SYSTEM and
+// TrustedInstaller. CREATOR OWNER and CREATOR GROUP grant nothing on the
+// folder itself, and OWNER RIGHTS is its owner, judged as the owner.
+bool TrustedOrNoOne(::PSID sid) {
+  static const char* const kTrusted[] = {
+      "S-1-5-32-544",  // BUILTIN\Administrators
+      "S-1-5-18",      // NT AUTHORITY\SYSTEM
+      "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464",  // NT SERVICE\TrustedInstaller
+      "S-1-3-0",       // CREATOR OWNER
+      "S-1-3-1",       // CREATOR GROUP
+      "S-1-3-4",       // OWNER RIGHTS
+  };
+  const std::string text = SidText(sid);
+  for (const char* trusted : kTrusted)
+    if (text == trusted) return true;
+  return false;
+}
+
+// The rights that change what a folder holds, or who may.
+constexpr ::DWORD kWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_DELETE_CHILD | DELETE | WRITE_DAC |
+                                 WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+
+BOOL WinGetFolderOtherWriters(const char* path, const char* ownerOf, char* names, DWORD size) {
+  if (size == 0) {
+    ::SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const ::DWORD attributes = ::GetFileAttributesA(path);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return TooLongIfSo(0, MAX_PATH, path);
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    ::SetLastError(ERROR_DIRECTORY);
+    return 0;
+  }
+  FolderSecurity folder, program;
+  if (!folder.Read(path) || !program.Read(ownerOf)) return 0;
+  const auto trusted = [&](::PSID sid) {
+    return TrustedOrNoOne(sid) || (program.owner && ::EqualSid(sid, program.owner));
+  };
+  std::vector<std::string> others;
+  const auto add = [&](const std::string& who) {
+    for (const std::string& seen : others)
+      if (seen == who) return;
+    others.push_back(who);
+  };
+  // An owner may always change the rights.
+  if (folder.owner && !trusted(folder.owner)) add(AccountName(folder.owner));
+  if (!folder.dacl) add("Everyone");
+  for (::DWORD i = 0; folder.dacl && i < folder.dacl->AceCount; ++i) {
+    void* ace = nullptr;
+    if (!::GetAce(folder.dacl, i, &ace)) continue;
+    const ::ACE_HEADER* header = static_cast<::ACE_HEADER*>(ace);
+    // An ACE handed down only to what the folder holds is judged there.
+    if (header->AceFlags & INHERIT_ONLY_ACE) continue;
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE && header->AceType != ACCESS_ALLOWED_CALLBACK_ACE_TYPE) continue;
+    ::ACCESS_ALLOWED_ACE* allowed = static_cast<::ACCESS_ALLOWED_ACE*>(ace);
+    if ((allowed->Mask & kWriteRights) == 0) continue;
+    ::PSID sid = &allowed->SidStart;
+    if (!trusted(sid)) add(AccountName(sid));
+  }
+  std::string text;
+  for (const std::string& who : others) text += (text.empty() ? "" : ", ") + who;
+  if (text.size() >= size) text.resize(size - 1);
+  std::memcpy(names, text.c_str(), text.size() + 1);
+  return 1;
+}
+
 const FileOps kWin32FileOps = {
     WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
@@ -280,6 +482,8 @@ const FileOps kWin32FileOps = {
     WinOpenFileNoFollow, WinSetFileAttributesByHandle,
     WinGetFileMode,      WinSetFileModeByHandle,
     WinGetFileChangeTime,
+    WinGetFileLinkCount, WinGetFileLinkCountByHandle,
+    WinGetFolderOtherWriters,
 };
 
 }  // namespace

@@ -109,6 +109,9 @@ KELM_FORWARD(SetFileAttributesByHandle)
 KELM_FORWARD(GetFileMode)
 KELM_FORWARD(SetFileModeByHandle)
 KELM_FORWARD(GetFileChangeTime)
+KELM_FORWARD(GetFileLinkCount)
+KELM_FORWARD(GetFileLinkCountByHandle)
+KELM_FORWARD(GetFolderOtherWriters)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -171,6 +174,17 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.GetFileMode = KELM_WRAP(GetFileMode);
   table_.SetFileModeByHandle = KELM_WRAP(SetFileModeByHandle);
   table_.GetFileChangeTime = KELM_WRAP(GetFileChangeTime);
+  table_.GetFileLinkCount = KELM_WRAP(GetFileLinkCount);
+  table_.GetFileLinkCountByHandle = KELM_WRAP(GetFileLinkCountByHandle);
+  table_.GetFolderOtherWriters = [](const char* path, const char* ownerOf, char* names,
+                                    plat::DWORD size) -> plat::BOOL {
+    const plat::BOOL told =
+        Forward<&plat::FileOps::GetFolderOtherWriters, decltype(plat::FileOps::GetFolderOtherWriters)>::Call(
+            path, ownerOf, names, size);
+    const std::string& who = g_active->OthersWhoMayWrite(path);
+    if (told && !who.empty() && size > who.size()) std::snprintf(names, size, "%s", who.c_str());
+    return told;
+  };
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   if (g_active) {
@@ -207,6 +221,13 @@ void FaultFileOps::FailOn(const std::string& operation, const std::string& file,
   FailAt(n, mode, error);
   operation_ = operation;
   file_ = file;
+}
+
+const std::string& FaultFileOps::OthersWhoMayWrite(const std::string& path) const {
+  static const std::string kNoOne;
+  std::string folder = path;
+  while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) folder.pop_back();
+  return !othersFolder_.empty() && PathEndsWith(folder, othersFolder_, true) ? othersWho_ : kNoOne;
 }
 
 std::string FaultFileOps::PathOf(plat::HANDLE handle) const {
@@ -246,6 +267,8 @@ bool LeavesTheDiskAsItIs(std::string_view operation) {
       // An open of an existing file for its attributes, and a read of its
       // permission bits (their setters change the disk).
       "OpenFileNoFollow",     "GetFileMode",       "GetFileChangeTime",
+      // Who may write a folder, and how many names a file has.
+      "GetFolderOtherWriters", "GetFileLinkCount", "GetFileLinkCountByHandle",
   };
   for (std::string_view name : kReadOnly)
     if (operation == name) return true;

@@ -73,6 +73,17 @@ class FaultFileOps {
   // Used by the forwarding functions: `paths` are the paths the call was
   // given, or the one its handle was opened for.
   bool Trip(const char* operation, const std::vector<std::string>& paths = {});
+  // GetFolderOtherWriters says that `who` may write the folder whose path
+  // ends in the whole names of `folder` (any letter case), as a folder whose
+  // owner or rights let others write it would: a runs folder, or a run
+  // folder, that others may write. "" for `folder` stops it.
+  void OthersMayWrite(const std::string& folder, const std::string& who) {
+    othersFolder_ = folder;
+    othersWho_ = who;
+  }
+  // The folder OthersMayWrite names, and who may write it ("" when none).
+  const std::string& OthersWhoMayWrite(const std::string& path) const;
+
   // The next call of CreateFileA opens an existing file as it is (its
   // opening changes nothing on the disk), or may create or truncate it.
   void OpensAsItIs(bool asItIs) { opensAsItIs_ = asItIs; }
@@ -101,6 +112,8 @@ class FaultFileOps {
   long sleptMs_ = 0;
   std::vector<std::string> trace_;
   std::vector<Call> record_;
+  std::string othersFolder_;
+  std::string othersWho_;
 };
 
 // The temporary file that is built beside `file` ("db/gen_db32.fil") and

@@ -53,6 +53,10 @@ BOOL MapGetFolderIdentity(const char* p, FOLDER_IDENTITY* i) { return Base().Get
 HANDLE MapOpenFileNoFollow(const char* p) { return Base().OpenFileNoFollow(Map(p).c_str()); }
 BOOL MapGetFileMode(const char* p, DWORD* m) { return Base().GetFileMode(Map(p).c_str(), m); }
 BOOL MapGetFileChangeTime(const char* p, FILETIME* t) { return Base().GetFileChangeTime(Map(p).c_str(), t); }
+BOOL MapGetFileLinkCount(const char* p, DWORD* n) { return Base().GetFileLinkCount(Map(p).c_str(), n); }
+BOOL MapGetFolderOtherWriters(const char* p, const char* o, char* names, DWORD size) {
+  return Base().GetFolderOtherWriters(Map(p).c_str(), Map(o).c_str(), names, size);
+}
 
 // ---- hidden and system attributes ----
 
@@ -241,6 +245,8 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.OpenFileNoFollow = MapOpenFileNoFollow;
   table_.GetFileMode = MapGetFileMode;
   table_.GetFileChangeTime = MapGetFileChangeTime;
+  table_.GetFileLinkCount = MapGetFileLinkCount;
+  table_.GetFolderOtherWriters = MapGetFolderOtherWriters;
   plat::InstallFileOps(&table_);
 }
 
