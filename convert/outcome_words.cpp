@@ -43,6 +43,9 @@ const char* ReasonWord(Reason reason) {
     case Reason::kRemoveFailed: return "remove_failed";
     case Reason::kReferenceMissing: return "reference_missing";
     case Reason::kReferenceUnreadable: return "reference_unreadable";
+    case Reason::kNotAFile: return "not_a_file";
+    case Reason::kInvalidName: return "invalid_name";
+    case Reason::kCaseDuplicate: return "case_duplicate";
   }
   return "reason";
 }

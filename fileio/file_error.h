@@ -18,6 +18,8 @@ enum class ErrorKind {
   kNoJournal,      // the run's journal could not take the change (`code`
                    // says why), so the change was not made
   kOther,          // any other failure
+  kSpecialFile,    // a pipe, a device or a socket where a file was meant:
+                   // never opened for its bytes
 };
 
 struct FileError {

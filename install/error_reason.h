@@ -14,8 +14,9 @@ enum class FailedOperation {
   kReference,  // reading the reference database a merge needs
 };
 
-// Locked after the retries, and a journal that refused the change, are the
-// same whatever the operation; a missing reference is its own reason; the
+// Locked after the retries, a journal that refused the change, and a pipe
+// or device where a file was meant (not_a_file) are the same whatever the
+// operation; a missing reference is its own reason; the
 // rest is the operation's own (unreadable, copy_failed, no_backup,
 // remove_failed, reference_unreadable), but for a write stopped by a missing
 // folder, a path too long or a folder in the way, which say so.

@@ -50,6 +50,12 @@ enum class Reason {
   kReferenceMissing,     // waits: the reference database the merge needs
                          // is not staged (`reference`)
   kReferenceUnreadable,  // waits: it is there but cannot be read (`error`)
+  kNotAFile,          // a pipe, a device or a socket has the file's name:
+                      // it is never opened
+  kInvalidName,       // left: a name no Windows folder holds (it has a
+                      // `\` in it, `detail`); never opened by that name
+  kCaseDuplicate,     // left: the name differs only in letter case from
+                      // one before it in the folder, which is the file
 };
 
 // The records of a merge.
