@@ -18,6 +18,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,11 @@ TEST(WindowsSemantics, AShippedNameWithABackslashIsLeftAndNothingOutsideIsReadOr
       calls = record.calls_made();
     }
     // The run's paths are relative to the program folder, its current one.
+    std::set<std::string> outsidePaths;
     for (const FaultFileOps::Call& call : calls)
       for (const std::string& path : call.paths)
-        EXPECT_TRUE(path.empty() || Inside(path[0] == '/' ? path : p + path, p)) << call.operation << " " << path;
+        if (!path.empty() && !Inside(path[0] == '/' ? path : p + path, p)) outsidePaths.insert(call.operation + " " + path);
+    EXPECT_TRUE(outsidePaths.empty()) << "outside the installation: " << *outsidePaths.begin();
     EXPECT_EQ(StateDifferences(before, outside()), "");
     EXPECT_EQ(ReadRaw(p + "temp_LClists/" + name), "shipped under a name no Windows folder holds");
 
