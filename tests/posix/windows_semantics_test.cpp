@@ -172,7 +172,7 @@ bool FinishesWithoutWaiting(const std::function<void()>& work) {
   const pid_t child = fork();
   if (child < 0) return false;
   if (child == 0) {
-    alarm(120);
+    alarm(60);
     work();
     std::fflush(nullptr);
     _exit(FailuresSoFar() > failedBefore ? 1 : 0);
