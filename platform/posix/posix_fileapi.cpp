@@ -52,7 +52,7 @@ DWORD FromErrno(int e) {
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
-    case ENXIO: return ERROR_BAD_FILE_TYPE;  // a pipe with no reader, a device with no device
+    case ENXIO: return ERROR_BAD_FILE_TYPE;  // a pipe with no reader, a device not there
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_WRITE_FAULT;
   }
