@@ -45,6 +45,9 @@ const char* ReasonWord(Reason reason) {
     case Reason::kReferenceMissing: return "reference_missing";
     case Reason::kReferenceUnreadable: return "reference_unreadable";
     case Reason::kHardLinked: return "hard_linked";
+    case Reason::kNotAFile: return "not_a_file";
+    case Reason::kInvalidName: return "invalid_name";
+    case Reason::kCaseDuplicate: return "case_duplicate";
   }
   return "reason";
 }

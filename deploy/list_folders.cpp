@@ -5,6 +5,7 @@
 #include "fileio/folder_search.h"
 #include "journal/user_files.h"
 #include "fileio/path_rules.h"
+#include "install/left_entries.h"
 #include "install/replace.h"
 #include "platform/case_fold.h"
 #include "platform/temp_names.h"
@@ -71,6 +72,7 @@ InstallReport InstallListFolder(const InstallContext& run, UserFiles& files, con
       // the staging folder, for the next run.
       report.Add(ReplaceListFileIfNewer(files, staging, stagedPath, target + "\\" + search.name()));
     }
+    Append(report.outcomes, LeftEntries(folder, search));
   }  // the search is closed before its folder is removed
 
   RemoveStaging(staging, folder, report.outcomes);
@@ -122,6 +124,7 @@ InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& stag
         out.push_back(std::move(o));
       }
     }
+    Append(out, LeftEntries(folder, search));
   }
   RemoveStaging(staging, folder, out);
   return report;

@@ -5,6 +5,7 @@
 #include "fileio/file_ops.h"
 #include "fileio/folder_search.h"
 #include "install/guarded_install.h"
+#include "install/left_entries.h"
 #include "fileio/path_rules.h"
 #include "platform/case_fold.h"
 #include "settings/install_context.h"
@@ -100,6 +101,7 @@ InstallReport CopyRegionDefaults(const InstallContext& context, UserFiles& files
     }
     InstallUnstaged(files, shippedPath, installedPath, mode, report);
   }
+  Append(report.outcomes, LeftEntries(regionDir, search));
   return report;
 }
 

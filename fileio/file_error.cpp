@@ -18,6 +18,7 @@ ErrorKind KindOf(std::uint32_t code) {
     case plat::ERROR_DISK_FULL:
     case plat::ERROR_HANDLE_DISK_FULL: return ErrorKind::kDiskFull;
     case plat::ERROR_FILENAME_EXCED_RANGE: return ErrorKind::kPathTooLong;
+    case plat::ERROR_BAD_FILE_TYPE: return ErrorKind::kSpecialFile;
     default: return ErrorKind::kOther;
   }
 }
@@ -65,6 +66,7 @@ const char* ErrorText(const FileError& error) {
     case plat::ERROR_ALREADY_EXISTS: return "already exists";
     case plat::ERROR_DIRECTORY: return "not a folder";
     case plat::ERROR_STOPPED_ON_SYMLINK: return "a link, not followed";
+    case plat::ERROR_BAD_FILE_TYPE: return "not a file";
     default: break;
   }
   return "error";

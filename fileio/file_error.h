@@ -21,6 +21,8 @@ enum class ErrorKind {
   kHasLinks,       // refused: the file has other names (hard links), which a
                    // change to its attributes, times or permission bits
                    // would change too
+  kSpecialFile,    // a pipe, a device or a socket where a file was meant:
+                   // never opened for its bytes
 };
 
 struct FileError {

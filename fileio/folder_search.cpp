@@ -26,6 +26,15 @@ bool ComesBefore(const std::string& a, const std::string& b) {
   return false;
 }
 
+bool HoldsSeparator(const std::string& name) { return name.find_first_of("\\/") != std::string::npos; }
+
+bool SameFolded(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!plat::SameFolded(a[i], b[i])) return false;
+  return true;
+}
+
 }  // namespace
 
 FolderSearch::FolderSearch(const std::string& searchPath, const std::string& namePattern) {
@@ -46,6 +55,19 @@ FolderSearch::FolderSearch(const std::string& searchPath, const std::string& nam
   plat::FindClose(handle);
   std::sort(entries_.begin(), entries_.end(),
             [](const Entry& a, const Entry& b) { return ComesBefore(a.name, b.name); });
+  // Names that fold equal are neighbours in this order: the first of them
+  // stays.
+  std::vector<Entry> kept;
+  for (Entry& e : entries_) {
+    if (HoldsSeparator(e.name)) {
+      passedOver_.push_back({std::move(e.name), e.folder, Unlike::kSeparatorInName});
+    } else if (!kept.empty() && SameFolded(kept.back().name, e.name)) {
+      passedOver_.push_back({std::move(e.name), e.folder, Unlike::kCaseDuplicate});
+    } else {
+      kept.push_back(std::move(e));
+    }
+  }
+  entries_ = std::move(kept);
 }
 
 bool FolderSearch::Next() {

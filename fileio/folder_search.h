@@ -13,6 +13,14 @@
 // mean names that end in the extension. Sub-folders are reported as such
 // (isFolder) and never searched into.
 //
+// Nor is an entry handed out that Windows never gives, which a POSIX
+// folder can hold: a name with a `\` (or `/`) in it, which a path would
+// take for separators and so lead elsewhere, perhaps out of the folder; and
+// a name that differs only in letter case from the one before it in the
+// order above, where the first is the file, as Windows would have it. The
+// search names them in passedOver(), for a step to say they are left: it
+// must never open one by its name.
+//
 // The platform's search is closed before the constructor returns, so the
 // caller may remove the entries it is handed, or their folder.
 #pragma once
@@ -37,6 +45,20 @@ class FolderSearch {
   const std::string& name() const { return entries_[next_ - 1].name; }
   bool isFolder() const { return entries_[next_ - 1].folder; }
 
+  // Why an entry was passed over.
+  enum class Unlike {
+    kSeparatorInName,  // its name holds `\` or `/`
+    kCaseDuplicate,    // its name differs only in letter case from the one before it
+  };
+  struct PassedOver {
+    std::string name;  // as the folder has it
+    bool folder = false;
+    Unlike why = Unlike::kSeparatorInName;
+  };
+  // The entries that match the pattern but that Windows never gives, in
+  // the search's order.
+  const std::vector<PassedOver>& passedOver() const { return passedOver_; }
+
  private:
   struct Entry {
     std::string name;
@@ -44,5 +66,6 @@ class FolderSearch {
   };
 
   std::vector<Entry> entries_;
+  std::vector<PassedOver> passedOver_;
   std::size_t next_ = 0;  // the entry after the current one
 };

@@ -4,6 +4,7 @@ Reason ReasonFor(FailedOperation operation, const FileError& error) {
   if (error.is(ErrorKind::kLocked)) return Reason::kLocked;
   if (error.is(ErrorKind::kNoJournal)) return Reason::kNoJournal;
   if (error.is(ErrorKind::kHasLinks)) return Reason::kHardLinked;
+  if (error.is(ErrorKind::kSpecialFile)) return Reason::kNotAFile;
   switch (operation) {
     case FailedOperation::kRead: return Reason::kUnreadable;
     case FailedOperation::kWrite:

@@ -55,6 +55,12 @@ enum class Reason {
   kHardLinked,           // the user's file is read-only and has other names
                          // (hard links): clearing its flag would clear it on
                          // them too, so nothing replaces or removes it
+  kNotAFile,          // a pipe, a device or a socket has the file's name:
+                      // it is never opened
+  kInvalidName,       // left: a name no Windows folder holds (it has a
+                      // `\` in it, `detail`); never opened by that name
+  kCaseDuplicate,     // left: the name differs only in letter case from
+                      // one before it in the folder, which is the file
 };
 
 // The records of a merge.

@@ -102,6 +102,7 @@ bool RestoreView::Look(const std::string& path, PathNow* now, FileError* error) 
 bool RestoreView::FolderEmpty(const std::string& folder) const {
   const std::string base = WithoutTrailingSeparators(folder);
   FolderSearch search(base + "\\*", "*");
+  if (!search.passedOver().empty()) return false;
   while (search.Next()) {
     if (!dryRun_) return false;
     const auto found = assumed_.find(PathKey(base + "\\" + search.name()));

@@ -7,7 +7,12 @@
 // callers rely on in Windows:
 //   - `\` and `/` are both separators; a run of them is one separator;
 //   - names resolve without regard to letter case, an exact match first;
-//   - read-only means the owner write bit is clear.
+//   - read-only means the owner write bit is clear;
+//   - only a file on the disk opens: a pipe, a device or a socket is refused
+//     (ERROR_BAD_FILE_TYPE), and nothing waits for one.
+// Unlike Windows, a POSIX folder may hold a name with a `\` in it, or two
+// names that differ only in letter case; the search hands them out as the
+// folder has them, and fileio/folder_search.h passes them over.
 // A test may install another table (tests/support/fault_file_ops.h) to count calls
 // and make a chosen one fail.
 //
@@ -53,6 +58,7 @@ constexpr DWORD ERROR_ALREADY_EXISTS = 183;
 constexpr DWORD ERROR_NO_MORE_FILES = 18;
 constexpr DWORD ERROR_DIRECTORY = 267;
 constexpr DWORD ERROR_STOPPED_ON_SYMLINK = 681;  // a link where no link is followed
+constexpr DWORD ERROR_BAD_FILE_TYPE = 222;  // a pipe, a device or a socket where a file was meant
 
 // File attributes.
 constexpr DWORD FILE_ATTRIBUTE_READONLY = 0x01;
@@ -162,6 +168,8 @@ struct FileOps {
 
   // File streams. CreateFileA gives INVALID_HANDLE_VALUE on failure; opening
   // a folder fails (ERROR_ACCESS_DENIED), as on Windows.
+  // Anything but a file on a disk (a pipe, a device) fails with
+  // ERROR_BAD_FILE_TYPE, and so does the lock and OpenFileNoFollow.
   HANDLE (*CreateFileA)(const char* path, DWORD desiredAccess, DWORD creationDisposition);
   // Reads up to `size` bytes; *read is 0 only at the end of the file.
   BOOL (*ReadFile)(HANDLE file, void* buffer, DWORD size, DWORD* read);

@@ -133,6 +133,7 @@ TEST(FileError, KindsOfTheSystemsCodes) {
       {plat::ERROR_DISK_FULL, ErrorKind::kDiskFull},
       {plat::ERROR_HANDLE_DISK_FULL, ErrorKind::kDiskFull},
       {plat::ERROR_FILENAME_EXCED_RANGE, ErrorKind::kPathTooLong},
+      {plat::ERROR_BAD_FILE_TYPE, ErrorKind::kSpecialFile},
       {plat::ERROR_WRITE_FAULT, ErrorKind::kOther},
       {1392, ErrorKind::kOther},
   };

@@ -86,6 +86,19 @@ std::vector<std::string> Search(const std::string& path, const std::string& patt
   return names;
 }
 
+// What a search passed over, in its order: each name, with "/" after a
+// folder's, and why: "case:" before a name that only the letter case tells
+// from the one before it, "separator:" before one that holds a separator.
+std::vector<std::string> PassedOver(const std::string& path, const std::string& pattern) {
+  std::vector<std::string> names;
+  FolderSearch search(path, pattern);
+  for (const FolderSearch::PassedOver& e : search.passedOver()) {
+    const char* why = e.why == FolderSearch::Unlike::kCaseDuplicate ? "case:" : "separator:";
+    names.push_back(why + e.name + (e.folder ? "/" : ""));
+  }
+  return names;
+}
+
 Entries AsFiles(const std::vector<std::string>& names) {
   Entries entries;
   for (const std::string& name : names) entries.push_back({name, name.back() == '/'});
@@ -98,20 +111,52 @@ TEST(FolderSearch, HandsOutNamesFoldedThenByBytesWhateverOrderTheyComeIn) {
   // In the order expected. The bytes just outside the letters ('@' '['
   // '`' '{') keep their places among the folded letters, '_' comes before
   // every letter, 'Z' folds like the other letters, bytes from 0x80 come
-  // last (unsigned), and names that fold equal go by their bytes.
-  const std::vector<std::string> expected = {
+  // last (unsigned), and names that fold equal go by their bytes: the
+  // first of them is handed out, the others passed over.
+  const std::vector<std::string> all = {
       "@.asc", "[.asc", "_.asc", "`.asc", "A",  "a",  "A.asc", "a.asc",    "AB.asc",   "B.asc",    "b.asc",
       "sub/",  "y.asc", "Z.asc", "z.asc", "Za", "zA", "{.asc", "\x80.asc", "\xc4.asc", "\xe4.asc",
   };
-  std::vector<std::string> reversed(expected.rbegin(), expected.rend());
-  std::vector<std::string> rotated = expected;
+  const std::vector<std::string> handedOut = {
+      "@.asc", "[.asc", "_.asc", "`.asc", "A", "A.asc", "AB.asc", "B.asc",
+      "sub/",  "y.asc", "Z.asc", "Za",    "{.asc", "\x80.asc", "\xc4.asc", "\xe4.asc",
+  };
+  const std::vector<std::string> passedOver = {"case:a", "case:a.asc", "case:b.asc", "case:z.asc", "case:zA"};
+  std::vector<std::string> reversed(all.rbegin(), all.rend());
+  std::vector<std::string> rotated = all;
   std::rotate(rotated.begin(), rotated.begin() + 7, rotated.end());
-  std::vector<std::string> bytewise = expected;
+  std::vector<std::string> bytewise = all;
   std::sort(bytewise.begin(), bytewise.end());
-  for (const auto& given : {expected, reversed, rotated, bytewise}) {
+  for (const auto& given : {all, reversed, rotated, bytewise}) {
     ListedSearches listing(AsFiles(given));
-    EXPECT_EQ(Search("staging\\*", "*"), expected) << "given from " << given.front();
+    EXPECT_EQ(Search("staging\\*", "*"), handedOut) << "given from " << given.front();
+    EXPECT_EQ(PassedOver("staging\\*", "*"), passedOver) << "given from " << given.front();
   }
+}
+
+// What Windows never hands out, a POSIX folder may hold: a name with a
+// separator in it, which a path would take for a way out of the folder,
+// and names that differ only in letter case, of which the first in the
+// order is the file. None is handed out; each is named, in the order,
+// with why, and only where it matches the pattern.
+TEST(FolderSearch, PassesOverWhatWindowsNeverGives) {
+  ListedSearches listing({{"..\\..\\..\\escaped.xml", false},
+                          {"combos.xml", false},
+                          {"a\\b", true},
+                          {"COMBOS.XML", false},
+                          {"Combos.xml", true},
+                          {"sub/x.xml", false},
+                          {"new.xml", false},
+                          {"..\\readme.txt", false},
+                          {"New.xml", false}});
+  EXPECT_EQ(Search("staging\\*.xml", "*.xml"), (std::vector<std::string>{"COMBOS.XML", "New.xml"}));
+  EXPECT_EQ(PassedOver("staging\\*.xml", "*.xml"),
+            (std::vector<std::string>{"separator:..\\..\\..\\escaped.xml", "case:Combos.xml/", "case:combos.xml",
+                                      "case:new.xml", "separator:sub/x.xml"}));
+  EXPECT_EQ(PassedOver("staging\\*", "*"),
+            (std::vector<std::string>{"separator:..\\..\\..\\escaped.xml", "separator:..\\readme.txt",
+                                      "separator:a\\b/", "case:Combos.xml/", "case:combos.xml", "case:new.xml",
+                                      "separator:sub/x.xml"}));
 }
 
 TEST(FolderSearch, KeepsOnlyTheEntriesThatCount) {

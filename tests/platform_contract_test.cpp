@@ -139,6 +139,32 @@ TEST_F(FileLayer, FolderIsNotAFile) {
   EXPECT_TRUE(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+// Only a file on a disk opens: a pipe (a device too) is refused at once,
+// for reading, for writing and for the lock alike, and never waited on.
+TEST_F(FileLayer, APipeIsNotAFile) {
+  struct Open {
+    const char* what;
+    HANDLE (*open)(const std::string& path);
+  };
+  const Open opens[] = {
+      {"read", [](const std::string& p) { return CreateFileA(p.c_str(), GENERIC_READ, OPEN_EXISTING); }},
+      {"append", [](const std::string& p) { return CreateFileA(p.c_str(), GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS); }},
+      {"write", [](const std::string& p) { return CreateFileA(p.c_str(), GENERIC_WRITE, CREATE_ALWAYS); }},
+      {"lock", [](const std::string& p) { return LockFileExclusive(p.c_str()); }},
+      {"attributes", [](const std::string& p) { return OpenFileNoFollow(p.c_str()); }},
+  };
+  for (const Open& o : opens) {
+    SCOPED_TRACE(o.what);
+    const TestPipe pipe(dir_.path(), o.what);
+    ASSERT_TRUE(pipe.made());
+    SetLastError(0);
+    const HANDLE h = o.open(pipe.path());
+    EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    EXPECT_EQ(GetLastError(), ERROR_BAD_FILE_TYPE);
+  }
+}
+
 #ifndef _WIN32
 // A link is marked as the link it is, as Windows marks a reparse point, so
 // that the restore changes nothing through it; a plain file or folder is

@@ -4,6 +4,12 @@
 //
 // Read-only is decided from the owner write bit, not by trying a write:
 // tests run as root, whom the kernel lets write anything.
+//
+// Only a file on the disk opens, as on Windows: a pipe, a device or a socket
+// is refused (ERROR_BAD_FILE_TYPE) before it is opened where the path shows
+// it, and every open asks not to wait (O_NONBLOCK) and checks what it
+// opened, so that a pipe put in its place between the two is refused too
+// instead of waiting for a writer that never comes.
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -48,12 +54,37 @@ DWORD FromErrno(int e) {
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
     case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    case ENXIO: return ERROR_BAD_FILE_TYPE;  // a pipe with no reader, a device not there
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_WRITE_FAULT;
   }
 }
 
 bool IsReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// A pipe, a device or a socket: neither a file nor a folder.
+bool IsSpecial(const struct stat& st) { return !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode); }
+
+// The flags every open of a file adds: it never waits to open (a pipe
+// without a writer) and never makes a terminal the process's own.
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Checks that `fd`, just opened, is a file; otherwise closes it and gives
+// the error (a folder is refused as Windows refuses one). A file's reads
+// and writes then wait as usual.
+DWORD OpenedAFile(int fd) {
+  struct stat st;
+  DWORD error = ERROR_SUCCESS;
+  if (fstat(fd, &st) != 0) error = FromErrno(errno);
+  else if (S_ISDIR(st.st_mode)) error = ERROR_ACCESS_DENIED;
+  else if (!S_ISREG(st.st_mode)) error = ERROR_BAD_FILE_TYPE;
+  else {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) error = FromErrno(errno);
+  }
+  if (error != ERROR_SUCCESS) close(fd);
+  return error;
+}
 
 FILETIME ToFileTime(const struct timespec& ts) {
   const std::uint64_t ns = static_cast<std::uint64_t>(ts.tv_sec) * 1000000000ull +
@@ -337,8 +368,12 @@ HANDLE PosixCreateFileA(const char* path, DWORD access, DWORD disposition) {
       Fail(ERROR_FILE_EXISTS);
       return INVALID_HANDLE_VALUE;
     }
+    if (IsSpecial(st)) {
+      Fail(ERROR_BAD_FILE_TYPE);
+      return INVALID_HANDLE_VALUE;
+    }
   }
-  int flags = O_CLOEXEC;
+  int flags = kOpenFlags;
   flags |= write ? ((access & GENERIC_READ) ? O_RDWR : O_WRONLY) : O_RDONLY;
   if (disposition == CREATE_ALWAYS) flags |= O_CREAT | O_TRUNC;
   if (disposition == CREATE_NEW) flags |= O_CREAT | O_EXCL;
@@ -346,6 +381,11 @@ HANDLE PosixCreateFileA(const char* path, DWORD access, DWORD disposition) {
   const int fd = open(r.path.c_str(), flags, 0666);
   if (fd < 0) {
     Fail(FromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  const DWORD error = OpenedAFile(fd);
+  if (error != ERROR_SUCCESS) {
+    Fail(error);
     return INVALID_HANDLE_VALUE;
   }
   return new OpenFile{fd};
@@ -568,8 +608,8 @@ HANDLE PosixLockFileExclusive(const char* path) {
   posix::Resolved r;
   if (!ResolveDestination(path, &r)) return INVALID_HANDLE_VALUE;
   struct stat st;
-  if (stat(r.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st))) {
-    Fail(ERROR_ACCESS_DENIED);
+  if (stat(r.path.c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || IsReadOnly(st) || IsSpecial(st))) {
+    Fail(IsSpecial(st) ? ERROR_BAD_FILE_TYPE : ERROR_ACCESS_DENIED);
     return INVALID_HANDLE_VALUE;
   }
   // The lock is on the file, not on the name: a lock file deleted or
@@ -578,9 +618,14 @@ HANDLE PosixLockFileExclusive(const char* path) {
   // path (the same device and inode); otherwise the lock is let go and
   // taken again on the file now there, as git and SQLite do.
   for (int tries = 0; tries < 100; ++tries) {
-    const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = open(r.path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | kOpenFlags, 0666);
     if (fd < 0) {
       Fail(FromErrno(errno));
+      return INVALID_HANDLE_VALUE;
+    }
+    const DWORD opened = OpenedAFile(fd);
+    if (opened != ERROR_SUCCESS) {
+      Fail(opened);
       return INVALID_HANDLE_VALUE;
     }
     int rc;
@@ -639,17 +684,15 @@ HANDLE PosixOpenFileNoFollow(const char* path) {
     Fail(r.error);
     return INVALID_HANDLE_VALUE;
   }
-  int fd = open(r.path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0 && errno == EACCES) fd = open(r.path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  int fd = open(r.path.c_str(), O_RDONLY | O_NOFOLLOW | kOpenFlags);
+  if (fd < 0 && errno == EACCES) fd = open(r.path.c_str(), O_WRONLY | O_NOFOLLOW | kOpenFlags);
   if (fd < 0) {
     Fail(errno == ELOOP ? ERROR_STOPPED_ON_SYMLINK : FromErrno(errno));
     return INVALID_HANDLE_VALUE;
   }
-  // A folder (or anything but a file) is refused, as Windows refuses one.
-  struct stat st;
-  const DWORD error = fstat(fd, &st) != 0 ? FromErrno(errno) : (S_ISREG(st.st_mode) ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
+  // A folder is refused, as Windows refuses one; a pipe or device too.
+  const DWORD error = OpenedAFile(fd);
   if (error != ERROR_SUCCESS) {
-    close(fd);
     Fail(error);
     return INVALID_HANDLE_VALUE;
   }

@@ -17,7 +17,7 @@
 static_assert(ERROR_FILE_NOT_FOUND == 2 && ERROR_PATH_NOT_FOUND == 3 && ERROR_ACCESS_DENIED == 5 &&
                   ERROR_FILE_EXISTS == 80 && ERROR_ALREADY_EXISTS == 183 && ERROR_SHARING_VIOLATION == 32 &&
                   ERROR_DISK_FULL == 112 && ERROR_LOCK_VIOLATION == 33 && ERROR_INVALID_FUNCTION == 1 &&
-                  ERROR_NOT_SAME_DEVICE == 17,
+                  ERROR_NOT_SAME_DEVICE == 17 && ERROR_BAD_FILE_TYPE == 222,
               "error codes");
 static_assert(FILE_ATTRIBUTE_NORMAL == 0x80 && FILE_ATTRIBUTE_READONLY == 1, "attributes");
 static_assert(sizeof(::FILETIME) == sizeof(plat::FILETIME), "FILETIME layout");
@@ -186,12 +186,22 @@ BOOL WinRemoveDirectoryA(const char* path) {
   return removed ? removed : TooLongIfSo(removed, MAX_PATH, path);
 }
 
+// A handle just opened, kept only when it is a file on a disk: a pipe, a
+// console or another device (a path such as \\.\pipe\x, or NUL) is closed
+// and refused with ERROR_BAD_FILE_TYPE.
+::HANDLE OnDiskOnly(::HANDLE h) {
+  if (h == INVALID_HANDLE_VALUE || ::GetFileType(h) == FILE_TYPE_DISK) return h;
+  ::CloseHandle(h);
+  ::SetLastError(ERROR_BAD_FILE_TYPE);
+  return INVALID_HANDLE_VALUE;
+}
+
 HANDLE WinCreateFileA(const char* path, DWORD access, DWORD disposition) {
   // Readers share with readers; a writer shares with nobody. Without
   // FILE_FLAG_BACKUP_SEMANTICS a folder cannot be opened.
   const DWORD share = (access & GENERIC_WRITE) ? 0 : FILE_SHARE_READ;
   const ::HANDLE h = ::CreateFileA(path, access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return h != INVALID_HANDLE_VALUE ? h : TooLongIfSo(h, MAX_PATH, path);
+  return h != INVALID_HANDLE_VALUE ? OnDiskOnly(h) : TooLongIfSo(h, MAX_PATH, path);
 }
 
 BOOL WinReadFile(HANDLE file, void* buffer, DWORD size, DWORD* read) {
@@ -256,7 +266,8 @@ BOOL WinFlushFolder(const char*) { return TRUE; }
 // Sharing nothing: every other open of the file fails with
 // ERROR_SHARING_VIOLATION while this handle is open.
 HANDLE WinLockFileExclusive(const char* path) {
-  return ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return OnDiskOnly(
+      ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS; reading its
@@ -296,7 +307,8 @@ HANDLE WinOpenFileNoFollow(const char* path) {
   if (h == INVALID_HANDLE_VALUE) return TooLongIfSo(h, MAX_PATH, path);
   ::BY_HANDLE_FILE_INFORMATION info;
   ::DWORD error = ERROR_SUCCESS;
-  if (!::GetFileInformationByHandle(h, &info)) error = ::GetLastError();
+  if (::GetFileType(h) != FILE_TYPE_DISK) error = ERROR_BAD_FILE_TYPE;
+  else if (!::GetFileInformationByHandle(h, &info)) error = ::GetLastError();
   else if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) error = plat::ERROR_STOPPED_ON_SYMLINK;
   else if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) error = ERROR_ACCESS_DENIED;
   if (error == ERROR_SUCCESS) return h;

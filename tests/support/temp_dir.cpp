@@ -13,6 +13,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 #include "tests/support/paths.h"
@@ -138,6 +142,31 @@ void SetWriteTimeMs(const std::string& path, long long milliseconds) {
   fs::last_write_time(P(path), origin + std::chrono::milliseconds(milliseconds));
 #endif
 }
+
+#ifdef _WIN32
+TestPipe::TestPipe(const std::string&, const std::string& name) {
+  static std::atomic<unsigned> count{0};
+  path_ = "\\\\.\\pipe\\kelm-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(count++) + "-" + name;
+  const HANDLE h = CreateNamedPipeA(path_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 4096, 4096, 0, nullptr);
+  made_ = h != INVALID_HANDLE_VALUE;
+  if (made_) end_ = h;
+}
+
+TestPipe::~TestPipe() {
+  if (made_) CloseHandle(static_cast<HANDLE>(end_));
+}
+#else
+TestPipe::TestPipe(const std::string& folder, const std::string& name) : path_(folder + name) {
+  if (mkfifo(path_.c_str(), 0644) != 0) return;
+  const int fd = open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  made_ = fd >= 0;
+  end_ = reinterpret_cast<void*>(static_cast<std::intptr_t>(fd));
+}
+
+TestPipe::~TestPipe() {
+  if (made_) close(static_cast<int>(reinterpret_cast<std::intptr_t>(end_)));
+}
+#endif
 
 bool RunningUnderWine() {
 #ifdef _WIN32

@@ -48,6 +48,26 @@ bool MakeFileLink(const std::string& target, const std::string& link);
 // differ from Windows, a contract case says so and stops.
 bool RunningUnderWine();
 
+// A pipe at a path the file layer takes, as a user could put one where a
+// file is expected: a FIFO named `name` in `folder` on POSIX, a named pipe
+// (\\.\pipe\...) on Windows. This end is held open while it lives, so that
+// an open of the other end never waits for it.
+class TestPipe {
+ public:
+  TestPipe(const std::string& folder, const std::string& name);
+  ~TestPipe();
+  TestPipe(const TestPipe&) = delete;
+  TestPipe& operator=(const TestPipe&) = delete;
+
+  bool made() const { return made_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  bool made_ = false;
+  void* end_ = nullptr;  // this end: a descriptor (as a pointer) or a handle
+};
+
 // Copies the folder `from` to `to` (which must not be there yet) with
 // everything below it, keeping each file's bytes, read-only flag and
 // last-write time, as an administrator's copy of an installation does.
