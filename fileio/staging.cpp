@@ -31,6 +31,7 @@ Staging::Staging(const std::vector<std::string>& folders, const std::vector<std:
     if (folder.empty()) continue;
     reserved_.push_back(folder);
     reservedKeys_.push_back(PathKey(WithoutTrailingSeparators(FullPath(folder))));
+    if (home_.empty()) home_ = FolderPart(WithoutTrailingSeparators(FullPath(folder)));
   }
 }
 
@@ -47,14 +48,18 @@ bool Staging::Reserves(const std::string& path) const {
   for (const std::string& reserved : reserved_)
     if (const std::optional<FolderIdentity> id = IdentityOf(reserved)) identities.push_back(*id);
   if (identities.empty()) return false;
-  // Each folder on the way up, as the system finds it now.
+  const std::optional<FolderIdentity> home = IdentityOf(home_);
+  // Each folder on the way up, as the system finds it now, up to the folder
+  // that holds the reserved ones (nothing above it is one of them) or the
+  // root (which never is).
   std::string folder = FolderPart(full);
   for (int up = 0; up < kMostFoldersUp && !folder.empty(); ++up) {
-    const std::optional<FolderIdentity> id = IdentityOf(folder);
-    if (id && std::find(identities.begin(), identities.end(), *id) != identities.end())
-      return true;
     const std::string parent = FolderPart(WithoutTrailingSeparators(folder));
-    if (parent.size() >= folder.size()) break;  // the root
+    if (parent.size() >= folder.size() || parent.empty()) break;  // the root
+    if (PathKey(folder) == PathKey(home_)) break;
+    const std::optional<FolderIdentity> id = IdentityOf(folder);
+    if (id && std::find(identities.begin(), identities.end(), *id) != identities.end()) return true;
+    if (id && home && *id == *home) break;
     folder = parent;
   }
   return false;

@@ -48,4 +48,5 @@ class Staging {
   std::vector<std::string> keys_;  // the folders' path keys
   std::vector<std::string> reserved_;      // the staging and own folders
   std::vector<std::string> reservedKeys_;  // their full paths' keys
+  std::string home_;                       // the folder that holds them (the program folder)
 };
