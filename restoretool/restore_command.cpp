@@ -185,12 +185,14 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
                   "); nothing was changed");
     return kToolFailed;
   }
-  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  std::size_t found = 0;
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir, &found);
+  const std::string notRead = RunFoldersNotRead(found).empty() ? "" : " among those read: " + RunFoldersNotRead(found);
   std::size_t i = 0;
   switch (ChooseRun(runs, asked, &i)) {
     case RunChoice::kChosen: return Restore(a, runsDir, runs[i].name, dryRun, out);
-    case RunChoice::kNothing: out("nothing to restore: every run is restored"); return kToolNothing;
-    case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked); return kToolNothing;
+    case RunChoice::kNothing: out("nothing to restore: every run is restored" + notRead); return kToolNothing;
+    case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked + notRead); return kToolNothing;
     case RunChoice::kAlreadyRestored:
       out("nothing to restore: run " + runs[i].name + " is restored already");
       return kToolNothing;
@@ -226,12 +228,14 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string runsDir = RunsDir(a.programDir);
   RunLock lock;
   if (AnotherProgramAtWork(a, "get", &lock, out)) return kToolAtWork;
-  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  std::size_t found = 0;
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir, &found);
   const RunFolderState* run = nullptr;
   for (const RunFolderState& r : runs)
     if (NamesRun(a.operands[0], r)) run = &r;
   if (!run) {
-    out("nothing to get: there is no run " + a.operands[0]);
+    const std::string notRead = RunFoldersNotRead(found);
+    out("nothing to get: there is no run " + a.operands[0] + (notRead.empty() ? "" : " among those read: " + notRead));
     return kToolNothing;
   }
   const std::string path = FullPath(a.operands[1]);
