@@ -3,6 +3,7 @@
 #include "restoretool/history_commands.h"
 #include "runlog/log_line.h"
 #include "restoretool/made_elsewhere.h"
+#include "restoretool/shell_quote.h"
 #include "runlog/log_file.h"
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
@@ -30,7 +31,8 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
   if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
   if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
-  if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommandText(run, e.path));
+  const std::string get = e.fate == EntryFate::kLeft && e.preRunCopy ? GetCommandText(run, e.path) : "";
+  if (!get.empty()) line.Field("get", get);
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
 }
@@ -160,9 +162,10 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
 
 std::string GetCommandText(const std::string& run, const std::string& path) {
   RunFolderId id;
-  const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
-  const bool quoted = path.find(' ') != std::string::npos;
-  return "kelmdbrestore get " + number + " " + (quoted ? "\"" + path + "\"" : path);
+  std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : std::string();
+  std::string quoted;
+  if ((number.empty() && !QuoteForShell(run, &number)) || !QuoteForShell(path, &quoted)) return "";
+  return "kelmdbrestore get " + number + " " + quoted;
 }
 
 int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
