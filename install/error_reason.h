@@ -14,9 +14,10 @@ enum class FailedOperation {
   kReference,  // reading the reference database a merge needs
 };
 
-// Locked after the retries, and a journal that refused the change, are the
-// same whatever the operation; a missing reference is its own reason; the
-// rest is the operation's own (unreadable, copy_failed, no_backup,
-// remove_failed, reference_unreadable), but for a write stopped by a missing
-// folder, a path too long or a folder in the way, which say so.
+// Locked after the retries, a journal that refused the change, and a name
+// or path too long for the system (but the reference's) are the same
+// whatever the operation; a missing reference is its own reason; the rest
+// is the operation's own (unreadable, copy_failed, no_backup,
+// remove_failed, reference_unreadable), but for a write stopped by a
+// missing folder or a folder in the way, which say so.
 Reason ReasonFor(FailedOperation operation, const FileError& error);
