@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/full_path.h"
 #include "fileio/log_value.h"
 #include "restoretool/restore_command.h"
 #include "tests/support/hand_run.h"
@@ -164,7 +165,7 @@ TEST(ShellQuote, TheRestoresGetCommandGetsTheFileWhenPasted) {
   }
   ASSERT_FALSE(get.empty()) << said;
   std::string quoted;
-  ASSERT_TRUE(QuoteForShell(file, &quoted));
+  ASSERT_TRUE(QuoteForShell(FullPath(file), &quoted));
   EXPECT_EQ(get, "kelmdbrestore get 1 " + quoted);
 #ifndef _WIN32
   std::vector<std::string> words = ShellWords(get);

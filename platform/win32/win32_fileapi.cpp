@@ -74,16 +74,19 @@ bool HasNameTooLong(const char* path) {
 // which would send the user looking for a folder that is there: it is
 // told as too long. `limit` is the call's own (MAX_PATH, less 12 for a
 // folder to be made). A name longer than the file system takes fails as an
-// invalid name, as does a name with a character no name may hold: only its
-// length tells the two apart, and only the first is told as too long.
-// Gives `result` as it is.
+// invalid name, as does a name with a character no name may hold (or, on
+// some systems, as a file not found): only its length tells them apart,
+// and a path with such a name, which can name nothing, is told as too
+// long. Gives `result` as it is.
 template <typename Result>
 Result TooLongIfSo(Result result, std::size_t limit, const char* path, const char* other = nullptr) {
-  if (::GetLastError() == ERROR_INVALID_NAME) {
-    if (HasNameTooLong(path) || (other && HasNameTooLong(other))) ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  const DWORD error = ::GetLastError();
+  if ((error == ERROR_INVALID_NAME || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+      (HasNameTooLong(path) || (other && HasNameTooLong(other)))) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return result;
   }
-  if (::GetLastError() != ERROR_PATH_NOT_FOUND || LongPathsEnabled()) return result;
+  if (error != ERROR_PATH_NOT_FOUND || LongPathsEnabled()) return result;
   if (std::strlen(path) >= limit || (other && std::strlen(other) >= limit)) ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return result;
 }
