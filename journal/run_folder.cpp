@@ -28,12 +28,20 @@ bool Newer(const NumberedFolder& a, const NumberedFolder& b) {
   return a.first != b.first ? a.first > b.first : a.second > b.second;
 }
 
+// The number of the run folder `name`, when its number fits.
+bool FittingNumber(const std::string& name, std::uint32_t* sequence) {
+  RunFolderId id;
+  if (!ParseRunFolderName(name, &id) || id.sequence > kLastRunNumber) return false;
+  *sequence = id.sequence;
+  return true;
+}
+
 // The run folders among the names whose number fits, highest first.
 std::vector<NumberedFolder> RunFolders(const std::vector<std::string>& names) {
   std::vector<NumberedFolder> folders;
   for (const std::string& name : names) {
-    RunFolderId id;
-    if (ParseRunFolderName(name, &id) && id.sequence <= kLastRunNumber) folders.push_back({id.sequence, name});
+    std::uint32_t sequence = 0;
+    if (FittingNumber(name, &sequence)) folders.push_back({sequence, name});
   }
   std::sort(folders.begin(), folders.end(), Newer);
   return folders;
@@ -79,8 +87,8 @@ bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
 }
 
 bool IsRunFolderName(const std::string& name) {
-  RunFolderId id;
-  return ParseRunFolderName(name, &id) && id.sequence <= kLastRunNumber;
+  std::uint32_t sequence = 0;
+  return FittingNumber(name, &sequence);
 }
 
 bool RunFolderNumberDoesNotFit(const std::string& name) {
@@ -116,10 +124,9 @@ std::vector<std::string> FoldersToRetire(const std::vector<std::string>& names, 
 }
 
 void NewestRunFolders::Add(const std::string& name) {
-  RunFolderId id;
-  if (!ParseRunFolderName(name, &id) || id.sequence > kLastRunNumber) return;
+  NumberedFolder folder{0, name};
+  if (!FittingNumber(name, &folder.first)) return;
   ++found_;
-  NumberedFolder folder{id.sequence, name};
   // heap_.front() is the oldest kept: a newer one takes its place.
   if (heap_.size() < limit_) {
     heap_.push_back(std::move(folder));

@@ -68,6 +68,6 @@ class NewestRunFolders {
  private:
   std::size_t limit_;
   std::size_t found_ = 0;
-  // Lowest first, at most `limit_` of them.
+  // A heap whose front is the oldest gathered; `limit_` of them at most.
   std::vector<std::pair<std::uint32_t, std::string>> heap_;
 };

@@ -45,9 +45,9 @@ DWORD FromErrno(int e) {
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
-    // A name longer than the file system takes (NAME_MAX), or a path than
-    // the system does: told as Windows tells a name too long, once our
-    // layer has looked at why it refused an invalid name.
+    // A name longer than the file system takes (NAME_MAX), or a path
+    // longer than the system does: too long, as the Windows layer tells a
+    // path with a name too long.
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_WRITE_FAULT;
