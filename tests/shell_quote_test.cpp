@@ -73,8 +73,9 @@ TEST(ShellQuote, EachPathIsQuotedForEachShellOrRefused) {
 }
 
 #ifndef _WIN32
-// The words a POSIX shell makes of `text`, as it would if it were typed.
-std::vector<std::string> ShellWords(const std::string& text) {
+// The words a POSIX shell makes of the command line `line`, as it would if
+// it were typed.
+std::vector<std::string> CommandWords(const std::string& line) {
   int out[2];
   if (pipe(out) != 0) return {};
   const pid_t child = fork();
@@ -82,7 +83,7 @@ std::vector<std::string> ShellWords(const std::string& text) {
     dup2(out[1], 1);
     close(out[0]);
     close(out[1]);
-    const std::string script = "set -- " + text + "\nfor word; do printf '%s\\0' \"$word\"; done";
+    const std::string script = "set -- " + line + "\nfor word; do printf '%s\\0' \"$word\"; done";
     execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -98,18 +99,10 @@ std::vector<std::string> ShellWords(const std::string& text) {
     words.push_back(bytes.substr(at, nul - at));
   return words;
 }
-
-TEST(ShellQuote, TheShellTakesEachQuotedPathBackAsItIs) {
-  for (const Case& c : kCases) {
-    SCOPED_TRACE(c.what);
-    std::string quoted;
-    if (!QuoteForPosixShell(c.path, &quoted)) continue;
-    EXPECT_EQ(ShellWords("get 1 " + quoted), (std::vector<std::string>{"get", "1", c.path}));
-  }
-}
 #else
-// The arguments Windows makes of a command line, back in the ANSI code page.
-std::vector<std::string> CommandLineWords(const std::string& line) {
+// The arguments Windows makes of the command line `line`, as kelmdbrestore
+// gets them: back in the ANSI code page.
+std::vector<std::string> CommandWords(const std::string& line) {
   const int size = MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, nullptr, 0);
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
   MultiByteToWideChar(CP_ACP, 0, line.c_str(), -1, &wide[0], size);
@@ -126,17 +119,19 @@ std::vector<std::string> CommandLineWords(const std::string& line) {
   if (argv) LocalFree(argv);
   return words;
 }
+#endif
 
-TEST(ShellQuote, WindowsSplitsEachQuotedPathBackAsItIs) {
+// On Linux the shell itself splits the line; on Windows, where cmd hands
+// the quotes on, the program's own splitting of its command line does.
+TEST(ShellQuote, EachQuotedPathComesBackAsItIs) {
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.what);
     std::string quoted;
-    if (!QuoteForCmd(c.path, &quoted)) continue;
-    EXPECT_EQ(CommandLineWords("kelmdbrestore get 1 " + quoted),
+    if (!QuoteForShell(c.path, &quoted)) continue;
+    EXPECT_EQ(CommandWords("kelmdbrestore get 1 " + quoted),
               (std::vector<std::string>{"kelmdbrestore", "get", "1", c.path}));
   }
 }
-#endif
 
 // The restore's `left` line hands the command over for a file in a folder
 // whose name a shell would split or expand; pasted, it gets the file's
@@ -167,13 +162,11 @@ TEST(ShellQuote, TheRestoresGetCommandGetsTheFileWhenPasted) {
   std::string quoted;
   ASSERT_TRUE(QuoteForShell(FullPath(file), &quoted));
   EXPECT_EQ(get, "kelmdbrestore get 1 " + quoted);
-#ifndef _WIN32
-  std::vector<std::string> words = ShellWords(get);
+  std::vector<std::string> words = CommandWords(get);
   ASSERT_EQ(words.size(), 4u) << get;
   words.erase(words.begin());
   EXPECT_EQ(site.Tool(words, &said), 0) << said;
   EXPECT_EQ(ReadBytes(folder + "/combos.before-run-1.xml"), "before the run");
-#endif
   EXPECT_EQ(ReadBytes(file), "the user's since");
 
   // Where no quoting keeps the path, there is no command.
