@@ -49,9 +49,16 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
       ReadRunningMarker(runsDir, &*block.interrupted);
     }
     if (lock.held()) RemoveRunsTempFiles(runsDir);
-    for (const std::string& name : RunFoldersPassedOver(runsDir)) block.passedOverRuns.push_back(runsDir + name);
+    std::size_t passedOver = 0;
+    for (const std::string& name : RunFoldersPassedOver(runsDir, &passedOver))
+      block.passedOverRuns.push_back(runsDir + name);
+    block.passedOverUnnamed = passedOver - block.passedOverRuns.size();
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
     block.sequence = journal.number();
+    if (block.sequence > kLastRunNumber) {
+      const std::vector<std::string> newest = ListRunFolders(runsDir);
+      if (!newest.empty()) block.lastNumberHeldBy = runsDir + newest.front();
+    }
     if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
     journal.SetLogStart(RunLogLines(block).front());
     journal.SetProgramDir(programDir);

@@ -164,6 +164,22 @@ void JournalLines(const RunLogBlock& b, std::vector<std::string>* lines) {
                          .Field("reason", "run_number_does_not_fit")
                          .Field("note", "a folder named as a run folder whose number is too large; it is passed over")
                          .text());
+  if (b.passedOverUnnamed != 0 && !b.passedOverRuns.empty())
+    lines->push_back(Line(b.ended, "skipped")
+                         .Field("path", FullPath(FolderPart(b.passedOverRuns.front())))
+                         .Field("reason", "run_number_does_not_fit")
+                         .Field("note", "and " + std::to_string(b.passedOverUnnamed) +
+                                            " more folders named as run folders whose number is too large; they are "
+                                            "passed over")
+                         .text());
+  if (!b.lastNumberHeldBy.empty())
+    lines->push_back(Line(b.ended, "skipped")
+                         .Field("path", FullPath(b.lastNumberHeldBy))
+                         .Field("reason", "run_number_does_not_fit")
+                         .Field("note", "this run folder has the last number a run may take (" +
+                                            std::to_string(kLastRunNumber) +
+                                            "): no later run can be numbered, so every change waits; remove it")
+                         .text());
   for (const std::string& retired : b.retiredRuns)
     lines->push_back(Line(b.ended, "retired").Field("path", FullPath(retired)).text());
 }

@@ -7,6 +7,7 @@
 // '"' and '\' are escaped inside quotes). Lines end in CR LF on every build.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -62,8 +63,13 @@ struct RunLogBlock {
   // The older run folders removed at the end of the run.
   std::vector<std::string> retiredRuns;
   // Folders in the runs folder named as run folders whose number does not
-  // fit (run_folder.h): passed over, and named.
+  // fit (run_folder.h): passed over, and named (kRunFoldersRead of them at
+  // most; `passedOverUnnamed` counts the others).
   std::vector<std::string> passedOverRuns;
+  std::size_t passedOverUnnamed = 0;
+  // The run folder that holds the last number a run may take, when the run
+  // found one: no number is left for it, and every change waits.
+  std::string lastNumberHeldBy;
 };
 
 // What the run gave, as its end line and its record say: the shipped files

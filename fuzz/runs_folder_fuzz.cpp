@@ -5,17 +5,16 @@
 // by the journal's first change, the old run folders retired; and read by
 // status, list and show. Beyond no crash:
 //   - the run folders are listed highest number first, each name once, and
-//     they are exactly the folders whose names a run folder's name has;
-//   - the new run's number is above every number taken as a run folder's;
+//     they are exactly the folders whose names a run folder's name has with
+//     a number that fits (the newest hundred of them);
+//   - the new run's number is above every number taken as a run folder's,
+//     and none is taken after the last;
 //   - retirement keeps the newest five, the new run among them, removes
 //     the older ones (but one holding a folder of its own) and nothing that
 //     is not a run folder;
 //   - no file outside the runs folder is written, and only temporary files
 //     are removed at the start;
 //   - every state derived is a documented one.
-//
-// A run folder numbered 4294967295 wraps the next number to 0 (a known
-// fault, fixed apart): such an input is counted rather than reported.
 //
 // Input: one control byte, then the names (apart by LF; "f:" before a name
 // makes it a file rather than a folder) and the marker's bytes, separated
@@ -83,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::pair<std::uint32_t, std::string>> accepted;
   for (const std::string& name : folders) {
     RunFolderId id;
-    if (!ParseRunFolderName(name, &id)) continue;
+    if (!IsRunFolderName(name) || !ParseRunFolderName(name, &id)) continue;
     accepted.push_back({id.sequence, name});
     highest = std::max(highest, id.sequence);
     any = true;
@@ -107,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return a.first != b.first ? a.first > b.first : a.second > b.second;
   });
   std::vector<std::string> expected;
-  for (const auto& a : accepted) expected.push_back(a.second);
+  for (const auto& a : accepted)
+    if (expected.size() < kRunFoldersRead) expected.push_back(a.second);
   FUZZ_CHECK(listed == expected, "the run folders are not listed as their numbers order them");
 
   // A stopped run's temporary files go, and nothing else.
@@ -147,8 +147,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     made = journal.folderName();
     ExpectNoWriteOutside(guard, "the journal's first change");
   }
-  if (any && highest == UINT32_MAX) {
-    CountKnownFault("a run folder numbered 4294967295 wraps the next number");
+  if (any && highest == kLastRunNumber) {
+    // No number is left: the run takes none, above the last or below.
+    FUZZ_CHECK(made.empty(), "the run took " + made + " after the last number");
     return 0;
   }
   const std::uint32_t next = any ? highest + 1 : 1;

@@ -5,12 +5,14 @@ Reason ReasonFor(FailedOperation operation, const FileError& error) {
   if (error.is(ErrorKind::kNoJournal)) return Reason::kNoJournal;
   if (error.is(ErrorKind::kHasLinks)) return Reason::kHardLinked;
   if (error.is(ErrorKind::kSpecialFile)) return Reason::kNotAFile;
+  // A name or path the file system refuses for its length, whatever was
+  // being done with it: no disk space or permission would help.
+  if (error.is(ErrorKind::kPathTooLong) && operation != FailedOperation::kReference) return Reason::kPathTooLong;
   switch (operation) {
     case FailedOperation::kRead: return Reason::kUnreadable;
     case FailedOperation::kWrite:
       switch (error.kind) {
         case ErrorKind::kFolderMissing: return Reason::kFolderMissing;
-        case ErrorKind::kPathTooLong: return Reason::kPathTooLong;
         case ErrorKind::kNotAFile: return Reason::kIsFolder;
         default: return Reason::kCopyFailed;
       }

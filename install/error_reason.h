@@ -15,10 +15,10 @@ enum class FailedOperation {
 };
 
 // Locked after the retries, a journal that refused the change, a read-only
-// file with other names whose flag was left, and a pipe or device where a
-// file was meant (not_a_file) are the same whatever the operation; a
-// missing reference is its own reason; the
-// rest is the operation's own (unreadable, copy_failed, no_backup,
-// remove_failed, reference_unreadable), but for a write stopped by a missing
-// folder, a path too long or a folder in the way, which say so.
+// file with other names whose flag was left, a pipe or device where a file
+// was meant (not_a_file), and a name or path too long for the system (but
+// the reference's) are the same whatever the operation; a missing reference
+// is its own reason; the rest is the operation's own (unreadable,
+// copy_failed, no_backup, remove_failed, reference_unreadable), but for a
+// write stopped by a missing folder or a folder in the way, which say so.
 Reason ReasonFor(FailedOperation operation, const FileError& error);

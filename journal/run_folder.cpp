@@ -20,16 +20,30 @@ bool ReadDigits(const std::string& text, std::size_t at, std::size_t count, std:
 
 bool InRange(std::uint64_t v, std::uint64_t low, std::uint64_t high) { return v >= low && v <= high; }
 
-// The run folders among the names, by number, highest first.
-std::vector<std::pair<std::uint32_t, std::string>> RunFolders(const std::vector<std::string>& names) {
-  std::vector<std::pair<std::uint32_t, std::string>> folders;
+using NumberedFolder = std::pair<std::uint32_t, std::string>;
+
+// Whether `a` comes before `b`, highest number first (the name decides
+// between two of one number).
+bool Newer(const NumberedFolder& a, const NumberedFolder& b) {
+  return a.first != b.first ? a.first > b.first : a.second > b.second;
+}
+
+// The number of the run folder `name`, when its number fits.
+bool FittingNumber(const std::string& name, std::uint32_t* sequence) {
+  RunFolderId id;
+  if (!ParseRunFolderName(name, &id) || id.sequence > kLastRunNumber) return false;
+  *sequence = id.sequence;
+  return true;
+}
+
+// The run folders among the names whose number fits, highest first.
+std::vector<NumberedFolder> RunFolders(const std::vector<std::string>& names) {
+  std::vector<NumberedFolder> folders;
   for (const std::string& name : names) {
-    RunFolderId id;
-    if (ParseRunFolderName(name, &id)) folders.push_back({id.sequence, name});
+    std::uint32_t sequence = 0;
+    if (FittingNumber(name, &sequence)) folders.push_back({sequence, name});
   }
-  std::sort(folders.begin(), folders.end(), [](const auto& a, const auto& b) {
-    return a.first != b.first ? a.first > b.first : a.second > b.second;
-  });
+  std::sort(folders.begin(), folders.end(), Newer);
   return folders;
 }
 
@@ -72,6 +86,11 @@ bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
   return true;
 }
 
+bool IsRunFolderName(const std::string& name) {
+  std::uint32_t sequence = 0;
+  return FittingNumber(name, &sequence);
+}
+
 bool RunFolderNumberDoesNotFit(const std::string& name) {
   const std::size_t timeLength = 16;  // "-YYYYMMDD-HHMMSS"
   if (name.size() < 6 + timeLength) return false;
@@ -81,19 +100,20 @@ bool RunFolderNumberDoesNotFit(const std::string& name) {
   // The date and time read as a run folder's, under a number that fits.
   RunFolderId id;
   if (!ParseRunFolderName("000001" + name.substr(digits), &id)) return false;
+  // The number above the last, compared as text: it may have any number of
+  // digits, and leading zeros.
   std::size_t first = 0;
   while (first + 1 < digits && name[first] == '0') ++first;
   const std::string number = name.substr(first, digits - first);
-  const std::string highest = std::to_string(UINT32_MAX);
-  return number.size() > highest.size() || (number.size() == highest.size() && number >= highest);
+  const std::string last = std::to_string(kLastRunNumber);
+  return number.size() > last.size() || (number.size() == last.size() && number > last);
 }
 
 std::uint32_t NextSequence(const std::vector<std::string>& names) {
-  // A folder whose number leaves no room for a next one does not fit: it is
-  // passed over, rather than wrapping the sequence to 0.
-  for (const auto& folder : RunFolders(names))
-    if (folder.first < UINT32_MAX) return folder.first + 1;
-  return 1;
+  // Numbers above the last are passed over: they never count, and no run
+  // takes one, so numbering goes on from the highest that fits.
+  const auto folders = RunFolders(names);
+  return folders.empty() ? 1 : folders.front().first + 1;
 }
 
 std::vector<std::string> FoldersToRetire(const std::vector<std::string>& names, std::size_t keep) {
@@ -101,4 +121,27 @@ std::vector<std::string> FoldersToRetire(const std::vector<std::string>& names, 
   const auto folders = RunFolders(names);
   for (std::size_t i = keep; i < folders.size(); ++i) retired.push_back(folders[i].second);
   return retired;
+}
+
+void NewestRunFolders::Add(const std::string& name) {
+  NumberedFolder folder{0, name};
+  if (!FittingNumber(name, &folder.first)) return;
+  ++found_;
+  // heap_.front() is the oldest kept: a newer one takes its place.
+  if (heap_.size() < limit_) {
+    heap_.push_back(std::move(folder));
+    std::push_heap(heap_.begin(), heap_.end(), Newer);
+  } else if (!heap_.empty() && Newer(folder, heap_.front())) {
+    std::pop_heap(heap_.begin(), heap_.end(), Newer);
+    heap_.back() = std::move(folder);
+    std::push_heap(heap_.begin(), heap_.end(), Newer);
+  }
+}
+
+std::vector<std::string> NewestRunFolders::Names() const {
+  std::vector<NumberedFolder> sorted = heap_;
+  std::sort(sorted.begin(), sorted.end(), Newer);
+  std::vector<std::string> names;
+  for (const NumberedFolder& folder : sorted) names.push_back(folder.second);
+  return names;
 }

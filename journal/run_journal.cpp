@@ -57,10 +57,12 @@ FileError RunJournal::Refuse(const FileError& cause) {
 
 bool RunJournal::MakeFolder() {
   const std::uint32_t first = first_;
-  // Counted wider than a number, which may be near the top of its range:
-  // the numbers tried end there, never wrapping to the lowest.
+  // Counted wider than a number: the numbers tried end at the last a run
+  // may take, never going past it nor wrapping to the lowest. A first
+  // number past it (a folder holds the last) leaves none to try: every
+  // change waits, and the folder is named in the log.
   const std::uint64_t end =
-      std::min<std::uint64_t>(std::uint64_t{first} + kNumbersTried, std::uint64_t{UINT32_MAX} + 1);
+      std::min<std::uint64_t>(std::uint64_t{first} + kNumbersTried, std::uint64_t{kLastRunNumber} + 1);
   for (std::uint64_t n = first; n < end; ++n) {
     const std::string name = RunFolderName(static_cast<std::uint32_t>(n), started_);
     const FileStatus made = CreateOwnFolder(runsDir_ + name);

@@ -3,9 +3,9 @@
 #include "journal/run_folder.h"
 #include "journal/run_store.h"
 
-std::vector<RunFolderState> ReadRunStates(const std::string& runsDir) {
+std::vector<RunFolderState> ReadRunStates(const std::string& runsDir, std::size_t* found) {
   std::vector<RunFolderState> runs;
-  for (const std::string& name : ListRunFolders(runsDir)) {
+  for (const std::string& name : ListRunFolders(runsDir, found)) {
     RunFolderState run;
     run.name = name;
     RunFolderId id;
@@ -24,6 +24,14 @@ std::vector<RunFolderState> ReadRunStates(const std::string& runsDir) {
     runs.push_back(run);
   }
   return runs;
+}
+
+std::string RunFoldersNotRead(std::size_t found) {
+  if (found <= kRunFoldersRead) return "";
+  const std::string read = std::to_string(kRunFoldersRead);
+  return std::string(kRunFoldersName) + " holds " + std::to_string(found) + " run folders, more than the " + read +
+         " read (kelmdbconv keeps " + std::to_string(kRunFoldersKept) + "): only the newest " + read +
+         " were read; move the older ones away";
 }
 
 bool NamesRun(const std::string& asked, const RunFolderState& run) {

@@ -25,8 +25,15 @@ struct RunFolderState {
   bool ended() const { return known && RestoreEnded(restore); }
 };
 
-// Every run folder of `runsDir` (with its separator), highest number first.
-std::vector<RunFolderState> ReadRunStates(const std::string& runsDir);
+// The run folders of `runsDir` (with its separator), highest number first:
+// the newest kRunFoldersRead of them (run_store.h). `found` (when not null)
+// gets how many there are in all.
+std::vector<RunFolderState> ReadRunStates(const std::string& runsDir, std::size_t* found = nullptr);
+
+// What a command says of the run folders it did not read, `found` in all:
+// "" when it read them all, else how many there are and that only the
+// newest kRunFoldersRead were read.
+std::string RunFoldersNotRead(std::size_t found);
 
 // Whether `asked` names the run: its folder's name, or its number ("3",
 // "000003").

@@ -28,20 +28,25 @@ std::string PreRunCopyName(std::uint64_t number) {
   return text;
 }
 
-std::vector<std::string> ListRunFolders(const std::string& runsDir) {
-  std::vector<std::string> names;
+std::vector<std::string> ListRunFolders(const std::string& runsDir, std::size_t* found) {
+  NewestRunFolders newest(kRunFoldersRead);
   FolderSearch search(runsDir + "*", "*");
   while (search.Next())
-    if (search.isFolder()) names.push_back(search.name());
-  // FoldersToRetire with nothing kept: every run folder, highest first.
-  return FoldersToRetire(names, 0);
+    if (search.isFolder()) newest.Add(search.name());
+  if (found) *found = newest.found();
+  return newest.Names();
 }
 
-std::vector<std::string> RunFoldersPassedOver(const std::string& runsDir) {
+std::vector<std::string> RunFoldersPassedOver(const std::string& runsDir, std::size_t* found) {
   std::vector<std::string> names;
+  std::size_t count = 0;
   FolderSearch search(runsDir + "*", "*");
-  while (search.Next())
-    if (search.isFolder() && RunFolderNumberDoesNotFit(search.name())) names.push_back(search.name());
+  while (search.Next()) {
+    if (!search.isFolder() || !RunFolderNumberDoesNotFit(search.name())) continue;
+    ++count;
+    if (names.size() < kRunFoldersRead) names.push_back(search.name());
+  }
+  if (found) *found = count;
   return names;
 }
 

@@ -39,13 +39,24 @@ constexpr const char* kSetAsidePrefix = "aside-";
 // more.
 std::string PreRunCopyName(std::uint64_t number);
 
-// The run folders in `runsDir`, by sequence number, highest first; names that
-// are not run folders, and files, are passed over.
-std::vector<std::string> ListRunFolders(const std::string& runsDir);
+// How many run folders are read at most, the newest by number, and how
+// many of those passed over are named. kelmdbconv keeps five; more are there
+// only where a retirement failed time after time or folders were made by
+// hand. Reading each costs opening its files, so a runs folder holding many
+// more would hold every command for as long.
+constexpr std::size_t kRunFoldersRead = 100;
+
+// The run folders in `runsDir` whose number fits (IsRunFolderName), by
+// sequence number, highest first: the newest kRunFoldersRead of them. Other
+// names, and files, are passed over. `found` (when not null) gets how many
+// run folders there are in all: more than were given when it is above
+// kRunFoldersRead.
+std::vector<std::string> ListRunFolders(const std::string& runsDir, std::size_t* found = nullptr);
 
 // The folders in `runsDir` named as run folders whose number does not fit
-// (RunFolderNumberDoesNotFit): passed over by every run.
-std::vector<std::string> RunFoldersPassedOver(const std::string& runsDir);
+// (RunFolderNumberDoesNotFit): passed over by every run. kRunFoldersRead of
+// them at most; `found` (when not null) gets how many there are in all.
+std::vector<std::string> RunFoldersPassedOver(const std::string& runsDir, std::size_t* found = nullptr);
 
 // Removes the run folder `name`: the pre-run copies and the restore's
 // journal first, the run's journal last, then the folder. A file that cannot

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "fileio/utf8_text.h"
+
 namespace {
 
 unsigned char Byte(char c) { return static_cast<unsigned char>(c); }
@@ -46,7 +48,12 @@ bool IsValidUtf8(const std::string& bytes) {
   return true;
 }
 
-std::string JsonString(const std::string& bytes) {
+std::string JsonString(const std::string& text) {
+  std::string utf8;
+  return JsonStringOfBytes(SystemTextAsUtf8(text, &utf8) ? utf8 : text);
+}
+
+std::string JsonStringOfBytes(const std::string& bytes) {
   const bool utf8 = IsValidUtf8(bytes);
   std::string out = "\"";
   for (char c : bytes) {

@@ -6,11 +6,18 @@
 #include <string>
 #include <vector>
 
+// Text the system gave (a path, a log value) as a JSON string, quotes
+// included: converted to UTF-8 from the ANSI code page on Windows, taken as
+// it is on POSIX (fileio/utf8_text.h), then as JsonStringOfBytes writes it.
+// Text that does not convert is written byte by byte.
+std::string JsonString(const std::string& text);
+
 // The bytes as a JSON string, quotes included. '"', '\' and control
 // characters are escaped. A text that is valid UTF-8 keeps its other bytes
-// as they are; in one that is not (a path in the system's ANSI code page),
-// every byte from 0x80 up is taken as Latin-1 and written "\u00XX".
-std::string JsonString(const std::string& bytes);
+// as they are; in one that is not, every byte from 0x80 up is taken as
+// Latin-1 and written "\u00XX", so that the JSON stays valid whatever the
+// bytes.
+std::string JsonStringOfBytes(const std::string& bytes);
 
 // Whether the bytes are valid UTF-8 (no overlong forms, no surrogates,
 // nothing above U+10FFFF).

@@ -72,11 +72,19 @@ int ListCommand(const ToolArguments& a, const ToolOutput& out) {
             .Text("command", "list")
             .Text("runs_folder", history.runsDir)
             .Raw("runs", JsonArray(runs))
+            .Number("run_folders", static_cast<std::int64_t>(history.runFolders))
+            .Text("why", RunFoldersNotRead(history.runFolders))
             .text());
   } else if (history.kept.empty()) {
     out("no runs: there is no run folder in " + history.runsDir);
   } else {
     for (const KeptRun& run : history.kept) out(RunLine(run));
+    const std::string notRead = RunFoldersNotRead(history.runFolders);
+    if (!notRead.empty())
+      out(RunLogLine(LocalTime{}, "not_read")
+              .Field("run_folders", static_cast<std::int64_t>(history.runFolders))
+              .Field("note", notRead)
+              .body());
   }
   return history.kept.empty() ? kToolNothing : kToolDone;
 }

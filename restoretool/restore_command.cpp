@@ -4,6 +4,7 @@
 #include "runlog/log_line.h"
 #include "restoretool/made_elsewhere.h"
 #include "restoretool/runs_folder_trust.h"
+#include "restoretool/shell_quote.h"
 #include "runlog/log_file.h"
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
@@ -31,7 +32,8 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
   if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
   if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
-  if (e.fate == EntryFate::kLeft && e.preRunCopy) line.Field("get", GetCommandText(run, e.path));
+  const std::string get = e.fate == EntryFate::kLeft && e.preRunCopy ? GetCommandText(run, e.path) : "";
+  if (!get.empty()) line.Field("get", get);
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
 }
@@ -161,9 +163,10 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
 
 std::string GetCommandText(const std::string& run, const std::string& path) {
   RunFolderId id;
-  const std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : run;
-  const bool quoted = path.find(' ') != std::string::npos;
-  return "kelmdbrestore get " + number + " " + (quoted ? "\"" + path + "\"" : path);
+  std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : std::string();
+  std::string quoted;
+  if ((number.empty() && !QuoteForShell(run, &number)) || !QuoteForShell(path, &quoted)) return "";
+  return "kelmdbrestore get " + number + " " + quoted;
 }
 
 int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
@@ -186,14 +189,16 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
                   "); nothing was changed");
     return kToolFailed;
   }
-  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  std::size_t found = 0;
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir, &found);
+  const std::string notRead = RunFoldersNotRead(found).empty() ? "" : " among those read: " + RunFoldersNotRead(found);
   std::size_t i = 0;
   switch (ChooseRun(runs, asked, &i)) {
     case RunChoice::kChosen:
       if (!RunFolderTrusted(a, runsDir, runs[i].name, dryRun, out)) return kToolFailed;
       return Restore(a, runsDir, runs[i].name, dryRun, out);
-    case RunChoice::kNothing: out("nothing to restore: every run is restored"); return kToolNothing;
-    case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked); return kToolNothing;
+    case RunChoice::kNothing: out("nothing to restore: every run is restored" + notRead); return kToolNothing;
+    case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked + notRead); return kToolNothing;
     case RunChoice::kAlreadyRestored:
       out("nothing to restore: run " + runs[i].name + " is restored already");
       return kToolNothing;
@@ -229,12 +234,14 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string runsDir = RunsDir(a.programDir);
   RunLock lock;
   if (AnotherProgramAtWork(a, "get", &lock, out)) return kToolAtWork;
-  const std::vector<RunFolderState> runs = ReadRunStates(runsDir);
+  std::size_t found = 0;
+  const std::vector<RunFolderState> runs = ReadRunStates(runsDir, &found);
   const RunFolderState* run = nullptr;
   for (const RunFolderState& r : runs)
     if (NamesRun(a.operands[0], r)) run = &r;
   if (!run) {
-    out("nothing to get: there is no run " + a.operands[0]);
+    const std::string notRead = RunFoldersNotRead(found);
+    out("nothing to get: there is no run " + a.operands[0] + (notRead.empty() ? "" : " among those read: " + notRead));
     return kToolNothing;
   }
   const std::string path = FullPath(a.operands[1]);

@@ -23,6 +23,7 @@ int RestoreCommand(const ToolArguments& arguments, const ToolOutput& out);
 int GetCommand(const ToolArguments& arguments, const ToolOutput& out);
 
 // The command that hands back the bytes `path` had before `run` (a run
-// folder's name or number): "kelmdbrestore get N PATH", the path quoted when
-// it holds a blank.
+// folder's name or number): "kelmdbrestore get N PATH", the path quoted for
+// the platform's shell (shell_quote.h). "" when it cannot be quoted so that
+// the shell takes it as it is: no command is offered then.
 std::string GetCommandText(const std::string& run, const std::string& path);

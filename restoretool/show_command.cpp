@@ -31,8 +31,13 @@ bool ChooseShown(const RunHistory& h, const std::string& asked, ShownRun* shown)
   const LogBlock* block = nullptr;
   if (!asked.empty()) {
     kept = FindKeptRun(h, asked);
-    if (!kept && asked.size() <= 9 && asked.find_first_not_of("0123456789") == std::string::npos)
-      block = FindLoggedRun(h, static_cast<std::uint32_t>(std::stoul(asked)));
+    if (!kept && asked.size() <= 9 && asked.find_first_not_of("0123456789") == std::string::npos) {
+      const auto number = static_cast<std::uint32_t>(std::stoul(asked));
+      // Older than the oldest run folder read, while some were not: its
+      // folder may be among those, so it is not shown as a run without one.
+      const bool mayBeUnread = h.runFolders > h.kept.size() && number < h.kept.back().folder.sequence;
+      if (!mayBeUnread) block = FindLoggedRun(h, number);
+    }
   } else {
     const std::uint32_t newest = h.kept.empty() ? 0 : h.kept[0].folder.sequence;
     if (!h.logged.empty() && h.logged.back().run() > newest) block = &h.logged.back();
@@ -319,8 +324,10 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   ShownRun shown;
   if (!ChooseShown(history, asked, &shown)) {
-    const std::string note =
-        asked.empty() ? "no runs: none is recorded in " + a.programDir : "there is no run " + asked;
+    const std::string notRead = RunFoldersNotRead(history.runFolders);
+    const std::string note = asked.empty()     ? "no runs: none is recorded in " + a.programDir
+                             : notRead.empty() ? "there is no run " + asked
+                                               : "there is no run " + asked + " among those read: " + notRead;
     // Asked for JSON, the answer is JSON whatever it says.
     if (a.flags.count("--json"))
       out(JsonObject().Number("schema", kToolJsonSchema).Text("command", "show").Null("run").Text("note", note).text());

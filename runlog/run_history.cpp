@@ -57,7 +57,8 @@ RunHistory ReadRunHistory(const std::string& programDir) {
   h.runsDir = RunsDir(programDir);
   h.markerThere = Probe(h.runsDir + kRunningName) == Presence::kFile;
   h.markerReads = h.markerThere && ReadRunningMarker(h.runsDir, &h.marker);
-  for (const RunFolderState& state : ReadRunStates(h.runsDir)) h.kept.push_back(ReadKeptRun(h.runsDir, state));
+  for (const RunFolderState& state : ReadRunStates(h.runsDir, &h.runFolders))
+    h.kept.push_back(ReadKeptRun(h.runsDir, state));
   AddLoggedRuns(programDir + kOldRunLogName, &h.logged);
   AddLoggedRuns(programDir + kRunLogName, &h.logged);
   return h;

@@ -43,7 +43,8 @@ struct RunHistory {
   bool markerThere = false;
   bool markerReads = false;  // the marker there reads
   RunningMarker marker;
-  std::vector<KeptRun> kept;       // highest number first
+  std::vector<KeptRun> kept;       // highest number first, the newest kRunFoldersRead
+  std::size_t runFolders = 0;      // the run folders there are, read or not
   std::vector<LogBlock> logged;    // kelmdbconv's blocks in the old log, then the log, oldest first
 };
 

@@ -116,6 +116,13 @@ RunStatus Interrupted(const RunHistory& h, std::uint32_t m, const std::string& w
   return s;
 }
 
+// A runs folder holding more run folders than are read: the status is
+// decided from the newest, and says so.
+void AddNotRead(const RunHistory& h, RunStatus* s) {
+  const std::string notRead = RunFoldersNotRead(h.runFolders);
+  if (!notRead.empty()) s->why = s->why.empty() ? notRead : s->why + "; " + notRead;
+}
+
 }  // namespace
 
 const char* RunStateWord(RunState state) {
@@ -159,7 +166,9 @@ const char* StatusSourceWord(StatusSource source) {
   return "unknown";
 }
 
-RunStatus DecideRunStatus(const RunHistory& h) {
+namespace {
+
+RunStatus Decide(const RunHistory& h) {
   const KeptRun* newest = h.kept.empty() ? nullptr : &h.kept[0];
   const std::uint32_t f = newest ? newest->folder.sequence : 0;
   const LogBlock* last = h.logged.empty() ? nullptr : &h.logged.back();
@@ -224,5 +233,13 @@ RunStatus DecideRunStatus(const RunHistory& h) {
   }
   if (!note.empty()) s.why = s.why.empty() ? note : note + "; " + s.why;
   PutBackSince(newest, &s);
+  return s;
+}
+
+}  // namespace
+
+RunStatus DecideRunStatus(const RunHistory& h) {
+  RunStatus s = Decide(h);
+  AddNotRead(h, &s);
   return s;
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -276,23 +277,69 @@ TEST(RunFolder, TheNumberOrdersTheRunsNotTheTime) {
   EXPECT_EQ(NextSequence(names), 11u);
   EXPECT_EQ(NextSequence({}), 1u);
   EXPECT_EQ(NextSequence({"notes.txt"}), 1u);
-  // A number that leaves no room for the next does not fit: passed over.
+  // A number above the last a run may take leaves no room: passed over,
+  // numbering goes on from the highest that fits. A folder with the last
+  // number leaves none: the number after it is no run's to take.
   EXPECT_EQ(NextSequence({"4294967295-20261217-091402", "000007-20261217-091402"}), 8u);
-  EXPECT_EQ(NextSequence({"4294967294-20261217-091402"}), 4294967295u);
+  EXPECT_EQ(NextSequence({"4294967294-20261217-091402", "000007-20261217-091402"}), 8u);
+  EXPECT_EQ(NextSequence({"2147483648-20261217-091402", "000007-20261217-091402"}), 8u);
+  EXPECT_EQ(NextSequence({"2147483646-20261217-091402"}), kLastRunNumber);
+  EXPECT_EQ(NextSequence({"2147483647-20261217-091402"}), kLastRunNumber + 1u);
   EXPECT_EQ(FoldersToRetire(names),
             (std::vector<std::string>{"000003-20261217-091402", "000001-20261217-091400"}));
+  // Never counted as the newest, so never the cause of a real run's retirement.
+  std::vector<std::string> withHigh = names;
+  for (const char* high : {"4294967294-20261217-091402", "4294967295-20261217-091403", "2147483648-20261217-091402"})
+    withHigh.push_back(high);
+  EXPECT_EQ(FoldersToRetire(withHigh), FoldersToRetire(names));
   EXPECT_EQ(FoldersToRetire(names, 2),
             (std::vector<std::string>{"000008-20261217-091402", "000007-20301231-235959", "000004-20261217-091402",
                                       "000003-20261217-091402", "000001-20261217-091400"}));
   EXPECT_TRUE(FoldersToRetire({"000001-20261217-091400", "x"}).empty());
 
   // The names passed over for their number, which the run names in its log.
-  for (const char* name : {"4294967295-20261217-091402", "4294967296-20261217-091402",
-                           "99999999999999999999999-20261217-091402", "04294967295-20261217-091402"})
+  for (const char* name : {"2147483648-20261217-091402", "4294967294-20261217-091402", "4294967295-20261217-091402",
+                           "4294967296-20261217-091402", "99999999999999999999999-20261217-091402",
+                           "04294967295-20261217-091402", "002147483648-20261217-091402"}) {
     EXPECT_TRUE(RunFolderNumberDoesNotFit(name)) << name;
-  for (const char* name : {"4294967294-20261217-091402", "000042-20261217-091402", "4294967296-20261317-091402",
-                           "4294967296-20261217-0914", "42949672960", "notes.txt", ""})
+    EXPECT_FALSE(IsRunFolderName(name)) << name;
+  }
+  for (const char* name : {"2147483647-20261217-091402", "000042-20261217-091402"}) {
     EXPECT_FALSE(RunFolderNumberDoesNotFit(name)) << name;
+    EXPECT_TRUE(IsRunFolderName(name)) << name;
+  }
+  for (const char* name : {"4294967296-20261317-091402", "4294967296-20261217-0914", "42949672960", "notes.txt", "",
+                           "0000042-20261217-091402"}) {
+    EXPECT_FALSE(RunFolderNumberDoesNotFit(name)) << name;
+    EXPECT_FALSE(IsRunFolderName(name)) << name;
+  }
+}
+
+// However many names a runs folder holds, the newest few are gathered, in
+// bounded memory, and all of them counted.
+TEST(RunFolder, TheNewestAreGatheredAndAllCounted) {
+  const LocalTime t{2026, 12, 17, 9, 14, 2, 0};
+  const LocalTime earlier{2020, 1, 1, 0, 0, 0, 0};
+  std::vector<std::string> names;
+  // In no order: 1 to 300, a number twice with another time, and names that
+  // are no run folder's or whose number does not fit.
+  for (std::uint32_t i = 0; i < 300; ++i) names.push_back(RunFolderName((i * 7919u) % 300u + 1u, t));
+  names.push_back(RunFolderName(299, earlier));
+  for (const char* other : {"notes.txt", "4294967294-20261217-091402", "2147483648-20261217-091402", "000042-x"})
+    names.push_back(other);
+  for (const std::size_t limit : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{500}}) {
+    SCOPED_TRACE(limit);
+    NewestRunFolders newest(limit);
+    for (const std::string& name : names) newest.Add(name);
+    EXPECT_EQ(newest.found(), 301u);
+    std::vector<std::string> all = FoldersToRetire(names, 0);
+    all.resize(std::min(limit, all.size()));
+    EXPECT_EQ(newest.Names(), all);
+  }
+  NewestRunFolders four(4);
+  for (const std::string& name : names) four.Add(name);
+  EXPECT_EQ(four.Names(), (std::vector<std::string>{RunFolderName(300, t), RunFolderName(299, t),
+                                                    RunFolderName(299, earlier), RunFolderName(298, t)}));
 }
 
 }  // namespace

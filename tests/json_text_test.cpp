@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "tests/support/json_check.h"
 
 namespace {
@@ -34,9 +38,37 @@ TEST(JsonText, StringsAreEscapedAndBytesOfOtherCodePagesKept) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string json = JsonString(c.bytes);
+    const std::string json = JsonStringOfBytes(c.bytes);
     EXPECT_EQ(json, c.json);
     EXPECT_EQ(JsonProblems(json), "");
+  }
+}
+
+// The text the system gives is converted from the ANSI code page on
+// Windows, whose bytes from 0x80 up are that code page's characters, not
+// Latin-1's; on POSIX names are bytes, written as JsonStringOfBytes writes
+// them.
+TEST(JsonText, SystemTextIsConvertedFromTheCodePageOnWindows) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string json;  // on Windows in code page 1252
+  };
+  const Case cases[] = {
+      {"ASCII", "C:\\KELM 2D\\a.fil", "\"C:\\\\KELM 2D\\\\a.fil\""},
+      {"the euro sign, 0x80", "C:\\Listen\x80\\M\xfcller.fil", "\"C:\\\\Listen\xe2\x82\xac\\\\M\xc3\xbcller.fil\""},
+      {"bytes that happen to be UTF-8 are still the code page's", "\xc3\xbc", "\"\xc3\x83\xc2\xbc\""},
+      {"quotes and control characters", "a\"b\x01", "\"a\\\"b\\u0001\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+#ifdef _WIN32
+    if (GetACP() != 1252) GTEST_SKIP() << "the cases are in code page 1252, the system's is " << GetACP();
+    EXPECT_EQ(JsonString(c.text), c.json);
+#else
+    EXPECT_EQ(JsonString(c.text), JsonStringOfBytes(c.text));
+#endif
+    EXPECT_EQ(JsonProblems(JsonString(c.text)), "");
   }
 }
 

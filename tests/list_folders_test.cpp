@@ -154,6 +154,32 @@ TEST_F(ListFolders, ListWhoseTargetPathIsTooLongStaysStaged) {
   EXPECT_EQ(ListFolder(dir_.path()), "Prog");
 }
 
+// A name as long as the file system takes (255 bytes) leaves no room for
+// the temporary name the backup's copy is made under: the file system
+// refuses it for its length, which is no lack of disk space. The list waits
+// as a path too long, and the user's copy stays.
+TEST_F(ListFolders, ANameTooLongForItsBackupsCopyWaitsAsAPathTooLong) {
+  const std::string name = std::string(251, 'n') + ".xml";
+  MakeDirectory(At("Prog/temp_LClists"));
+  MakeDirectory(At("LC"));
+  Put("Prog/temp_LClists/" + name, "new combos", 200);
+  Put("LC/" + name, "user combos", 100);
+
+  const InstallReport report = Alone(InstallLoadCombinationLists, run_);
+
+  ASSERT_EQ(report.Waiting().size(), 1u);
+  bool said = false;
+  for (const FileOutcome& o : report.outcomes) {
+    if (o.event != Event::kWaits) continue;
+    said = true;
+    EXPECT_EQ(o.reason, Reason::kPathTooLong);
+    EXPECT_TRUE(o.error.is(ErrorKind::kPathTooLong)) << o.error.code;
+  }
+  EXPECT_TRUE(said);
+  EXPECT_EQ(FolderContents(At("LC")), name + "=user combos");
+  EXPECT_EQ(FolderContents(At("Prog/temp_LClists")), name + "=new combos");
+}
+
 // The database staging folder.
 using StagingCleanUp = ListFolders;
 

@@ -105,6 +105,29 @@ TEST_F(FileLayer, MissingFilesAndFoldersGiveTheirErrors) {
   EXPECT_FALSE(SetFileAttributesA(At("nofile").c_str(), FILE_ATTRIBUTE_NORMAL));
 }
 
+// A name longer than the file system takes (255) is refused as too long,
+// whichever call meets it, so that no one is sent to free disk space; a
+// name with a character no name may hold stays an invalid name.
+TEST_F(FileLayer, ANameTooLongIsToldAsTooLong) {
+  const std::string tooLong = At(std::string(300, 'n') + ".xml");
+  WriteBytes(At("src"), "x");
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(tooLong.c_str(), GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  SetLastError(0);
+  EXPECT_FALSE(CreateDirectoryA(tooLong.c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  SetLastError(0);
+  EXPECT_FALSE(MoveFileExA(At("src").c_str(), tooLong.c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), ERROR_FILENAME_EXCED_RANGE);
+  EXPECT_EQ(ReadBytes(At("src")), "x");
+#ifdef _WIN32
+  SetLastError(0);
+  EXPECT_EQ(CreateFileA(At("a<b|c.xml").c_str(), GENERIC_WRITE, CREATE_NEW), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
+#endif
+}
+
 // Times within one second, set and read back through the file layer, and
 // kept by a rename (a copy's temporary file is renamed into place).
 TEST_F(FileLayer, WriteTimesCompareAtFullPrecision) {

@@ -371,6 +371,64 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
   EXPECT_EQ(ListRunFolders(RunsDir(still.programDir())).size(), 1u);
 }
 
+// Folders named as run folders but numbered above the last a run may take
+// (as a run numbered at the top of the range once left them, run after
+// run): numbering goes on from the real runs, every run names them and none
+// is ever counted, so no real run is retired for them. A folder with the
+// last number itself leaves no number: the run changes nothing it would
+// journal, says so, and takes no number from below.
+TEST(RunJournal, FoldersNumberedAboveTheLastAreNeitherNumberedFromNorCountedNorRetired) {
+  const SampleInstallation sample(SampleScenario::kOldUserCopy);
+  const std::string& p = sample.programDir();
+  const std::string runs = RunsDir(p);
+  MakeDirectory(p + kRunFoldersName);
+  const std::vector<std::string> high = {"4294967294-20261217-091402", "4294967295-20261217-091500",
+                                         "4294967295-20261217-091600", "4294967295-20261217-091700",
+                                         "2147483648-20261217-091402"};
+  for (const std::string& name : high) MakeDirectory(runs + name);
+  std::set<std::uint32_t> numbers;
+  for (int i = 1; i <= 7; ++i) {
+    SCOPED_TRACE(i);
+    if (i > 1) WriteBytes(p + "steel_2d.def", "the user's edit " + std::to_string(i));
+    sample.Run();
+    const std::vector<std::string> folders = ListRunFolders(runs);
+    ASSERT_EQ(folders.size(), std::min(i, 5));
+    RunFolderId newest;
+    ASSERT_TRUE(ParseRunFolderName(folders.front(), &newest));
+    EXPECT_EQ(newest.sequence, static_cast<std::uint32_t>(i));
+    EXPECT_TRUE(numbers.insert(newest.sequence).second) << "a number taken twice";
+    for (const std::string& name : high) EXPECT_TRUE(PathExists(runs + name)) << name;
+    std::set<std::string> skipped;
+    for (const LogLine& line : LastRunLogBlock(ReadBytes(p + kRunLogName))) {
+      if (line.event == "skipped" && line.Field("reason") == "run_number_does_not_fit")
+        skipped.insert(line.Field("path").substr(line.Field("path").find_last_of("\\/") + 1));
+      if (line.event == "retired") {
+        for (const std::string& name : high) EXPECT_EQ(line.Field("path").find(name), std::string::npos);
+      }
+    }
+    EXPECT_EQ(skipped, std::set<std::string>(high.begin(), high.end()));
+  }
+
+  const std::string last = "2147483647-20261217-091402";
+  MakeDirectory(runs + last);
+  const std::vector<std::string> before = ListRunFolders(runs);
+  WriteBytes(p + "steel_2d.def", "the user's last edit");
+  sample.Run();
+  EXPECT_EQ(ListRunFolders(runs), before) << "no folder made, none retired";
+  EXPECT_EQ(ReadBytes(p + "steel_2d.def"), "the user's last edit");
+  const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + kRunLogName));
+  ASSERT_FALSE(block.empty());
+  EXPECT_EQ(block.front().Field("run"), std::to_string(std::uint64_t{kLastRunNumber} + 1));
+  bool named = false, waits = false;
+  for (const LogLine& line : block) {
+    named = named || (line.event == "skipped" && PathEndsWith(line.Field("path"), last, true) &&
+                      line.Field("reason") == "run_number_does_not_fit");
+    waits = waits || (line.event == "waits" && line.Field("reason") == "no_journal");
+  }
+  EXPECT_TRUE(named);
+  EXPECT_TRUE(waits);
+}
+
 TEST(RunJournal, AMarkerLeftByAStoppedRunIsReportedByTheNext) {
   const SampleInstallation sample(SampleScenario::kFirstInstall);
   const std::string& p = sample.programDir();
@@ -395,22 +453,31 @@ TEST(RunJournal, AMarkerLeftByAStoppedRunIsReportedByTheNext) {
   for (const LogLine& line : LastRunLogBlock(ReadBytes(p + kRunLogName))) EXPECT_NE(line.event, "interrupted");
 }
 
-TEST(RunJournal, TheNumbersTriedEndAtTheTopOfTheirRange) {
+TEST(RunJournal, TheNumbersTriedEndAtTheLastARunMayTake) {
   LocalTime started;
   started.year = 2026, started.month = 12, started.day = 17, started.hour = 9, started.minute = 14, started.second = 2;
   struct Case {
     const char* name;
     std::vector<std::string> folders, files;  // in the runs folder beforehand
     std::string made;                         // the run's folder; "" none
+    std::vector<std::string> listed;          // the run folders afterwards, but for the one made
   };
   const Case cases[] = {
-      {"the next number is the highest", {"4294967294-20261217-091402"}, {}, "4294967295-20261217-091402"},
-      {"the next number is taken by a file", {"4294967290-20261217-091402"}, {"4294967291-20261217-091402"},
-       "4294967292-20261217-091402"},
+      {"the next number is the last", {"2147483646-20261217-091402"}, {}, "2147483647-20261217-091402",
+       {"2147483646-20261217-091402"}},
+      {"the next number is taken by a file", {"2147483640-20261217-091402"}, {"2147483641-20261217-091402"},
+       "2147483642-20261217-091402", {"2147483640-20261217-091402"}},
       // Every number left is taken: the run makes no folder rather than
-      // one numbered below the runs before it.
-      {"the numbers left are taken by files", {"4294967293-20261217-091402"},
-       {"4294967294-20261217-091402", "4294967295-20261217-091402"}, ""},
+      // one numbered below the runs before it, or above the last.
+      {"the numbers left are taken by files", {"2147483645-20261217-091402"},
+       {"2147483646-20261217-091402", "2147483647-20261217-091402"}, "", {"2147483645-20261217-091402"}},
+      {"a folder has the last number", {"2147483647-20261217-091402"}, {}, "", {"2147483647-20261217-091402"}},
+      // Numbers above the last are passed over, however many runs they
+      // stopped before: numbering goes on after the highest that fits.
+      {"folders numbered above the last",
+       {"000007-20261217-091402", "4294967294-20261217-091402", "4294967295-20261217-091402",
+        "4294967295-20261217-091403", "2147483648-20261217-091402"},
+       {}, "000008-20261217-091402", {"000007-20261217-091402"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -425,8 +492,9 @@ TEST(RunJournal, TheNumbersTriedEndAtTheTopOfTheirRange) {
     journal.Close();
     EXPECT_EQ(journal.folderName(), c.made);
     EXPECT_EQ(entered.none(), !c.made.empty());
-    std::vector<std::string> expected = c.folders;
+    std::vector<std::string> expected = c.listed;
     if (!c.made.empty()) expected.insert(expected.begin(), c.made);
     EXPECT_EQ(ListRunFolders(runs), expected);
+    for (const std::string& name : c.folders) EXPECT_TRUE(PathExists(runs + name)) << name;
   }
 }

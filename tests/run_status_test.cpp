@@ -10,6 +10,7 @@
 
 #include "runlog/log_line.h"
 #include "journal/restore_journal.h"
+#include "journal/run_folder.h"
 #include "journal/run_store.h"
 #include "platform/fileapi.h"
 #include "tests/support/fault_file_ops.h"
@@ -43,6 +44,12 @@ void OneRun(const SampleInstallation& s, const std::string&) { s.Run(); }
 void MakeAFileWait(const std::string& p) {
   RemoveTree(p + "gen_db32.fil");
   MakeDirectory(p + "gen_db32.fil");
+}
+
+// Empty folders named as run folders, numbered `first` on, `count` of them.
+void PlantRunFolders(const std::string& p, std::uint32_t first, std::size_t count) {
+  for (std::uint32_t n = first; n < first + count; ++n)
+    MakeDirectory(RunsDir(p) + RunFolderName(n, LocalTime{2026, 12, 17, 9, 14, 2, 0}));
 }
 
 TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
@@ -162,6 +169,13 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          ASSERT_EQ(RunTool(p, {"restore"}).code, 0);
        },
        "restored", 4, {"run=1 ", "result=incomplete", "source=log"}},
+      {"more run folders than are read, made by hand below the last run: it is the newest, and the line says so",
+       [](const SampleInstallation& s, const std::string& p) {
+         MakeDirectory(RunsDir(p) + "000500-20261217-091402");
+         s.Run();
+         PlantRunFolders(p, 2, kRunFoldersRead + 20);
+       },
+       "done", 0, {"run=501 ", "source=log", "holds 122 run folders, more than the 100 read"}},
       {"a marker left after the run's block",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
@@ -216,6 +230,47 @@ TEST(RunStatus, TheSchemasRefuseWhatTheCommandsMustNotGive) {
   for (const auto& [command, text] : wrong) EXPECT_NE(JsonSchemaProblems(text, command), "") << text;
   EXPECT_EQ(JsonSchemaProblems(json, "status"), "");
 #endif
+}
+
+// A runs folder holding many more run folders than kelmdbconv keeps (here
+// numbered above the last run, so that the newest is one of them): every
+// command reads the newest kRunFoldersRead and no other, and says how many
+// it left unread.
+TEST(RunStatus, OnlyTheNewestRunFoldersAreReadAndTheRestCounted) {
+  const SampleInstallation s(SampleScenario::kFirstInstall);
+  const std::string& p = s.programDir();
+  s.Run();
+  const std::size_t planted = kRunFoldersRead + 50;
+  // The run folders beyond the newest read: the real run's, and the lowest
+  // planted.
+  std::vector<std::string> unread = ListRunFolders(RunsDir(p));
+  ASSERT_EQ(unread.size(), 1u);
+  PlantRunFolders(p, 2, planted);
+  for (std::uint32_t n = 2; n <= planted + 1 - kRunFoldersRead; ++n)
+    unread.push_back(RunFolderName(n, LocalTime{2026, 12, 17, 9, 14, 2, 0}));
+  const std::string total = std::to_string(planted + 1);
+  const std::string note = "kelmdbconv.runs holds " + total + " run folders, more than the 100 read";
+  const auto before = FolderStates(p);
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"status"}, {"status", "--json"}, {"list"}, {"list", "--json"}, {"show", "1"}, {"restore", "1", "--dry-run"},
+           {"get", "1", p + "gen_db32.fil"}}) {
+    SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
+    FaultFileOps calls;
+    const ToolSaid said = RunTool(p, args);
+    EXPECT_NE(said.text().find(note), std::string::npos) << said.text();
+    for (const FaultFileOps::Call& call : calls.calls_made())
+      for (const std::string& path : call.paths)
+        for (const std::string& name : unread)
+          EXPECT_EQ(path.find(name), std::string::npos) << call.operation << " " << path;
+    if (args == std::vector<std::string>{"list"}) {
+      EXPECT_EQ(said.lines.size(), kRunFoldersRead + 1);
+      EXPECT_EQ(said.lines.back().rfind("not_read run_folders=" + total + " ", 0), 0u) << said.lines.back();
+    }
+    if (args == std::vector<std::string>{"list", "--json"}) {
+      EXPECT_NE(said.text().find("\"run_folders\":" + total + ","), std::string::npos) << said.text();
+    }
+  }
+  EXPECT_EQ(StateDifferences(before, FolderStates(p)), "") << "the commands changed something";
 }
 
 TEST(RunStatus, ARunAtWorkIsNotTakenForAStoppedOne) {

@@ -53,7 +53,10 @@ DWORD FromErrno(int e) {
     case ENOTEMPTY: return ERROR_DIR_NOT_EMPTY;
     case ENOSPC:
     case EDQUOT: return ERROR_DISK_FULL;
-    case ENAMETOOLONG: return ERROR_INVALID_NAME;
+    // A name longer than the file system takes (NAME_MAX), or a path
+    // longer than the system does: too long, as the Windows layer tells a
+    // path with a name too long.
+    case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case ENXIO: return ERROR_BAD_FILE_TYPE;  // a pipe with no reader, a device not there
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_WRITE_FAULT;

@@ -48,13 +48,49 @@ bool LongPathsEnabled() {
   return enabled;
 }
 
+// The longest name a file system Windows writes takes (NTFS, the long
+// names of FAT32, exFAT, ReFS, UDF), in UTF-16 units.
+constexpr std::size_t kLongestName = 255;
+
+// Whether a component of `path` is longer than kLongestName. Split in
+// UTF-16, where no trail byte of a double-byte code page can pass for a
+// separator. Leaves the last error as it found it.
+bool HasNameTooLong(const char* path) {
+  const DWORD error = ::GetLastError();
+  bool tooLong = false;
+  const int size = ::MultiByteToWideChar(CP_ACP, 0, path, -1, nullptr, 0);
+  if (size > 0) {
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    if (::MultiByteToWideChar(CP_ACP, 0, path, -1, &wide[0], size) == size) {
+      std::size_t name = 0;
+      for (const wchar_t c : wide) {
+        const bool end = c == L'\\' || c == L'/' || c == L'\0';
+        tooLong = tooLong || (end && name > kLongestName);
+        name = end ? 0 : name + 1;
+      }
+    }
+  }
+  ::SetLastError(error);
+  return tooLong;
+}
+
 // A path the system refuses for its length fails as "path not found",
 // which would send the user looking for a folder that is there: it is
 // told as too long. `limit` is the call's own (MAX_PATH, less 12 for a
-// folder to be made). Gives `result` as it is.
+// folder to be made). A name longer than the file system takes fails as an
+// invalid name, as does a name with a character no name may hold (or, on
+// some systems, as a file not found): only its length tells them apart,
+// and a path with such a name, which can name nothing, is told as too
+// long. Gives `result` as it is.
 template <typename Result>
 Result TooLongIfSo(Result result, std::size_t limit, const char* path, const char* other = nullptr) {
-  if (::GetLastError() != ERROR_PATH_NOT_FOUND || LongPathsEnabled()) return result;
+  const DWORD error = ::GetLastError();
+  if ((error == ERROR_INVALID_NAME || error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) &&
+      (HasNameTooLong(path) || (other && HasNameTooLong(other)))) {
+    ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return result;
+  }
+  if (error != ERROR_PATH_NOT_FOUND || LongPathsEnabled()) return result;
   if (std::strlen(path) >= limit || (other && std::strlen(other) >= limit)) ::SetLastError(ERROR_FILENAME_EXCED_RANGE);
   return result;
 }

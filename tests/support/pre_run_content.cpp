@@ -28,16 +28,37 @@ LogFields FieldsOf(const std::string& line) {
   return fields;
 }
 
-// A `get=` value's run and path: "kelmdbrestore get RUN PATH".
+// A quoted path as the shell takes it: '...' with '\'' for a quote (a
+// POSIX shell), or "..." with its closing run of backslashes doubled (cmd).
+bool Unquote(const std::string& word, std::string* path) {
+  if (word.size() < 2) return false;
+  if (word.front() == '"' && word.back() == '"') {
+    std::string inner = word.substr(1, word.size() - 2);
+    std::size_t trailing = 0;
+    while (trailing < inner.size() && inner[inner.size() - 1 - trailing] == '\\') ++trailing;
+    if (trailing % 2 != 0) return false;
+    *path = inner.substr(0, inner.size() - trailing / 2);
+    return true;
+  }
+  if (word.front() != '\'' || word.back() != '\'') return false;
+  const std::string inner = word.substr(1, word.size() - 2);
+  path->clear();
+  for (std::size_t i = 0; i < inner.size(); ++i) {
+    if (inner.compare(i, 4, "'\\''") == 0) i += 3;
+    *path += inner[i];
+  }
+  return true;
+}
+
+// A `get=` value's run and path: "kelmdbrestore get RUN PATH", the path
+// quoted for the shell.
 bool ParseGet(const std::string& value, std::string* run, std::string* path) {
   const std::string prefix = "kelmdbrestore get ";
   if (value.rfind(prefix, 0) != 0) return false;
   const std::size_t blank = value.find(' ', prefix.size());
   if (blank == std::string::npos) return false;
   *run = value.substr(prefix.size(), blank - prefix.size());
-  *path = value.substr(blank + 1);
-  if (path->size() >= 2 && path->front() == '"' && path->back() == '"') *path = path->substr(1, path->size() - 2);
-  return true;
+  return Unquote(value.substr(blank + 1), path);
 }
 
 void AddHashOf(const std::string& path, std::set<std::string>* hashes) {
