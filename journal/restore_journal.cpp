@@ -21,6 +21,8 @@ const ReasonName kReasons[] = {
     {LeftReason::kOutsideRunFolders, "outside_run_folders"},
     {LeftReason::kEntryDamaged, "entry_damaged"},
     {LeftReason::kIsLink, "is_link"},
+    {LeftReason::kFolderChanged, "folder_changed"},
+    {LeftReason::kJournalDamaged, "journal_damaged"},
 };
 
 bool ParseReason(const std::string& word, LeftReason* reason) {

@@ -13,18 +13,9 @@
 #include <string>
 
 #include "fileio/file_error.h"
+#include "fileio/folder_walk.h"
 #include "journal/journal.h"
 #include "fileio/log_value.h"
-
-// A folder's identity (plat::FOLDER_IDENTITY): the same folder keeps it when
-// it is renamed; a copy has its own.
-struct FolderIdentity {
-  std::uint64_t volume = 0;
-  std::uint64_t index = 0;
-
-  bool operator==(const FolderIdentity& other) const { return volume == other.volume && index == other.index; }
-  bool operator!=(const FolderIdentity& other) const { return !(*this == other); }
-};
 
 // The identity of the folder `folder` now (a trailing separator is
 // allowed); none when it is not there or the system gives none.
@@ -37,6 +28,14 @@ struct RunPlace {
 
 // The place of the program folder `programDir` now.
 RunPlace PlaceOf(const std::string& programDir);
+
+class JournalFieldReader;
+
+// A folder's identity as a journal line gives it (" volume=... index=...",
+// nothing when none), and its reading: none when the next field is not
+// "volume"; false when the fields do not read.
+void PutIdentityFields(std::string* line, const std::optional<FolderIdentity>& identity);
+bool TakeIdentityFields(JournalFieldReader* reader, std::optional<FolderIdentity>* identity);
 
 // The journal line's type word, and the line (sealed, with its CR LF).
 constexpr const char* kRunPlaceLineType = "made_in";

@@ -59,7 +59,7 @@ struct Forward<Member, R (*)(A...)> {
   static R Call(A... args) {
     FaultFileOps& f = *g_active;
     const std::string_view name = Name();
-    const bool closes = name == "CloseHandle" || name == "FindClose";
+    const bool closes = name == "CloseHandle" || name == "FindClose" || name == "CloseFolder";
     if (f.Trip(Name(), PathsOf(f, args...))) {
       if (closes) {
         (f.base().*Member)(args...);
@@ -109,6 +109,9 @@ KELM_FORWARD(SetFileAttributesByHandle)
 KELM_FORWARD(GetFileMode)
 KELM_FORWARD(SetFileModeByHandle)
 KELM_FORWARD(GetFileChangeTime)
+KELM_FORWARD(OpenFolder)
+KELM_FORWARD(GetHeldFolderIdentity)
+KELM_FORWARD(CloseFolder)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -171,6 +174,20 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
   table_.GetFileMode = KELM_WRAP(GetFileMode);
   table_.SetFileModeByHandle = KELM_WRAP(SetFileModeByHandle);
   table_.GetFileChangeTime = KELM_WRAP(GetFileChangeTime);
+  table_.OpenFolder = KELM_WRAP(OpenFolder);
+  // A folder opened in a held one is the name below the held one's path.
+  table_.OpenFolderIn = [](plat::HANDLE folder, const char* name) -> plat::HANDLE {
+    const std::string path = g_active->PathOf(folder) + "/" + (name ? name : "");
+    if (g_active->Trip("OpenFolderIn", {path})) {
+      g_active->base().SetLastError(g_active->error());
+      return plat::INVALID_HANDLE_VALUE;
+    }
+    const plat::HANDLE opened = g_active->base().OpenFolderIn(folder, name);
+    if (opened != plat::INVALID_HANDLE_VALUE) g_active->Opened(opened, path);
+    return opened;
+  };
+  table_.GetHeldFolderIdentity = KELM_WRAP(GetHeldFolderIdentity);
+  table_.CloseFolder = KELM_WRAP(CloseFolder);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   if (g_active) {
@@ -246,6 +263,8 @@ bool LeavesTheDiskAsItIs(std::string_view operation) {
       // An open of an existing file for its attributes, and a read of its
       // permission bits (their setters change the disk).
       "OpenFileNoFollow",     "GetFileMode",       "GetFileChangeTime",
+      // A folder held open, to be walked.
+      "OpenFolder",           "OpenFolderIn",      "GetHeldFolderIdentity", "CloseFolder",
   };
   for (std::string_view name : kReadOnly)
     if (operation == name) return true;
@@ -254,7 +273,10 @@ bool LeavesTheDiskAsItIs(std::string_view operation) {
 
 }  // namespace
 
-bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& paths) {
+bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& given) {
+  // A path under a held folder is the file it names there.
+  std::vector<std::string> paths;
+  for (const std::string& path : given) paths.push_back(ThroughHeldFolder(path));
   ++calls_;
   trace_.push_back(operation);
   const std::string_view name = operation;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/wildcard.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ BOOL MapGetFolderIdentity(const char* p, FOLDER_IDENTITY* i) { return Base().Get
 HANDLE MapOpenFileNoFollow(const char* p) { return Base().OpenFileNoFollow(Map(p).c_str()); }
 BOOL MapGetFileMode(const char* p, DWORD* m) { return Base().GetFileMode(Map(p).c_str(), m); }
 BOOL MapGetFileChangeTime(const char* p, FILETIME* t) { return Base().GetFileChangeTime(Map(p).c_str(), t); }
+HANDLE MapOpenFolder(const char* p) { return Base().OpenFolder(Map(p).c_str()); }
 
 // ---- hidden and system attributes ----
 
@@ -60,7 +62,10 @@ constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 std::map<std::string, DWORD> g_hiddenSystem;  // by Key()
 std::map<HANDLE, std::string> g_attributeHandles;
 
-std::string Key(const char* path) {
+std::string Key(const char* given) {
+  // A file named through a held folder is the file at its own path.
+  const std::string through = ThroughHeldFolder(given);
+  const char* path = through.c_str();
   char full[4096];
   const DWORD n = Base().GetFullPathNameA(path, sizeof full, full, nullptr);
   std::string key = n > 0 && n < sizeof full ? std::string(full, n) : std::string(path);
@@ -241,6 +246,7 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.OpenFileNoFollow = MapOpenFileNoFollow;
   table_.GetFileMode = MapGetFileMode;
   table_.GetFileChangeTime = MapGetFileChangeTime;
+  table_.OpenFolder = MapOpenFolder;
   plat::InstallFileOps(&table_);
 }
 
