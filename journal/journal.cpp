@@ -377,8 +377,9 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
   ParseJournalContents(bytes, &contents);
   *entries = contents.entries;
   problem->clear();
-  if (contents.damaged.empty()) return true;
-  *problem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
+  if (contents.damaged.empty() && contents.foldersProblem.empty()) return true;
+  *problem = contents.damaged.empty() ? contents.foldersProblem
+                                      : "line " + std::to_string(contents.damaged.front().line) + " is damaged";
   return false;
 }
 

@@ -179,7 +179,8 @@ void ParseJournalContents(const std::string& bytes, JournalContents* contents);
 
 // Reads a journal's bytes into its entries, each with its done flag. A torn
 // last line is left out. False, with `problem` saying which line and why,
-// when any other line is damaged.
+// when any other line is damaged, or what is wrong with its folder lines
+// when they are damaged as a whole.
 bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem);
 
 enum class JournalRead {

@@ -28,7 +28,8 @@ const RunFolderUse* DeepestHolding(const std::vector<RunFolderUse>& folders, con
 }
 
 std::string FolderLinesProblem(const JournalContents& contents, bool outOfPlace) {
-  if (contents.folders.empty() && contents.entries.empty()) return std::string();
+  // No folder at all: no entry lies in one, and none is acted on.
+  if (contents.folders.empty()) return std::string();
   std::size_t programs = 0;
   std::set<std::string> known;
   for (const RunFolderUse& f : contents.folders) {

@@ -40,7 +40,9 @@ const RunFolderUse* DeepestHolding(const std::vector<RunFolderUse>& folders, con
 // What makes a journal's folder lines, as ParseJournalContents read them,
 // break the bounds: not exactly one program folder line, a root or a path
 // that is not a full one, two lines for one folder, or (`outOfPlace`) a
-// folder line that is not followed by a change in it. "" when none.
+// folder line that is not followed by a change in it. "" when none, and
+// when there is no folder line at all (no entry then lies in a run folder).
+
 std::string FolderLinesProblem(const JournalContents& contents, bool outOfPlace);
 
 // How a folder of the run was reached.
