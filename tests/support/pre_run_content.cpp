@@ -28,14 +28,16 @@ LogFields FieldsOf(const std::string& line) {
   return fields;
 }
 
-// A `get=` value's run and path: "kelmdbrestore get RUN PATH".
+// A `get=` value's run and path: "kelmdbrestore get RUN PATH", with
+// " --to FILE" after it where the path's folder is no longer the run's.
 bool ParseGet(const std::string& value, std::string* run, std::string* path) {
   const std::string prefix = "kelmdbrestore get ";
   if (value.rfind(prefix, 0) != 0) return false;
   const std::size_t blank = value.find(' ', prefix.size());
   if (blank == std::string::npos) return false;
   *run = value.substr(prefix.size(), blank - prefix.size());
-  *path = value.substr(blank + 1);
+  *path = value.substr(blank + 1, value.rfind(" --to ") == std::string::npos ? std::string::npos
+                                                                             : value.rfind(" --to ") - blank - 1);
   if (path->size() >= 2 && path->front() == '"' && path->back() == '"') *path = path->substr(1, path->size() - 2);
   return true;
 }
