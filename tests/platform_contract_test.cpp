@@ -687,7 +687,11 @@ TEST_F(FileLayer, AHeldFolderIsWalkedWithoutLinksAndItsPathLeadsToItAlone) {
   ASSERT_TRUE(n > 0 && n < sizeof buffer) << GetLastError();
   const std::string heldPath(buffer, n);
 #ifdef _WIN32
-  EXPECT_FALSE(MoveFileExA(At("inst").c_str(), At("moved").c_str(), 0)) << "a held folder was renamed";
+  // Windows refuses to rename a folder held without delete sharing (as it
+  // refuses for a program's current folder); Wine (8.0) does not.
+  if (!RunningUnderWine()) {
+    EXPECT_FALSE(MoveFileExA(At("inst").c_str(), At("moved").c_str(), 0)) << "a held folder was renamed";
+  }
 #else
   ASSERT_EQ(std::rename(At("inst").c_str(), At("moved").c_str()), 0);
   ASSERT_EQ(symlink(At("other").c_str(), At("inst").c_str()), 0);

@@ -179,14 +179,17 @@ void NothingRestored(const Situation& s) {
   EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", *s.Entry("gen_db32.fil", JournalAction::kMerged).after));
 }
 
-// Someone else's folder beside the installation, with a copy of the file
-// the run installed in "wood".
-std::string OtherWoodFolder(const Situation& s) {
+#ifndef _WIN32
+// The wood folder swapped for a link to someone else's folder beside the
+// installation, which holds a copy of the file the run installed there.
+void SwapWoodForALink(const Situation& s) {
   const std::string other = FolderPart(s.outside()) + "wood/";
   MakeDirectory(other);
   WriteBytes(other + "wood32.fil", ReadBytes(s.p() + "wood/wood32.fil"));
-  return other;
+  RemoveTree(s.p() + "wood");
+  ASSERT_EQ(symlink(other.c_str(), (s.p() + "wood").c_str()), 0);
 }
+#endif
 
 // A folder of the installation replaced by another of the same name,
 // holding copies of its files: made before the first goes, so that it is
@@ -276,11 +279,7 @@ const std::vector<Row>& Rows() {
          EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
        }},
       {"the wood folder swapped for a link to someone else's folder holding a file of the same name",
-       [](const Situation& s) {
-         const std::string other = OtherWoodFolder(s);
-         RemoveTree(s.p() + "wood");
-         ASSERT_EQ(symlink(other.c_str(), (s.p() + "wood").c_str()), 0);
-       },
+       SwapWoodForALink,
        {{"left", "wood/wood32.fil", "folder_changed"}},
        1,
        [](const Situation& s) {
@@ -290,9 +289,7 @@ const std::vector<Row>& Rows() {
       {"a journal from before folders had identities, the wood folder swapped for a link",
        [](const Situation& s) {
          s.AsBeforeIdentities();
-         const std::string other = OtherWoodFolder(s);
-         RemoveTree(s.p() + "wood");
-         ASSERT_EQ(symlink(other.c_str(), (s.p() + "wood").c_str()), 0);
+         SwapWoodForALink(s);
        },
        {{"left", "wood/wood32.fil", "is_link"}, {"restored", "libs/ml_lib32.fil", ""}},
        1,
