@@ -294,7 +294,8 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
       return kToolFailed;
     case HandBack::kTargetRefused:
       out("not written: " + to +
-          " lies in the runs folder or a staging folder, or is reached through a link; give another file with --to");
+          " is refused: it lies in the runs folder or a staging folder, is reached through a link, or names no "
+          "file; give another file with --to");
       return kToolFailed;
     case HandBack::kFailed: break;
   }

@@ -116,21 +116,24 @@ void HandRun::TearLastLine() {
   ASSERT_TRUE(file.Close());
 }
 
+std::string WithFoldersAsTheyAreNow(const std::string& journal) {
+  std::string out;
+  std::size_t start = 0;
+  for (const JournalLine& line : SplitJournalLines(journal)) {
+    std::string type;
+    LogFields fields;
+    if (line.sealed && ParseJournalBody(line.body, &type, &fields) && type == "folder" && fields.size() >= 2)
+      out += JournalFolderLine({fields[0].second, fields[1].second, IdentityOf(fields[1].second)});
+    else
+      out += journal.substr(start, line.end - start);
+    start = line.end;
+  }
+  return out;
+}
+
 void RecordFoldersAsTheyAreNow(const std::string& programDir) {
   for (const std::string& name : ListRunFolders(RunsDir(programDir))) {
     const std::string journal = RunsDir(programDir) + name + "\\" + kJournalName;
-    const std::string bytes = ReadBytes(journal);
-    std::string out;
-    std::size_t start = 0;
-    for (const JournalLine& line : SplitJournalLines(bytes)) {
-      std::string type;
-      LogFields fields;
-      if (line.sealed && ParseJournalBody(line.body, &type, &fields) && type == "folder" && fields.size() >= 2)
-        out += JournalFolderLine({fields[0].second, fields[1].second, IdentityOf(fields[1].second)});
-      else
-        out += bytes.substr(start, line.end - start);
-      start = line.end;
-    }
-    WriteBytes(journal, out);
+    WriteBytes(journal, WithFoldersAsTheyAreNow(ReadBytes(journal)));
   }
 }

@@ -59,3 +59,6 @@ std::string RunsFolderOf(const std::string& programDir);
 // lines in the runs folder of `programDir` are given the identities of the
 // folders now at their paths, as if the run had been made in them.
 void RecordFoldersAsTheyAreNow(const std::string& programDir);
+// The same for a journal's bytes: each folder line that reads, sealed anew
+// with the identity of the folder now at its path; every other line as it is.
+std::string WithFoldersAsTheyAreNow(const std::string& journal);
