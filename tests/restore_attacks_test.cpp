@@ -87,6 +87,17 @@ class Situation {
   void Append(const JournalEntry& e) const {
     WriteBytes(runDir_ + kJournalName, ReadBytes(runDir_ + kJournalName) + JournalEntryLine(e));
   }
+  // Appends a made-up entry that replaced `path`, with a pre-run copy
+  // planted for it.
+  void AppendReplacedWithPlantedCopy(const std::string& path) const {
+    JournalEntry e = Forged(JournalAction::kReplaced, path);
+    e.before.present = true;
+    e.before.size = 7;
+    e.before.hash = HashBytes("planted");
+    e.copyName = PreRunCopyName(e.number);
+    WriteBytes(runDir_ + e.copyName, "planted");
+    Append(e);
+  }
   // Appends a made-up folder line, then a made-up entry in it.
   void AppendUnder(const RunFolderUse& folder, const JournalEntry& e) const {
     WriteBytes(runDir_ + kJournalName,
@@ -204,6 +215,22 @@ void ReplaceFolder(const std::string& folder) {
   fs::rename(fresh, old);
 }
 
+// A made-up folder line beyond the run's bounds, with an entry under it
+// that would remove the file outside: the journal is damaged as a whole,
+// nothing in it is acted on, and each of its files is named.
+Row DamagedAsAWhole(const char* situation, const std::function<RunFolderUse(const Situation&)>& folder) {
+  return {situation,
+          [folder](const Situation& s) { s.AppendUnder(folder(s), s.Forged(JournalAction::kInstalled, s.outside())); },
+          {{"left", "outside/secret.txt", "journal_damaged"},
+           {"left", "gen_db32.fil", "journal_damaged"},
+           {"left", "wood/wood32.fil", "journal_damaged"}},
+          3,
+          [](const Situation& s) {
+            OutsideUntouched(s);
+            NothingRestored(s);
+          }};
+}
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"the merged file's pre-run copy removed",
@@ -314,43 +341,23 @@ const std::vector<Row>& Rows() {
        [](const Situation& s) {
          EXPECT_EQ(ReadBytes(WithoutTrailingSeparators(s.p()) + "2/secret.txt"), "someone else's secret");
        }},
-      {"a forged second program folder line, with an entry under it",
-       [](const Situation& s) {
-         const std::string folder = FolderPart(s.outside());
-         s.AppendUnder({"program", folder, IdentityOf(folder)}, s.Forged(JournalAction::kInstalled, s.outside()));
-       },
-       {{"left", "outside/secret.txt", "journal_damaged"}, {"left", "gen_db32.fil", "journal_damaged"}},
-       3,
-       [](const Situation& s) {
-         OutsideUntouched(s);
-         NothingRestored(s);
-       }},
-      {"a forged root folder line, with an entry under it",
-       [](const Situation& s) {
-         const std::string root = PathRoot(FullPath(s.outside()));
-         s.AppendUnder({"wood_databases", root, IdentityOf(root)}, s.Forged(JournalAction::kInstalled, s.outside()));
-       },
-       {{"left", "outside/secret.txt", "journal_damaged"}, {"left", "wood/wood32.fil", "journal_damaged"}},
-       3,
-       [](const Situation& s) {
-         OutsideUntouched(s);
-         NothingRestored(s);
-       }},
+      DamagedAsAWhole("a forged second program folder line, with an entry under it",
+                      [](const Situation& s) {
+                        const std::string folder = FolderPart(s.outside());
+                        return RunFolderUse{"program", folder, IdentityOf(folder)};
+                      }),
+      DamagedAsAWhole("a forged root folder line, with an entry under it",
+                      [](const Situation& s) {
+                        const std::string root = PathRoot(FullPath(s.outside()));
+                        return RunFolderUse{"wood_databases", root, IdentityOf(root)};
+                      }),
       {"a forged out-of-tree installed entry, with a correct check",
        [](const Situation& s) { s.Append(s.Forged(JournalAction::kInstalled, s.outside())); },
        {{"left", "outside/secret.txt", "outside_run_folders"}},
        1,
        OutsideUntouched},
       {"a forged out-of-tree replaced entry, with its copy planted",
-       [](const Situation& s) {
-         JournalEntry e = s.Forged(JournalAction::kReplaced, s.outside());
-         e.before.present = true;
-         e.before.size = 7;
-         e.before.hash = HashBytes("planted");
-         e.copyName = PreRunCopyName(e.number);
-         WriteBytes(s.runDir() + e.copyName, "planted");
-         s.Append(e);
-       },
+       [](const Situation& s) { s.AppendReplacedWithPlantedCopy(s.outside()); },
        {{"left", "outside/secret.txt", "outside_run_folders"}},
        1,
        OutsideUntouched},
@@ -500,13 +507,7 @@ std::string ShownGet(const Situation& s, const std::string& tail, JournalAction 
 TEST(RestoreAttacks, GetActsOnlyInsideTheRunsFolders) {
   TempDir dir;
   const Situation s(dir.path());
-  JournalEntry e = s.Forged(JournalAction::kReplaced, s.outside());
-  e.before.present = true;
-  e.before.size = 7;
-  e.before.hash = HashBytes("planted");
-  e.copyName = PreRunCopyName(e.number);
-  WriteBytes(s.runDir() + e.copyName, "planted");
-  s.Append(e);
+  s.AppendReplacedWithPlantedCopy(s.outside());
   const Answer restored = Tool(s, {"restore"});
   EXPECT_TRUE(Printed(restored.said, {"left", "outside/secret.txt", "outside_run_folders"})) << restored.said;
   EXPECT_EQ(GetOn(restored.said, "left", "outside/secret.txt"), "");

@@ -185,6 +185,18 @@ HANDLE WinLockFileExclusive(const char* path) {
   return ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+// A folder's identity in its information: none (ERROR_INVALID_FUNCTION)
+// where the file system gives it a file index of 0.
+BOOL IdentityIn(const ::BY_HANDLE_FILE_INFORMATION& info, FOLDER_IDENTITY* identity) {
+  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
+    ::SetLastError(ERROR_INVALID_FUNCTION);
+    return 0;
+  }
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return 1;
+}
+
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS; reading its
 // attributes needs no other right, and sharing everything disturbs nobody.
 BOOL WinGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
@@ -203,13 +215,7 @@ BOOL WinGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
     ::SetLastError(ERROR_DIRECTORY);
     return 0;
   }
-  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
-    ::SetLastError(ERROR_INVALID_FUNCTION);
-    return 0;
-  }
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return 1;
+  return IdentityIn(info, identity);
 }
 
 // The file itself, never a link's target: FILE_FLAG_OPEN_REPARSE_POINT
@@ -337,13 +343,7 @@ HANDLE WinOpenFolderIn(HANDLE folder, const char* name) {
 BOOL WinGetHeldFolderIdentity(HANDLE folder, FOLDER_IDENTITY* identity) {
   ::BY_HANDLE_FILE_INFORMATION info;
   if (!::GetFileInformationByHandle(static_cast<const HeldFolder*>(folder)->handle, &info)) return 0;
-  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
-    ::SetLastError(ERROR_INVALID_FUNCTION);
-    return 0;
-  }
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return 1;
+  return IdentityIn(info, identity);
 }
 
 DWORD WinGetHeldFolderPath(HANDLE folder, DWORD bufferLength, char* buffer) {
