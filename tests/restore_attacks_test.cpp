@@ -570,6 +570,30 @@ TEST(RestoreAttacks, AChangedFolderIsLeftWithAGetToANamedFile) {
   EXPECT_EQ(PreRunContentNotNamed(s.p(), {restored.said}), "") << restored.said;
 }
 
+// A run folder outside the program folder is known by its identity alone:
+// a journal that records it is put back; one written before journals
+// recorded identities names it by its path alone, so its files are left.
+TEST(RestoreAttacks, AFolderOutsideTheProgramFolderIsKnownByItsIdentityAlone) {
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "with its identity" : "a journal from before identities");
+    TempDir dir;
+    const std::string wood = dir / "wood/";
+    MakeDirectory(wood);
+    const Situation s(dir.path(), [&](const std::string& p) {
+      std::string ini = ReadBytes(p + "kelm2dw.ini");
+      ini.replace(ini.find("WOODPATH=wood"), std::string("WOODPATH=wood").size(), "WOODPATH=" + wood);
+      WriteBytes(p + "kelm2dw.ini", ini);
+    });
+    ASSERT_TRUE(PathExists(wood + "wood32.fil"));
+    if (!recorded) s.AsBeforeIdentities();
+    const Answer restored = Tool(s, {"restore"});
+    EXPECT_EQ(restored.code, recorded ? 0 : 1) << restored.said;
+    EXPECT_EQ(PathExists(wood + "wood32.fil"), !recorded) << restored.said;
+    EXPECT_EQ(Printed(restored.said, {"left", "wood/wood32.fil", "folder_changed"}), !recorded) << restored.said;
+    EXPECT_EQ(PreRunContentNotNamed(s.p(), {restored.said}), "") << restored.said;
+  }
+}
+
 // A folder setting that names a root, with nothing staged for it: the run
 // changes nothing there, so its journal records no such folder, and the
 // run is put back whole.
