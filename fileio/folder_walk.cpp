@@ -1,5 +1,7 @@
 #include "fileio/folder_walk.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <utility>
 
 #include "fileio/file_ops.h"
@@ -122,6 +124,12 @@ std::vector<std::string> PathNames(const std::string& path) {
   }
   if (!name.empty()) names.push_back(name);
   return names;
+}
+
+std::vector<std::string> NamesBelow(const std::string& folder, const std::string& path) {
+  const std::vector<std::string> names = PathNames(path);
+  const std::size_t skipped = std::min(PathNames(folder).size(), names.size());
+  return std::vector<std::string>(names.begin() + static_cast<std::ptrdiff_t>(skipped), names.end());
 }
 
 std::string PathRoot(const std::string& path) {

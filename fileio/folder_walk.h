@@ -84,6 +84,9 @@ class FolderWalk {
 // The names of a path, its separators aside: "C:\a\b\" gives "C:", "a",
 // "b"; "\\srv\share\a" gives "srv", "share", "a"; "/a" gives "a".
 std::vector<std::string> PathNames(const std::string& path);
+// The names of `path` below `folder`, which holds it (PathNames of `path`
+// past those of `folder`).
+std::vector<std::string> NamesBelow(const std::string& folder, const std::string& path);
 // The root an absolute path starts from, with its separator: "/", "C:\",
 // "\\srv\share\" (and "\\?\C:\" or "\\?\UNC\srv\share\" for those forms);
 // "" for a relative path.

@@ -1,6 +1,5 @@
 #include "journal/get_place.h"
 
-#include <cstddef>
 #include <optional>
 #include <vector>
 
@@ -43,11 +42,7 @@ TargetReach ReachNamedTarget(const std::string& to, const std::string& programDi
                              FileError* error) {
   const std::string root = PathRoot(to);
   if (root.empty() || NamePart(to).empty()) return TargetReach::kRefused;
-  const std::vector<std::string> names = PathNames(FolderPart(to));
-  const std::size_t skipped = PathNames(root).size();
-  const std::vector<std::string> below(names.begin() + static_cast<std::ptrdiff_t>(skipped < names.size() ? skipped : names.size()),
-                                       names.end());
-  switch (walk->Walk(root, below, error)) {
+  switch (walk->Walk(root, NamesBelow(root, FolderPart(to)), error)) {
     case WalkEnd::kReached: break;
     case WalkEnd::kIsLink: return TargetReach::kIsLink;
     case WalkEnd::kMissing:

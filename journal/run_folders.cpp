@@ -1,7 +1,5 @@
 #include "journal/run_folders.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <set>
 
 #include "fileio/path_rules.h"
@@ -64,11 +62,7 @@ Reach RunFolderSet::ReachFolder(const std::string& folder, FolderWalk* walk, Fil
       if (f.what == "program" && f.identity && FolderHolds(f.path, folder)) base = &f;
   }
   if (!base) return Reach::kFolderChanged;
-  const std::vector<std::string> names = PathNames(folder);
-  const std::size_t skipped = PathNames(base->path).size();
-  const std::vector<std::string> below(names.begin() + static_cast<std::ptrdiff_t>(std::min(skipped, names.size())),
-                                       names.end());
-  const WalkEnd end = walk->Walk(base->path, below, error);
+  const WalkEnd end = walk->Walk(base->path, NamesBelow(base->path, folder), error);
   if (!walk->held().empty() && walk->held().front().identity() != base->identity) return Reach::kFolderChanged;
   switch (end) {
     case WalkEnd::kReached: return Reach::kReached;

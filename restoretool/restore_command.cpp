@@ -131,7 +131,8 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
       denied = FolderPart(WithoutTrailingSeparators(e.path));
   if (denied.empty() && report.error.is(ErrorKind::kAccessDenied)) denied = runsDir + run + "\\";
   bool journalDamaged = false;
-  for (const EntryReport& e : report.entries) journalDamaged = journalDamaged || e.reason == LeftReason::kJournalDamaged;
+  for (const EntryReport& e : report.entries)
+    journalDamaged = journalDamaged || e.reason == LeftReason::kJournalDamaged;
   if (journalDamaged) {
     end.Field("note", "nothing was changed: the journal's folder lines are damaged as a whole, so none of it is "
                       "believed; show names each file's copy from before the run");

@@ -311,7 +311,8 @@ HANDLE OpenHeld(const std::string& path, bool noFollow, const std::string* named
   ::BY_HANDLE_FILE_INFORMATION info;
   ::DWORD error = ERROR_SUCCESS;
   if (!::GetFileInformationByHandle(h, &info)) error = ::GetLastError();
-  else if (noFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) error = plat::ERROR_STOPPED_ON_SYMLINK;
+  else if (noFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    error = plat::ERROR_STOPPED_ON_SYMLINK;
   else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) error = ERROR_DIRECTORY;
   if (error != ERROR_SUCCESS) {
     ::CloseHandle(h);
@@ -336,7 +337,8 @@ HANDLE WinOpenFolderIn(HANDLE folder, const char* name) {
   const std::string& parent = static_cast<const HeldFolder*>(folder)->path;
   const std::string path = parent + (parent.back() == '\\' ? "" : "\\") + want;
   const HANDLE held = OpenHeld(path, true, &path);
-  if (held == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PATH_NOT_FOUND) ::SetLastError(ERROR_FILE_NOT_FOUND);
+  if (held == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PATH_NOT_FOUND)
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
   return held;
 }
 
