@@ -18,6 +18,10 @@
 #include "fileio/file_stream.h"
 #include "fileio/folder_identity.h"
 
+// The staging folders' names in the program folder: the databases', the
+// redesign lists' and the load-combination lists'.
+constexpr const char* kStagingFolderNames[] = {"temp_databases", "temp_rlists", "temp_LClists"};
+
 class Staging {
  public:
   // `folders`: the staging folders, each with or without its separator;

@@ -8,6 +8,7 @@
 #include "fileio/full_path.h"
 #include "journal/journal_lines.h"
 #include "journal/run_store.h"
+#include "tests/support/hand_run.h"
 #include "tests/support/paths.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/restore_fixture.h"
@@ -91,6 +92,9 @@ const RestoreInstallation& LayRestoreInstallation() {
     fs::last_write_time(path, e.time);
     if (e.readOnly) SetReadOnly(path.string(), true);
   }
+  // The folders laid anew are other folders than the run's: its journal is
+  // given theirs, as if it had been made in them.
+  RecordFoldersAsTheyAreNow(site.prog);
   return site;
 }
 
@@ -125,7 +129,8 @@ std::string ExpandJournal(const std::string& templ, const std::string& rootText,
   if (form.tornLast && !lines.empty()) lines.back().resize(lines.back().size() - 2);
   std::string bytes;
   for (const std::string& line : lines) bytes += line;
-  return bytes;
+  // The folders as they are laid now.
+  return WithFoldersAsTheyAreNow(bytes);
 }
 
 void ExpectNoBytesLost(const RestoreInstallation& site, const FolderState& before, const FolderState& after,

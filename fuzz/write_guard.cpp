@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "tests/support/paths.h"
+
 namespace {
 
 WriteGuard* g_guard = nullptr;
@@ -101,7 +103,10 @@ WriteGuard::~WriteGuard() {
   plat::InstallFileOps(&base_ == &plat::SystemFileOps() ? nullptr : &base_);
 }
 
-std::string WriteGuard::Key(const char* path) const {
+std::string WriteGuard::Key(const char* given) const {
+  // A file named through a held folder lies where that folder is.
+  const std::string through = ThroughHeldFolder(given);
+  const char* path = through.c_str();
   std::vector<char> buffer(4096);
   const plat::DWORD length =
       base_.GetFullPathNameA(path, static_cast<plat::DWORD>(buffer.size()), buffer.data(), nullptr);

@@ -6,6 +6,7 @@
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
 #include "journal/journal_lines.h"
+#include "journal/run_folders.h"
 #include "journal/run_place.h"
 #include "journal/run_store.h"
 
@@ -111,7 +112,7 @@ bool ParseLine(const std::string& body, LineKind* kind, JournalEntry* entry, std
   if (type == "folder") {
     *kind = LineKind::kFolder;
     return reader.Take("what", &folder->what) && reader.Take("path", &folder->path) && !folder->path.empty() &&
-           reader.AllTaken();
+           TakeIdentityFields(&reader, &folder->identity) && reader.AllTaken();
   }
   if (type == "entry") {
     *kind = LineKind::kEntry;
@@ -291,6 +292,7 @@ std::string JournalFolderLine(const RunFolderUse& folder) {
   std::string line = "folder";
   PutJournalField(&line, "what", folder.what);
   PutJournalField(&line, "path", folder.path);
+  PutIdentityFields(&line, folder.identity);
   return SealJournalLine(line);
 }
 
@@ -304,6 +306,11 @@ void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
   *contents = JournalContents{};
   std::map<std::uint64_t, std::size_t> byNumber;
   bool placeRead = false;
+  // A folder line with its identity comes right before the run's first
+  // change in that folder (run_folders.h): one that does not is out of
+  // place; the last line read may be one whose change was never entered.
+  bool awaitingChange = false;
+  bool outOfPlace = false;
   std::size_t start = 0;
   for (const JournalLine& l : SplitJournalLines(bytes)) {
     const std::size_t lineStart = start;
@@ -319,8 +326,13 @@ void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
     };
     if (!l.sealed || !ParseLine(l.body, &kind, &entry, &doneNumber, &folder)) {
       damaged();
+      awaitingChange = false;
       continue;
     }
+    if (awaitingChange && (kind != LineKind::kEntry || !FolderHolds(contents->folders.back().path,
+                                                                     FolderOfChange(entry.path))))
+      outOfPlace = true;
+    awaitingChange = kind == LineKind::kFolder && folder.identity && folder.what != "program";
     switch (kind) {
       // Where the run was made (run_place.h): once, before the first entry.
       case LineKind::kPlace:
@@ -331,10 +343,6 @@ void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
         placeRead = true;
         continue;
       case LineKind::kFolder:
-        if (!contents->entries.empty()) {
-          damaged();
-          continue;
-        }
         contents->folders.push_back(folder);
         continue;
       case LineKind::kEntry:
@@ -358,6 +366,10 @@ void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
       }
     }
   }
+  // A run stopped between a folder line and its change: the line stands
+  // for no change.
+  if (awaitingChange) contents->folders.pop_back();
+  contents->foldersProblem = FolderLinesProblem(*contents, outOfPlace);
 }
 
 bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem) {
@@ -365,8 +377,9 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
   ParseJournalContents(bytes, &contents);
   *entries = contents.entries;
   problem->clear();
-  if (contents.damaged.empty()) return true;
-  *problem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
+  if (contents.damaged.empty() && contents.foldersProblem.empty()) return true;
+  *problem = contents.damaged.empty() ? contents.foldersProblem
+                                      : "line " + std::to_string(contents.damaged.front().line) + " is damaged";
   return false;
 }
 

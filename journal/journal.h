@@ -17,10 +17,14 @@
 // octal where the system keeps them; an entry without `attributes` (written
 // before they were kept) says read-only alone. Before the first entry, a line that says where the run
 // was made (run_place.h), and the folders the run uses: the program folder
-// and every folder its settings resolved, a line each:
-//   folder what=program path="C:\\KELM 2D\\" crc=...
-//   folder what=shape_databases path=D:\\Data\\ crc=...
-// A restore acts only on entries whose paths lie in one of them.
+// and, right before the run's first change in each folder its settings
+// name, that folder, a line each, with its identity (run_place.h):
+//   folder what=program path="C:\\KELM 2D\\" volume=2914302042 index=281474976710725 crc=...
+//   folder what=shape_databases path=D:\\Data\\ volume=2914302042 index=562949953421412 crc=...
+// A restore acts only on entries whose paths lie in one of them, and only
+// while each is still the folder it was (run_folders.h). A journal written
+// before runs recorded identities has none, and a line for every folder
+// the settings named, all before the first entry.
 //
 // `crc` is the XXH3-64 of the line's bytes before " crc=": it tells a line
 // torn or damaged by a stop, the disk or a careless edit; it says nothing
@@ -33,12 +37,14 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileio/append_file.h"
 #include "fileio/content_hash.h"
 #include "fileio/file_error.h"
 #include "fileio/file_time.h"
+#include "fileio/folder_walk.h"
 
 enum class JournalAction {
   kReplaced,
@@ -96,8 +102,15 @@ struct JournalEntry {
 
 // One of the folders a run uses, as its journal records it.
 struct RunFolderUse {
+  RunFolderUse() = default;
+  RunFolderUse(std::string w, std::string p, std::optional<FolderIdentity> id = std::nullopt)
+      : what(std::move(w)), path(std::move(p)), identity(id) {}
+
   std::string what;  // "program", or the settings' word ("shape_databases", ...)
   std::string path;  // the folder, with its separator
+  // Its identity when the run recorded it: none in a journal written before
+  // runs recorded them, or where the system gives folders none.
+  std::optional<FolderIdentity> identity;
 };
 
 // The lines as the writer puts them, with their CR LF.
@@ -140,8 +153,8 @@ class JournalWriter {
 
 // A line of the journal that is not torn but fails its check, does not
 // read, or does not fit where it is (an entry whose number does not rise, a
-// done line that names no entry before it, a folder or place line after an
-// entry, a second place line).
+// done line that names no entry before it, a place line after an entry, a
+// second place line).
 struct DamagedLine {
   std::size_t line = 0;  // from 1
   std::string path;      // the path the line seems to name; "" when none reads
@@ -152,6 +165,10 @@ struct JournalContents {
   std::vector<RunFolderUse> folders;
   std::vector<JournalEntry> entries;  // each with its done flag
   std::vector<DamagedLine> damaged;
+  // Not empty: the folder lines break the bounds a run keeps to
+  // (run_folders.h), and say why. The journal is then damaged as a whole:
+  // nothing in it is acted on.
+  std::string foldersProblem;
 };
 
 // A folder line, with its CR LF.
@@ -162,7 +179,8 @@ void ParseJournalContents(const std::string& bytes, JournalContents* contents);
 
 // Reads a journal's bytes into its entries, each with its done flag. A torn
 // last line is left out. False, with `problem` saying which line and why,
-// when any other line is damaged.
+// when any other line is damaged, or what is wrong with its folder lines
+// when they are damaged as a whole.
 bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem);
 
 enum class JournalRead {

@@ -22,6 +22,8 @@ const ReasonName kReasons[] = {
     {LeftReason::kEntryDamaged, "entry_damaged"},
     {LeftReason::kIsLink, "is_link"},
     {LeftReason::kHardLinked, "hard_linked"},
+    {LeftReason::kFolderChanged, "folder_changed"},
+    {LeftReason::kJournalDamaged, "journal_damaged"},
 };
 
 bool ParseReason(const std::string& word, LeftReason* reason) {

@@ -44,14 +44,19 @@ enum class LeftReason {
                       // hold the only other copy of that file's pre-run bytes
   kOutsideRunFolders,  // the path lies in none of the folders the run used
   kEntryDamaged,       // a damaged journal line may be about the path: it cannot be judged
-  kIsLink,             // the path is a symbolic link, junction or other reparse point:
-                       // nothing is changed through it
+  kIsLink,             // the path, or a folder on the way to it below its run folder, is a
+                       // symbolic link, junction or other reparse point: nothing is
+                       // changed through it
   kHardLinked,         // the file is read-only and has other names (hard links):
                        // its flag, theirs too, is not cleared to replace or remove it
+  kFolderChanged,      // the run folder it lies in is another folder now (or can no
+                       // longer be told to be the same): nothing is changed under it
+  kJournalDamaged,     // the journal's folder lines are damaged as a whole: nothing
+                       // in the journal is acted on
 };
 // "changed_since", "copy_missing", "copy_changed", "backup_of_left_file",
-// "outside_run_folders", "entry_damaged", "is_link", "hard_linked" ("" for
-// kNone).
+// "outside_run_folders", "entry_damaged", "is_link", "hard_linked",
+// "folder_changed", "journal_damaged" ("" for kNone).
 const char* LeftReasonWord(LeftReason reason);
 
 // What became of one entry.

@@ -9,6 +9,7 @@
 #include "fileio/file_stream.h"
 #include "fileio/full_path.h"
 #include "fileio/path_rules.h"
+#include "journal/run_folders.h"
 #include "journal/run_place.h"
 #include "journal/run_folder.h"
 #include "journal/run_store.h"
@@ -93,10 +94,16 @@ bool RunJournal::MakeFolder() {
     return false;
   }
   open_ = true;
-  std::vector<RunFolderUse> folders = runFolders_;
-  if (folders.empty()) folders.push_back(RunFolderUse{"program", ProgramFolderOf(runsDir_)});
-  for (RunFolderUse& f : folders) f.path = FullPath(f.path);
-  if ((!programDir_.empty() && !writer_.WritePlace(PlaceOf(programDir_))) || !writer_.WriteFolders(folders)) {
+  candidates_ = runFolders_;
+  const auto isProgram = [](const RunFolderUse& f) { return f.what == "program"; };
+  if (std::none_of(candidates_.begin(), candidates_.end(), isProgram))
+    candidates_.insert(candidates_.begin(), RunFolderUse{"program", ProgramFolderOf(runsDir_)});
+  for (RunFolderUse& f : candidates_) f.path = FullPath(f.path);
+  // The program folder now; the others with the first change in each.
+  RunFolderUse program = *std::find_if(candidates_.begin(), candidates_.end(), isProgram);
+  program.identity = IdentityOf(program.path);
+  recorded_.insert(PathKey(program.path));
+  if ((!programDir_.empty() && !writer_.WritePlace(PlaceOf(programDir_))) || !writer_.WriteFolders({program})) {
     Refuse(writer_.error());
     return false;
   }
@@ -189,6 +196,15 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
   if (flush) {
     const FileError flushed = FlushNewNames();
     if (!flushed.none()) return Refuse(flushed);
+  }
+  // The folder of the change, right before its first entry, with what it
+  // is now.
+  if (const RunFolderUse* use = DeepestHolding(candidates_, FolderOfChange(entry.path))) {
+    if (recorded_.insert(PathKey(use->path)).second) {
+      RunFolderUse line = *use;
+      line.identity = IdentityOf(use->path);
+      if (!writer_.WriteFolders({line})) return Refuse(writer_.error());
+    }
   }
   if (!writer_.Write(entry, flush)) return Refuse(writer_.error());
   ++next_;

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,12 @@ class RunJournal {
   // (run_place.h). Without it the journal says nothing of its place.
   void SetProgramDir(const std::string& programDir) { programDir_ = programDir; }
 
-  // The folders the run uses (the program folder first), recorded in the
-  // journal before its first entry: a restore acts only inside them. Only
-  // those set before the first change count; with none set, the program
-  // folder alone is recorded.
+  // The folders the run uses (the program folder first): a restore acts
+  // only inside those the journal records (run_folders.h). The program
+  // folder is recorded before the first entry; each other folder right
+  // before the run's first change in it (the deepest that holds the
+  // change, a root never), with its identity then. Only those set before
+  // the first change count; with none set, the program folder alone.
   void SetRunFolders(const std::vector<RunFolderUse>& folders) { runFolders_ = folders; }
 
   // Enters a change to the file (or folder) `path` before it is made:
@@ -104,6 +107,8 @@ class RunJournal {
   std::string logStart_;
   std::string programDir_;
   std::vector<RunFolderUse> runFolders_;
+  std::vector<RunFolderUse> candidates_;  // the folders that may be recorded, full paths, from the first change
+  std::set<std::string> recorded_;        // the folders recorded, by PathKey
   JournalWriter writer_;
   bool open_ = false;
   bool runFolderNameNew_ = false;  // the run folder's name is not yet flushed

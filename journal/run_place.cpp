@@ -14,13 +14,25 @@ std::string Parent(const std::string& path) { return FolderPart(WithoutTrailingS
 
 RunPlace PlaceOf(const std::string& programDir) { return RunPlace{programDir, IdentityOf(programDir)}; }
 
+void PutIdentityFields(std::string* line, const std::optional<FolderIdentity>& identity) {
+  if (!identity) return;
+  PutJournalField(line, "volume", std::to_string(identity->volume));
+  PutJournalField(line, "index", std::to_string(identity->index));
+}
+
+bool TakeIdentityFields(JournalFieldReader* reader, std::optional<FolderIdentity>* identity) {
+  identity->reset();
+  if (!reader->Next("volume")) return true;
+  FolderIdentity id;
+  if (!reader->TakeNumber("volume", &id.volume) || !reader->TakeNumber("index", &id.index)) return false;
+  *identity = id;
+  return true;
+}
+
 std::string RunPlaceLine(const RunPlace& place) {
   std::string line = kRunPlaceLineType;
   PutJournalField(&line, "folder", place.folder);
-  if (place.identity) {
-    PutJournalField(&line, "volume", std::to_string(place.identity->volume));
-    PutJournalField(&line, "index", std::to_string(place.identity->index));
-  }
+  PutIdentityFields(&line, place.identity);
   return SealJournalLine(line);
 }
 
@@ -28,12 +40,7 @@ bool ParseRunPlaceFields(const LogFields& fields, RunPlace* place) {
   JournalFieldReader r(fields);
   *place = RunPlace{};
   if (!r.Take("folder", &place->folder) || place->folder.empty()) return false;
-  if (r.Next("volume")) {
-    FolderIdentity id;
-    if (!r.TakeNumber("volume", &id.volume) || !r.TakeNumber("index", &id.index)) return false;
-    place->identity = id;
-  }
-  return r.AllTaken();
+  return TakeIdentityFields(&r, &place->identity) && r.AllTaken();
 }
 
 std::optional<RunPlace> FindRunPlace(const std::string& journalBytes) {

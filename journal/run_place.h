@@ -14,6 +14,7 @@
 
 #include "fileio/file_error.h"
 #include "fileio/folder_identity.h"
+#include "fileio/folder_walk.h"
 #include "journal/journal.h"
 #include "fileio/log_value.h"
 
@@ -24,6 +25,14 @@ struct RunPlace {
 
 // The place of the program folder `programDir` now.
 RunPlace PlaceOf(const std::string& programDir);
+
+class JournalFieldReader;
+
+// A folder's identity as a journal line gives it (" volume=... index=...",
+// nothing when none), and its reading: none when the next field is not
+// "volume"; false when the fields do not read.
+void PutIdentityFields(std::string* line, const std::optional<FolderIdentity>& identity);
+bool TakeIdentityFields(JournalFieldReader* reader, std::optional<FolderIdentity>* identity);
 
 // The journal line's type word, and the line (sealed, with its CR LF).
 constexpr const char* kRunPlaceLineType = "made_in";

@@ -10,6 +10,7 @@
 #include "fileio/file_stream.h"
 #include "fileio/folder_search.h"
 #include "fileio/path_rules.h"
+#include "journal/run_folders.h"
 #include "journal/run_store.h"
 #include "platform/fileapi.h"
 #include "platform/temp_names.h"
@@ -238,16 +239,24 @@ std::vector<std::string> FoldersOf(const std::vector<JournalEntry>& entries, con
 // Removes the temporary files a stopped run or restore left in the folders
 // (before the entries: one may be all that keeps a folder the run made from
 // being empty). One that cannot be removed stays; it harms nothing.
-void RemoveTempFiles(const std::vector<JournalEntry>& entries, const std::string& runDir, RestoreView* view,
-                     RestoreReport* report) {
+void RemoveTempFiles(const std::vector<JournalEntry>& entries, const std::string& runDir,
+                     const RunFolderSet& runFolders, RestoreView* view, RestoreReport* report) {
   const std::string pattern = std::string(plat::kTempPrefix) + "*";
   for (const std::string& folder : FoldersOf(entries, runDir)) {
-    FolderSearch search(folder + pattern, pattern);
+    // A user's folder only as the run had it, held while it is searched.
+    FolderWalk walk;
+    FileError why;
+    std::string at = folder;
+    if (folder != runDir) {
+      if (runFolders.ReachFolder(folder, &walk, &why) != Reach::kReached) continue;
+      at = walk.reached().path();
+    }
+    FolderSearch search(at + pattern, pattern);
     while (search.Next()) {
       // The pattern matches "~kelmtmp" too: the name itself tells.
       if (search.isFolder() || !plat::IsTempName(search.name())) continue;
       const std::string path = folder + search.name();
-      if (!view->dryRun() && !RemoveTemporaryFile(path)) continue;
+      if (!view->dryRun() && !RemoveTemporaryFile(at + search.name())) continue;
       view->Assume(path, PathNow{});
       report->tempFilesRemoved.push_back(path);
     }
@@ -270,6 +279,36 @@ void TryRights(const RestoreReport& report, const std::string& runDir,
   attempt(runDir + kRestoreJournalName);
   for (const EntryReport& r : report.entries)
     if (!r.earlier && r.fate == EntryFate::kRestored && r.step != RestoreStep::kNothing) attempt(r.path);
+}
+
+// Decides the entry where its change was made: under its run folder, held
+// and checked to be the one the run recorded, reached without a link on
+// the way (run_folders.h). `at` gets the entry as the restore acts on it,
+// its path under the held folder. A folder that is another one now, or a
+// link on the way, leaves the entry; a folder gone leaves only an entry
+// that would change something.
+bool DecideWhereChanged(const RunFolderSet& folders, const JournalEntry& e, const std::string& runDir,
+                        const RestoreView& view, FolderWalk* walk, JournalEntry* at, PathNow* now,
+                        RestoreDecision* d, FileError* error) {
+  std::string held;
+  switch (folders.ReachChange(e.path, walk, &held, error)) {
+    case Reach::kReached: break;
+    case Reach::kFolderChanged: *d = LeftFor(LeftReason::kFolderChanged); return true;
+    case Reach::kIsLink:
+      now->kind = PathNow::Kind::kLink;
+      *d = LeftFor(LeftReason::kIsLink);
+      return true;
+    case Reach::kMissing:
+      *now = PathNow{};
+      *d = DecideByPath(e, *now);
+      if (d->step != RestoreStep::kNothing) *d = LeftFor(LeftReason::kFolderChanged);
+      return true;
+    case Reach::kFailed: return false;
+  }
+  // A dry run changes nothing: it looks by the journal's path, where its
+  // view keeps what the entries before would have left.
+  if (!view.dryRun()) at->path = held;
+  return DecideEntry(*at, runDir, view, now, d, error);
 }
 
 RestoreReport Failed(RestoreReport report, const std::string& failure, const FileError& error) {
@@ -309,19 +348,30 @@ bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string&
   return false;
 }
 
-HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
-                            FileError* error) {
+HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& givenTo,
+                            bool named, FileError* error) {
   JournalContents contents;
   if (ReadJournalContents(runDir + kJournalName, &contents, error) == JournalRead::kFailed) return HandBack::kFailed;
   bool changed = false;
   for (const JournalEntry& e : contents.entries) changed = changed || PathKey(e.path) == PathKey(path);
   if (!changed) return HandBack::kNotInRun;
+  if (!contents.foldersProblem.empty() || !InRunFolders(path, contents.folders)) return HandBack::kOutside;
   PreRunState before;
   std::string copyName;
   if (!FindPreRunCopy(contents.entries, path, &before, &copyName)) {
     for (const JournalEntry& e : contents.entries)
       if (PathKey(e.path) == PathKey(path)) return e.before.present ? HandBack::kNoCopy : HandBack::kNoneBefore;
     return HandBack::kNoCopy;
+  }
+  // The file is made under its folder held, reached as GetPlaceOf says.
+  FolderWalk walk;
+  std::string to;
+  switch (ReachGetTarget(runDir, contents, path, givenTo, named, &walk, &to, error)) {
+    case GetTarget::kReached: break;
+    case GetTarget::kNone: return HandBack::kNoCopy;
+    case GetTarget::kNamedOnly: return HandBack::kNamedOnly;
+    case GetTarget::kRefused: return HandBack::kTargetRefused;
+    case GetTarget::kFailed: return HandBack::kFailed;
   }
   if (Probe(to) != Presence::kMissing) return HandBack::kTargetThere;
   ReplacementFile::CommitOptions options;
@@ -372,6 +422,22 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   const std::vector<JournalEntry>& entries = contents.entries;
   report.folders = contents.folders;
   report.damagedLines = contents.damaged;
+  // Folder lines beyond the run's bounds: nothing is acted on, and every
+  // path is named.
+  if (!contents.foldersProblem.empty()) {
+    for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
+      EntryReport r;
+      r.number = e->number;
+      r.action = e->action;
+      r.path = e->path;
+      r.step = RestoreStep::kLeave;
+      r.fate = EntryFate::kLeft;
+      r.reason = LeftReason::kJournalDamaged;
+      report.entries.push_back(r);
+    }
+    return Failed(report, "the journal is damaged as a whole: " + contents.foldersProblem, FileError{});
+  }
+  const RunFolderSet runFolders(contents.folders, report.place.here);
   // The paths a damaged line may be about, by key, with the line.
   std::map<std::string, std::size_t> damagedPaths;
   for (const DamagedLine& d : contents.damaged)
@@ -400,7 +466,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     return Failed(report, "the restore journal cannot be written", journal.error());
 
   RestoreView view(dryRun);
-  RemoveTempFiles(inside, runDir, &view, &report);
+  RemoveTempFiles(inside, runDir, runFolders, &view, &report);
 
   bool anyLeft = record.anyLeft() || !contents.damaged.empty();
   // The files left so far (by PathKey): a backup of one of them is
@@ -423,6 +489,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
         std::string copyName;
         r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
                        Probe(runDir + copyName) == Presence::kFile;
+        r.get = GetPlaceOf(runDir, contents, e->path);
       }
       report.entries.push_back(r);
       continue;
@@ -431,6 +498,8 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     RestoreDecision decision;
     FileError why;
     bool carried = true;
+    JournalEntry at = *e;  // as acted on: its path under its folder, held
+    FolderWalk walk;
     const auto damaged = damagedPaths.find(PathKey(e->path));
     if (damaged != damagedPaths.end()) {
       decision = LeftFor(LeftReason::kEntryDamaged);
@@ -440,9 +509,9 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     } else if (!e->backupOf.empty() && leftPaths.count(PathKey(e->backupOf)) != 0) {
       decision = LeftFor(LeftReason::kBackupOfLeftFile);
     } else {
-      carried = DecideEntry(*e, runDir, view, &now, &decision, &why);
+      carried = DecideWhereChanged(runFolders, *e, runDir, view, &walk, &at, &now, &decision, &why);
     }
-    if (carried && !dryRun) carried = Carry(*e, runDir, now, &decision, &why);
+    if (carried && !dryRun) carried = Carry(at, runDir, now, &decision, &why);
     r.step = decision.step;
     if (!carried) {
       r.fate = EntryFate::kFailed;
@@ -454,7 +523,8 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     // A path left unlooked at keeps what the view has for it.
     const bool looked = decision.reason != LeftReason::kBackupOfLeftFile &&
                         decision.reason != LeftReason::kEntryDamaged &&
-                        decision.reason != LeftReason::kOutsideRunFolders;
+                        decision.reason != LeftReason::kOutsideRunFolders &&
+                        decision.reason != LeftReason::kFolderChanged;
     if (looked) view.Assume(e->path, StateAfter(*e, decision, now));
     r.fate = decision.step == RestoreStep::kLeave ? EntryFate::kLeft : EntryFate::kRestored;
     r.reason = decision.reason;
@@ -464,6 +534,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       std::string copyName;
       r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
                      Probe(runDir + copyName) == Presence::kFile;
+      r.get = GetPlaceOf(runDir, contents, e->path);
     }
     anyLeft = anyLeft || r.fate == EntryFate::kLeft;
     report.entries.push_back(r);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "fileio/file_error.h"
+#include "journal/get_place.h"
 #include "journal/journal.h"
 #include "journal/restore_decision.h"
 #include "journal/restore_journal.h"
@@ -48,6 +49,7 @@ struct EntryReport {
   std::size_t damagedLine = 0;            // kEntryDamaged: the damaged line about the path
   bool preRunCopy = false;                // kLeft: the run folder holds a copy of the
                                           // path's bytes before the run (see FindPreRunCopy)
+  GetPlace get = GetPlace::kNone;         // kLeft: where `get` hands them back
 };
 
 enum class RestoreResult {
@@ -98,6 +100,12 @@ bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string&
 enum class HandBack {
   kWritten,      // the file holds the path's bytes from before the run
   kNotInRun,     // the run did not change the path
+  kOutside,      // the path lies in none of the run's folders, or the
+                 // journal's folder lines are damaged as a whole: nothing written
+  kNamedOnly,    // the path's folder is no longer the run's: only a file
+                 // the user names (`named`) is written
+  kTargetRefused,  // the file named lies in the runs folder or a staging
+                   // folder, or is reached through a link: nothing written
   kNoneBefore,   // the path had no file before the run
   kNoCopy,       // the run folder keeps no copy of them (or it is gone)
   kCopyChanged,  // the copy no longer holds them: nothing was written
@@ -108,8 +116,12 @@ enum class HandBack {
 // Writes the bytes `path` had before the run in `runDir` (with its
 // separator) to the new file `to`, streamed from the pre-run copy and
 // checked against the journal's hash before the file takes its name; the
-// file gets the pre-run last-write time. Never overwrites a file.
-HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
+// file gets the pre-run last-write time. Never overwrites a file. `to` is
+// beside `path` unless `named` (a file the user named): beside, it is
+// written under the path's run folder, reached as GetPlaceOf reaches it;
+// named, its folder is walked from its root, following no link, and must
+// be neither the runs folder nor a staging folder nor in one.
+HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to, bool named,
                             FileError* error);
 
 // Whether `path` lies in one of the run's folders (or is one), outside its

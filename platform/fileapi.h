@@ -278,6 +278,31 @@ struct FileOps {
   // WRITE_DAC, WRITE_OWNER, GENERIC_WRITE, GENERIC_ALL), but for
   // Administrators, SYSTEM and TrustedInstaller; a NULL DACL lets everyone.
   BOOL (*GetFolderOtherWriters)(const char* path, const char* ownerOf, char* names, DWORD size);
+  // Folders held open, to be known by their identity and walked one name
+  // at a time without following a link. A held folder stays the one it
+  // is: on Windows it can be neither renamed nor removed while held; the
+  // path GetHeldFolderPath gives leads to it alone (on Linux through the
+  // process's own descriptor, whatever is renamed or swapped meanwhile).
+  //
+  // Opens the existing folder `path` (a folder's own name, no trailing
+  // separator but at a root), following a link on the way or at `path`
+  // itself. Fails with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND when it
+  // is not there, ERROR_DIRECTORY when it is a file. CloseFolder releases it.
+  HANDLE (*OpenFolder)(const char* path);
+  // Opens the folder `name` (one name, no separator, neither "." nor "..")
+  // in the held folder `folder`, never following a link at `name`: a
+  // symbolic link, junction or other reparse point fails with
+  // ERROR_STOPPED_ON_SYMLINK, a file with ERROR_DIRECTORY, a missing name
+  // with ERROR_FILE_NOT_FOUND, a name that is not one with
+  // ERROR_INVALID_NAME. Names match as every call matches them.
+  HANDLE (*OpenFolderIn)(HANDLE folder, const char* name);
+  // The identity of a held folder (as GetFolderIdentity gives it).
+  BOOL (*GetHeldFolderIdentity)(HANDLE folder, FOLDER_IDENTITY* identity);
+  // A path that names the held folder for as long as it is held, without a
+  // trailing separator but at a root; its length or the size it needs, as
+  // GetFullPathNameA gives text.
+  DWORD (*GetHeldFolderPath)(HANDLE folder, DWORD bufferLength, char* buffer);
+  BOOL (*CloseFolder)(HANDLE folder);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -367,5 +392,14 @@ inline BOOL GetFileLinkCountByHandle(HANDLE file, DWORD* links) {
 inline BOOL GetFolderOtherWriters(const char* path, const char* ownerOf, char* names, DWORD size) {
   return CurrentFileOps().GetFolderOtherWriters(path, ownerOf, names, size);
 }
+inline HANDLE OpenFolder(const char* path) { return CurrentFileOps().OpenFolder(path); }
+inline HANDLE OpenFolderIn(HANDLE folder, const char* name) { return CurrentFileOps().OpenFolderIn(folder, name); }
+inline BOOL GetHeldFolderIdentity(HANDLE folder, FOLDER_IDENTITY* identity) {
+  return CurrentFileOps().GetHeldFolderIdentity(folder, identity);
+}
+inline DWORD GetHeldFolderPath(HANDLE folder, DWORD bufferLength, char* buffer) {
+  return CurrentFileOps().GetHeldFolderPath(folder, bufferLength, buffer);
+}
+inline BOOL CloseFolder(HANDLE folder) { return CurrentFileOps().CloseFolder(folder); }
 
 }  // namespace plat

@@ -32,8 +32,10 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
   if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
   if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
   if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
-  const std::string get = e.fate == EntryFate::kLeft && e.preRunCopy ? GetCommandText(run, e.path) : "";
-  if (!get.empty()) line.Field("get", get);
+  if (e.fate == EntryFate::kLeft && e.preRunCopy && e.get != GetPlace::kNone) {
+    const std::string get = GetOfferText(run, e.path, e.get);
+    if (!get.empty()) line.Field("get", get);
+  }
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
 }
@@ -132,7 +134,13 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     if (e.fate == EntryFate::kFailed && e.error.is(ErrorKind::kAccessDenied) && denied.empty())
       denied = FolderPart(WithoutTrailingSeparators(e.path));
   if (denied.empty() && report.error.is(ErrorKind::kAccessDenied)) denied = runsDir + run + "\\";
-  if (!denied.empty()) {
+  bool journalDamaged = false;
+  for (const EntryReport& e : report.entries)
+    journalDamaged = journalDamaged || e.reason == LeftReason::kJournalDamaged;
+  if (journalDamaged) {
+    end.Field("note", "nothing was changed: the journal's folder lines are damaged as a whole, so none of it is "
+                      "believed; show names each file's copy from before the run");
+  } else if (!denied.empty()) {
     end.Field("folder", denied);
     end.Field("note", "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
                       "nothing is lost");
@@ -160,6 +168,30 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
 }
 
 }  // namespace
+
+namespace {
+
+// "<name>.before-run-N<ext>" beside `path`.
+std::string BesideName(const std::string& path, std::uint32_t run) {
+  const std::size_t slash = path.find_last_of("\\/");
+  const std::size_t dot = path.rfind('.');
+  const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string tag = ".before-run-" + std::to_string(run);
+  return ext ? path.substr(0, dot) + tag + path.substr(dot) : path + tag;
+}
+
+}  // namespace
+
+std::string GetOfferText(const std::string& run, const std::string& path, GetPlace place) {
+  if (place == GetPlace::kNone) return std::string();
+  const std::string command = GetCommandText(run, path);
+  if (command.empty() || place == GetPlace::kBeside) return command;
+  RunFolderId id;
+  const std::string name = NamePart(BesideName(path, ParseRunFolderName(run, &id) ? id.sequence : 0));
+  std::string quoted;
+  if (!QuoteForShell(name, &quoted)) return std::string();
+  return command + " --to " + quoted;
+}
 
 std::string GetCommandText(const std::string& run, const std::string& path) {
   RunFolderId id;
@@ -213,19 +245,6 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   return kToolFailed;
 }
 
-namespace {
-
-// "<name>.before-run-N<ext>" beside `path`.
-std::string BesideName(const std::string& path, std::uint32_t run) {
-  const std::size_t slash = path.find_last_of("\\/");
-  const std::size_t dot = path.rfind('.');
-  const bool ext = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
-  const std::string tag = ".before-run-" + std::to_string(run);
-  return ext ? path.substr(0, dot) + tag + path.substr(dot) : path + tag;
-}
-
-}  // namespace
-
 int GetCommand(const ToolArguments& a, const ToolOutput& out) {
   if (a.operands.size() != 2) {
     out("kelmdbrestore: get needs a run and a path");
@@ -246,7 +265,8 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
   }
   const std::string path = FullPath(a.operands[1]);
   const auto given = a.values.find("--to");
-  const std::string to = given != a.values.end() ? FullPath(given->second) : BesideName(path, run->sequence);
+  const bool named = given != a.values.end();
+  const std::string to = named ? FullPath(given->second) : BesideName(path, run->sequence);
   if (!RunFolderTrusted(a, runsDir, run->name, false, out)) return kToolFailed;
   FileError error;
   // A run made in another installation keeps no file of this one.
@@ -263,7 +283,7 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
     return kToolFailed;
   }
   const std::string runText = "run " + std::to_string(run->sequence);
-  switch (HandBackPreRunCopy(runsDir + run->name + "\\", path, to, &error)) {
+  switch (HandBackPreRunCopy(runsDir + run->name + "\\", path, to, named, &error)) {
     case HandBack::kWritten:
       out(RunLogLine(LocalTime{}, "written").Field("path", to).Field("from", path).Field("as_before_run",
                                                                                           run->sequence).body());
@@ -278,6 +298,19 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
       return kToolFailed;
     case HandBack::kTargetThere:
       out("not written: " + to + " is there already and is not overwritten; give another file with --to");
+      return kToolFailed;
+    case HandBack::kOutside:
+      out("not written: " + path + " lies in none of the folders " + runText +
+          " may change (or its journal is damaged), so nothing of it is handed back");
+      return kToolFailed;
+    case HandBack::kNamedOnly:
+      out("not written: the folder of " + path + " is no longer the one " + runText +
+          " changed (another folder, or a link); give a file of your own with --to");
+      return kToolFailed;
+    case HandBack::kTargetRefused:
+      out("not written: " + to +
+          " is refused: it lies in the runs folder or a staging folder, is reached through a link, or names no "
+          "file; give another file with --to");
       return kToolFailed;
     case HandBack::kFailed: break;
   }

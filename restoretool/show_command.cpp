@@ -187,7 +187,12 @@ std::string GetText(const ShownRun& shown, const JournalEntry& e, const std::str
   if (!shown.kept || e.copyName.empty()) return "";
   for (const char* word : {"unchanged_since", "as_before", "not_reached", "unknown", "copy_missing", "copy_changed"})
     if (now == word) return "";
-  return GetCommandText(shown.kept->folder.name, e.path);
+  // Only where `get` would act, as it decides.
+  JournalContents contents;
+  contents.folders = shown.kept->folders;
+  contents.entries = shown.kept->entries;
+  contents.foldersProblem = shown.kept->foldersProblem;
+  return GetOfferText(shown.kept->folder.name, e.path, GetPlaceOf(shown.kept->dir, contents, e.path));
 }
 
 std::string Body(const LogRecord& record) {

@@ -38,6 +38,11 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
     run.journalRead = JournalRead::kDamaged;
     run.journalProblem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
   }
+  run.foldersProblem = contents.foldersProblem;
+  if (!run.foldersProblem.empty() && run.journalProblem.empty()) {
+    run.journalRead = JournalRead::kDamaged;
+    run.journalProblem = "it is damaged as a whole: " + run.foldersProblem;
+  }
   run.recordRead = ReadResultRecord(run.dir, state.sequence, &run.record, &run.recordProblem);
   return run;
 }

@@ -27,6 +27,7 @@ struct KeptRun {
   JournalRead journalRead = JournalRead::kMissing;
   std::vector<JournalEntry> entries;
   std::vector<RunFolderUse> folders;  // the folders the run used: a restore acts only in them
+  std::string foldersProblem;         // its folder lines break the bounds (JournalContents)
   std::string journalProblem;
   // Whether it was made in this program folder (journal/run_place.h).
   RunPlaceCheck place;

@@ -186,7 +186,6 @@ TEST(Journal, ADamagedLineBeforeTheLastIsReported) {
       {"a copy named otherwise than its entry",
        JournalEntryLine(Entry(1, JournalAction::kMerged, "a", Present(1, 2, false, "a"), "../../secret.txt",
                               HashBytes("m"))) + second},
-      {"a folder line after an entry", first + JournalFolderLine({"program", "C:\\KELM\\"}) + second},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -194,6 +193,59 @@ TEST(Journal, ADamagedLineBeforeTheLastIsReported) {
     std::string problem;
     EXPECT_FALSE(ParseJournal(c.bytes, &entries, &problem));
     EXPECT_NE(problem, "");
+  }
+}
+
+// The folder lines bound what a restore may touch: one program folder,
+// then each folder right before the first change in it, never a root. A
+// journal that breaks that is damaged as a whole.
+TEST(Journal, FolderLinesBeyondTheRunsBoundsDamageTheWholeJournal) {
+  const FolderIdentity id{1, 2};
+  const std::string program = JournalFolderLine({"program", "C:\\KELM\\", id});
+  const std::string wood = JournalFolderLine({"wood_databases", "C:\\KELM\\wood\\", FolderIdentity{1, 3}});
+  const auto in = [](const char* path, std::uint64_t n) {
+    return JournalEntryLine(Entry(n, JournalAction::kInstalled, path, PreRunState(), "", HashBytes("n")));
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"each folder right before its first change", program + in("C:\\KELM\\a", 1) + wood +
+                                                        in("C:\\KELM\\wood\\b", 2) + in("C:\\KELM\\c", 3),
+       true},
+      {"a folder line with its change torn", program + in("C:\\KELM\\a", 1) + wood + "entry n=2 act", true},
+      {"a journal from before identities, every folder first",
+       JournalFolderLine({"program", "C:\\KELM\\"}) + JournalFolderLine({"redesign_lists", "C:\\elsewhere\\"}) +
+           in("C:\\KELM\\a", 1),
+       true},
+      {"a second program folder line", program + in("C:\\KELM\\a", 1) +
+                                           JournalFolderLine({"program", "D:\\", id}) + in("D:\\b", 2),
+       false},
+      {"a root folder", program + JournalFolderLine({"redesign_lists", "C:\\", FolderIdentity{1, 4}}) +
+                            in("C:\\a", 1),
+       false},
+      {"a share's root", program + JournalFolderLine({"redesign_lists", "\\\\srv\\share\\"}) + in("C:\\KELM\\a", 1),
+       false},
+      {"the root of a file system", program + JournalFolderLine({"redesign_lists", "/"}) + in("C:\\KELM\\a", 1),
+       false},
+      {"no program folder line", wood + in("C:\\KELM\\wood\\b", 1), false},
+      {"a folder line with no change in it after it", program + wood + in("C:\\KELM\\a", 1), false},
+      {"a folder recorded twice", program + wood + in("C:\\KELM\\wood\\b", 1) + wood + in("C:\\KELM\\wood\\c", 2),
+       false},
+      {"a folder that is not a full path", program + JournalFolderLine({"wood_databases", "wood\\", id}) +
+                                               in("wood\\b", 1),
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    JournalContents contents;
+    ParseJournalContents(c.bytes, &contents);
+    EXPECT_EQ(contents.foldersProblem.empty(), c.whole) << contents.foldersProblem;
+    std::vector<JournalEntry> entries;
+    std::string problem;
+    EXPECT_EQ(ParseJournal(c.bytes, &entries, &problem), c.whole) << problem;
   }
 }
 

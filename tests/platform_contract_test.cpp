@@ -779,6 +779,67 @@ TEST_F(FileLayer, AFolderKeepsItsIdentityWhenRenamedAndACopyHasItsOwn) {
   }
 }
 
+// A held folder: known by its identity, walked one name at a time without
+// following a link, and named by a path that leads to it alone while it is
+// held. On Windows it cannot be renamed meanwhile; elsewhere a rename, and a
+// link put at its old name, leave its held path leading to it.
+TEST_F(FileLayer, AHeldFolderIsWalkedWithoutLinksAndItsPathLeadsToItAlone) {
+  MakeDirectory(At("inst/Wood"));
+  WriteBytes(At("inst/f"), "x");
+  MakeDirectory(At("other"));
+  const HANDLE inst = OpenFolder(At("inst").c_str());
+  ASSERT_NE(inst, INVALID_HANDLE_VALUE) << GetLastError();
+  FOLDER_IDENTITY held{}, named{};
+  ASSERT_TRUE(GetHeldFolderIdentity(inst, &held)) << GetLastError();
+  ASSERT_TRUE(GetFolderIdentity(At("inst").c_str(), &named));
+  EXPECT_TRUE(held.volume == named.volume && held.index == named.index);
+
+  const HANDLE wood = OpenFolderIn(inst, "WOOD");  // names match as every call matches them
+  ASSERT_NE(wood, INVALID_HANDLE_VALUE) << GetLastError();
+  ASSERT_TRUE(GetHeldFolderIdentity(wood, &held));
+  ASSERT_TRUE(GetFolderIdentity(At("inst/Wood").c_str(), &named));
+  EXPECT_TRUE(held.volume == named.volume && held.index == named.index);
+  EXPECT_TRUE(CloseFolder(wood));
+  struct Case {
+    const char* name;
+    DWORD error;
+  } cases[] = {{"f", ERROR_DIRECTORY}, {"none", ERROR_FILE_NOT_FOUND}, {"..", ERROR_INVALID_NAME},
+               {"Wood\\x", ERROR_INVALID_NAME}};
+  for (const Case& c : cases) {
+    SetLastError(0);
+    EXPECT_EQ(OpenFolderIn(inst, c.name), INVALID_HANDLE_VALUE) << c.name;
+    EXPECT_EQ(GetLastError(), c.error) << c.name;
+  }
+  SetLastError(0);
+  EXPECT_EQ(OpenFolder(At("inst/f").c_str()), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_DIRECTORY);
+
+  char buffer[4096];
+  const DWORD n = GetHeldFolderPath(inst, sizeof buffer, buffer);
+  ASSERT_TRUE(n > 0 && n < sizeof buffer) << GetLastError();
+  const std::string heldPath(buffer, n);
+#ifdef _WIN32
+  // Windows refuses to rename a folder held without delete sharing (as it
+  // refuses for a program's current folder); Wine (8.0) does not.
+  if (!RunningUnderWine()) {
+    EXPECT_FALSE(MoveFileExA(At("inst").c_str(), At("moved").c_str(), 0)) << "a held folder was renamed";
+  }
+#else
+  ASSERT_EQ(std::rename(At("inst").c_str(), At("moved").c_str()), 0);
+  ASSERT_EQ(symlink(At("other").c_str(), At("inst").c_str()), 0);
+  const HANDLE top = OpenFolder(dir_.path().c_str());
+  ASSERT_NE(top, INVALID_HANDLE_VALUE);
+  SetLastError(0);
+  EXPECT_EQ(OpenFolderIn(top, "inst"), INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), ERROR_STOPPED_ON_SYMLINK);
+  EXPECT_TRUE(CloseFolder(top));
+#endif
+  WriteBytes(heldPath + "/g", "written through the held path");
+  EXPECT_TRUE(CloseFolder(inst));
+  EXPECT_EQ(ReadBytes(At(PathExists(At("moved/g")) ? "moved/g" : "inst/g")), "written through the held path");
+  EXPECT_FALSE(PathExists(At("other/g")));
+}
+
 TEST(Wildcard, MatchesAsWindowsSearchesDo) {
   struct Case {
     const char* pattern;

@@ -11,7 +11,9 @@
 #endif
 
 #include <algorithm>
+#include <filesystem>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -23,7 +25,10 @@
 #include "fileio/content_hash.h"
 #include "fileio/full_path.h"
 #include "journal/journal.h"
+#include "journal/journal_lines.h"
 #include "fileio/log_value.h"
+#include "fileio/path_rules.h"
+#include "journal/run_place.h"
 #include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/paths.h"
@@ -86,6 +91,38 @@ class Situation {
   }
   void Append(const JournalEntry& e) const {
     WriteBytes(runDir_ + kJournalName, ReadBytes(runDir_ + kJournalName) + JournalEntryLine(e));
+  }
+  // Appends a made-up entry that replaced `path`, with a pre-run copy
+  // planted for it.
+  void AppendReplacedWithPlantedCopy(const std::string& path) const {
+    JournalEntry e = Forged(JournalAction::kReplaced, path);
+    e.before.present = true;
+    e.before.size = 7;
+    e.before.hash = HashBytes("planted");
+    e.copyName = PreRunCopyName(e.number);
+    WriteBytes(runDir_ + e.copyName, "planted");
+    Append(e);
+  }
+  // Appends a made-up folder line, then a made-up entry in it.
+  void AppendUnder(const RunFolderUse& folder, const JournalEntry& e) const {
+    WriteBytes(runDir_ + kJournalName,
+               ReadBytes(runDir_ + kJournalName) + JournalFolderLine(folder) + JournalEntryLine(e));
+  }
+  // The journal as a run of the version before wrote it: its folder lines
+  // without identities.
+  void AsBeforeIdentities() const {
+    std::string bytes = ReadBytes(runDir_ + kJournalName), out;
+    for (std::size_t start = 0, end; start < bytes.size(); start = end + 2) {
+      end = bytes.find("\r\n", start);
+      std::string line = bytes.substr(start, end - start);
+      if (line.rfind("folder ", 0) == 0)
+        line = SealJournalLine(std::regex_replace(line.substr(0, line.rfind(" crc=")),
+                                                  std::regex(" volume=[0-9]+ index=[0-9]+"), ""));
+      else
+        line += "\r\n";
+      out += line;
+    }
+    WriteBytes(runDir_ + kJournalName, out);
   }
   // Flips a byte in the journal line of `action` on `tail`, past its path.
   void Damage(const std::string& tail, JournalAction action) const {
@@ -183,6 +220,52 @@ void ReadOnlyLinkedFileLeftByTheRun(const Situation& s) {
   EXPECT_NE(line.find(" links=2"), std::string::npos) << line;
 }
 
+// Nothing of the run was put back: the merged file is still the run's.
+void NothingRestored(const Situation& s) {
+  EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", *s.Entry("gen_db32.fil", JournalAction::kMerged).after));
+}
+
+#ifndef _WIN32
+// The wood folder swapped for a link to someone else's folder beside the
+// installation, which holds a copy of the file the run installed there.
+void SwapWoodForALink(const Situation& s) {
+  const std::string other = FolderPart(s.outside()) + "wood/";
+  MakeDirectory(other);
+  WriteBytes(other + "wood32.fil", ReadBytes(s.p() + "wood/wood32.fil"));
+  RemoveTree(s.p() + "wood");
+  ASSERT_EQ(symlink(other.c_str(), (s.p() + "wood").c_str()), 0);
+}
+#endif
+
+// A folder of the installation replaced by another of the same name,
+// holding copies of its files: made before the first goes, so that it is
+// another folder to the file system too.
+void ReplaceFolder(const std::string& folder) {
+  namespace fs = std::filesystem;
+  const fs::path old = NativePath(WithoutTrailingSeparators(folder));
+  const fs::path fresh = old.string() + ".fresh";
+  fs::create_directory(fresh);
+  for (const auto& entry : fs::directory_iterator(old)) fs::copy(entry.path(), fresh / entry.path().filename());
+  RemoveTree(old.string());
+  fs::rename(fresh, old);
+}
+
+// A made-up folder line beyond the run's bounds, with an entry under it
+// that would remove the file outside: the journal is damaged as a whole,
+// nothing in it is acted on, and each of its files is named.
+Row DamagedAsAWhole(const char* situation, const std::function<RunFolderUse(const Situation&)>& folder) {
+  return {situation,
+          [folder](const Situation& s) { s.AppendUnder(folder(s), s.Forged(JournalAction::kInstalled, s.outside())); },
+          {{"left", "outside/secret.txt", "journal_damaged"},
+           {"left", "gen_db32.fil", "journal_damaged"},
+           {"left", "wood/wood32.fil", "journal_damaged"}},
+          3,
+          [](const Situation& s) {
+            OutsideUntouched(s);
+            NothingRestored(s);
+          }};
+}
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"the merged file's pre-run copy removed",
@@ -257,22 +340,59 @@ const std::vector<Row>& Rows() {
          EXPECT_TRUE(IsReadOnly(s.outside())) << "the link's target was made writable";
          EXPECT_TRUE(Holds(s.p() + "gen_db32.fil", s.Entry("gen_db32.fil", JournalAction::kMerged).before.hash));
        }},
+      {"the wood folder swapped for a link to someone else's folder holding a file of the same name",
+       SwapWoodForALink,
+       {{"left", "wood/wood32.fil", "folder_changed"}},
+       1,
+       [](const Situation& s) {
+         EXPECT_TRUE(PathExists(FolderPart(s.outside()) + "wood/wood32.fil")) << "the other folder's file went";
+         OutsideUntouched(s);
+       }},
+      {"a journal from before folders had identities, the wood folder swapped for a link",
+       [](const Situation& s) {
+         s.AsBeforeIdentities();
+         SwapWoodForALink(s);
+       },
+       {{"left", "wood/wood32.fil", "is_link"}, {"restored", "libs/ml_lib32.fil", ""}},
+       1,
+       [](const Situation& s) {
+         EXPECT_TRUE(PathExists(FolderPart(s.outside()) + "wood/wood32.fil")) << "the other folder's file went";
+       }},
 #endif
+      {"the wood folder replaced by another folder of the same name",
+       [](const Situation& s) { ReplaceFolder(s.p() + "wood"); },
+       {{"left", "wood/wood32.fil", "folder_changed"}},
+       1,
+       [](const Situation& s) { EXPECT_TRUE(PathExists(s.p() + "wood/wood32.fil")); }},
+      {"an entry in a sibling folder whose name starts with a run folder's (libs and libs2)",
+       [](const Situation& s) {
+         const std::string sibling = WithoutTrailingSeparators(s.p()) + "2/";
+         MakeDirectory(sibling);
+         WriteBytes(sibling + "secret.txt", "someone else's secret");
+         s.Append(s.Forged(JournalAction::kInstalled, sibling + "secret.txt"));
+       },
+       {{"left", "KELM 2D2/secret.txt", "outside_run_folders"}},
+       1,
+       [](const Situation& s) {
+         EXPECT_EQ(ReadBytes(WithoutTrailingSeparators(s.p()) + "2/secret.txt"), "someone else's secret");
+       }},
+      DamagedAsAWhole("a forged second program folder line, with an entry under it",
+                      [](const Situation& s) {
+                        const std::string folder = FolderPart(s.outside());
+                        return RunFolderUse{"program", folder, IdentityOf(folder)};
+                      }),
+      DamagedAsAWhole("a forged root folder line, with an entry under it",
+                      [](const Situation& s) {
+                        const std::string root = PathRoot(FullPath(s.outside()));
+                        return RunFolderUse{"wood_databases", root, IdentityOf(root)};
+                      }),
       {"a forged out-of-tree installed entry, with a correct check",
        [](const Situation& s) { s.Append(s.Forged(JournalAction::kInstalled, s.outside())); },
        {{"left", "outside/secret.txt", "outside_run_folders"}},
        1,
        OutsideUntouched},
       {"a forged out-of-tree replaced entry, with its copy planted",
-       [](const Situation& s) {
-         JournalEntry e = s.Forged(JournalAction::kReplaced, s.outside());
-         e.before.present = true;
-         e.before.size = 7;
-         e.before.hash = HashBytes("planted");
-         e.copyName = PreRunCopyName(e.number);
-         WriteBytes(s.runDir() + e.copyName, "planted");
-         s.Append(e);
-       },
+       [](const Situation& s) { s.AppendReplacedWithPlantedCopy(s.outside()); },
        {{"left", "outside/secret.txt", "outside_run_folders"}},
        1,
        OutsideUntouched},
@@ -418,6 +538,162 @@ TEST(RestoreAttacks, GetHandsBackALeftFilesPreRunBytes) {
   EXPECT_EQ(tool({"get", "1", s.p() + "british32.fil"}), 2) << said;
   EXPECT_EQ(tool({"get", "1", s.p() + "nothing.fil"}), 2) << said;
   EXPECT_EQ(tool({"get", "9", lib}), 2) << said;
+}
+
+}  // namespace
+
+namespace {
+
+// The lines of kelmdbrestore's answer to `args`, and its exit code.
+struct Answer {
+  int code = 0;
+  std::string said;
+};
+
+Answer Tool(const Situation& s, std::vector<std::string> args) {
+  Answer a;
+  args.insert(args.begin(), "kelmdbrestore");
+  a.code = RunRestoreTool(args, s.p(), [&](const std::string& line) { a.said += line + "\n"; });
+  return a;
+}
+
+// The `get=` of the line `event` on the file whose path ends in `tail`;
+// "" when it gives none.
+std::string GetOn(const std::string& said, const std::string& event, const std::string& tail) {
+  std::size_t start = 0;
+  for (std::size_t lf; (lf = said.find('\n', start)) != std::string::npos; start = lf + 1) {
+    const std::string line = said.substr(start, lf - start);
+    LogFields fields;
+    if (line.rfind(event + " ", 0) != 0 || !ParseLogFields(line.substr(event.size() + 1), &fields)) continue;
+    std::string path, get;
+    for (const auto& [key, value] : fields) {
+      if (key == "path") path = value;
+      if (key == "get") get = value;
+    }
+    if (PathEndsWith(path, tail, true)) return get;
+  }
+  ADD_FAILURE() << "no " << event << " line for " << tail << "\n" << said;
+  return "";
+}
+
+// The `get=` show gives for the change of `action` on `tail`.
+std::string ShownGet(const Situation& s, const std::string& tail, JournalAction action) {
+  return GetOn(Tool(s, {"show"}).said, ChangeWord(action), tail);
+}
+
+// An entry outside the run's folders is none of the run's: the restore
+// leaves it, show offers no `get` for it, and `get` writes nothing of it,
+// beside it or elsewhere.
+TEST(RestoreAttacks, GetActsOnlyInsideTheRunsFolders) {
+  TempDir dir;
+  const Situation s(dir.path());
+  s.AppendReplacedWithPlantedCopy(s.outside());
+  const Answer restored = Tool(s, {"restore"});
+  EXPECT_TRUE(Printed(restored.said, {"left", "outside/secret.txt", "outside_run_folders"})) << restored.said;
+  EXPECT_EQ(GetOn(restored.said, "left", "outside/secret.txt"), "");
+  EXPECT_EQ(ShownGet(s, "outside/secret.txt", JournalAction::kReplaced), "");
+  const Answer beside = Tool(s, {"get", "1", s.outside()});
+  EXPECT_EQ(beside.code, 3) << beside.said;
+  EXPECT_FALSE(PathExists(FolderPart(s.outside()) + "secret.before-run-1.txt"));
+  const Answer named = Tool(s, {"get", "1", s.outside(), "--to", dir / "mine.txt"});
+  EXPECT_EQ(named.code, 3) << named.said;
+  EXPECT_FALSE(PathExists(dir / "mine.txt"));
+  OutsideUntouched(s);
+}
+
+// `get --to` never writes into the runs folder, a run folder or a staging
+// folder, nor through a link to one: a `restore` journal or a `running`
+// marker made there would stop the next restore, or every status.
+TEST(RestoreAttacks, GetNeverWritesIntoTheProgramsOwnFolders) {
+  TempDir dir;
+  const Situation s(dir.path());
+  const std::string lib = s.p() + "libs/ml_lib32.fil";
+  WriteBytes(lib, ReadBytes(lib) + "edited");
+  const std::string runs = RunsDir(s.p());
+  std::vector<std::string> refused = {runs + "running", s.runDir() + kRestoreJournalName,
+                                      s.p() + "temp_databases\\ml_lib32.fil"};
+#ifndef _WIN32
+  ASSERT_EQ(symlink(NativePath(WithoutTrailingSeparators(runs)).c_str(), (dir / "runs").c_str()), 0);
+  refused.push_back(dir / "runs/running");
+#endif
+  for (const std::string& to : refused) {
+    SCOPED_TRACE(to);
+    MakeDirectory(s.p() + "temp_databases");
+    const Answer a = Tool(s, {"get", "1", lib, "--to", to});
+    EXPECT_EQ(a.code, 3) << a.said;
+    EXPECT_FALSE(PathExists(to)) << a.said;
+  }
+  EXPECT_EQ(Tool(s, {"status"}).said.find("restore_stopped"), std::string::npos);
+  EXPECT_EQ(Tool(s, {"restore"}).code, 1);
+  EXPECT_EQ(Tool(s, {"get", "1", lib, "--to", dir / "mine.fil"}).code, 0);
+  EXPECT_TRUE(Holds(dir / "mine.fil", s.Entry("ml_lib32.fil", JournalAction::kMerged).before.hash));
+}
+
+// A run folder that is another folder now: the restore leaves its files,
+// and `get` hands their bytes from before the run only to a file the user
+// names, as the restore's and show's `get=` say.
+TEST(RestoreAttacks, AChangedFolderIsLeftWithAGetToANamedFile) {
+  TempDir dir;
+  const Situation s(dir.path());
+  ReplaceFolder(s.p() + "libs");
+  const std::string lib = s.p() + "libs/ml_lib32.fil";
+  const Answer restored = Tool(s, {"restore"});
+  EXPECT_EQ(restored.code, 1) << restored.said;
+  EXPECT_TRUE(Printed(restored.said, {"left", "libs/ml_lib32.fil", "folder_changed"})) << restored.said;
+  const std::string offered = ShownGet(s, "libs/ml_lib32.fil", JournalAction::kMerged);
+  EXPECT_NE(offered.find(" --to ml_lib32.before-run-1.fil"), std::string::npos) << offered;
+  EXPECT_EQ(GetOn(restored.said, "left", "libs/ml_lib32.fil"), offered);
+  EXPECT_EQ(Tool(s, {"get", "1", lib}).code, 3);
+  EXPECT_FALSE(PathExists(s.p() + "libs/ml_lib32.before-run-1.fil"));
+  EXPECT_EQ(Tool(s, {"get", "1", lib, "--to", dir / "ml_lib32.before-run-1.fil"}).code, 0);
+  EXPECT_TRUE(Holds(dir / "ml_lib32.before-run-1.fil", s.Entry("ml_lib32.fil", JournalAction::kMerged).before.hash));
+  EXPECT_EQ(PreRunContentNotNamed(s.p(), {restored.said}), "") << restored.said;
+}
+
+// A run folder outside the program folder is known by its identity alone:
+// a journal that records it is put back; one written before journals
+// recorded identities names it by its path alone, so its files are left.
+TEST(RestoreAttacks, AFolderOutsideTheProgramFolderIsKnownByItsIdentityAlone) {
+  for (const bool recorded : {true, false}) {
+    SCOPED_TRACE(recorded ? "with its identity" : "a journal from before identities");
+    TempDir dir;
+    const std::string wood = dir / "wood/";
+    MakeDirectory(wood);
+    const Situation s(dir.path(), [&](const std::string& p, const std::string&) {
+      std::string ini = ReadBytes(p + "kelm2dw.ini");
+      ini.replace(ini.find("WOODPATH=wood"), std::string("WOODPATH=wood").size(), "WOODPATH=" + wood);
+      WriteBytes(p + "kelm2dw.ini", ini);
+    });
+    ASSERT_TRUE(PathExists(wood + "wood32.fil"));
+    if (!recorded) s.AsBeforeIdentities();
+    const Answer restored = Tool(s, {"restore"});
+    EXPECT_EQ(restored.code, recorded ? 0 : 1) << restored.said;
+    EXPECT_EQ(PathExists(wood + "wood32.fil"), !recorded) << restored.said;
+    EXPECT_EQ(Printed(restored.said, {"left", "wood/wood32.fil", "folder_changed"}), !recorded) << restored.said;
+    EXPECT_EQ(PreRunContentNotNamed(s.p(), {restored.said}), "") << restored.said;
+  }
+}
+
+// A folder setting that names a root, with nothing staged for it: the run
+// changes nothing there, so its journal records no such folder, and the
+// run is put back whole.
+TEST(RestoreAttacks, ARootFolderSettingIsNoRunFolder) {
+  TempDir dir;
+  const std::string root = PathRoot(FullPath(dir.path()));
+  const Situation s(dir.path(), [&](const std::string& p, const std::string&) {
+    std::string ini = ReadBytes(p + "kelm2dw.ini");
+    ini.replace(ini.find("DESIGNLISTPATH="), std::string("DESIGNLISTPATH=").size(), "DESIGNLISTPATH=" + root);
+    WriteBytes(p + "kelm2dw.ini", ini);
+    RemoveTree(p + "temp_rlists");
+  });
+  JournalContents contents;
+  FileError error;
+  ASSERT_EQ(ReadJournalContents(s.runDir() + kJournalName, &contents, &error), JournalRead::kRead);
+  for (const RunFolderUse& f : contents.folders) EXPECT_FALSE(IsRootFolder(f.path)) << f.what << " " << f.path;
+  EXPECT_EQ(contents.foldersProblem, "");
+  const Answer restored = Tool(s, {"restore"});
+  EXPECT_EQ(restored.code, 0) << restored.said;
+  EXPECT_EQ(PreRunContentNotNamed(s.p(), {restored.said}), "") << restored.said;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "fileio/content_hash.h"
 #include "fileio/full_path.h"
 #include "journal/journal.h"
+#include "journal/run_place.h"
 #include "fileio/log_value.h"
 #include "journal/run_states.h"
 #include "journal/run_store.h"
@@ -253,8 +254,8 @@ TEST_F(RunRestore, WhatARestoreRemovesOrWritesOverIsKeptInTheRunFolder) {
   replaced.before.hash = HashBytes(Pattern(70, 23));
   replaced.copyName = PreRunCopyName(2);
   replaced.after = HashBytes(Pattern(90, 22));
-  WriteBytes(runDir + kJournalName, JournalFolderLine({"program", FullPath(site_.prog())}) +
-                                        JournalFolderLine({"scratch", FullPath(site_.data())}) +
+  WriteBytes(runDir + kJournalName, JournalFolderLine({"program", FullPath(site_.prog()), IdentityOf(site_.prog())}) +
+                                        JournalFolderLine({"scratch", FullPath(site_.data()), IdentityOf(site_.data())}) +
                                         JournalEntryLine(installed) + JournalEntryLine(replaced));
 
   EXPECT_EQ(RestoreRun(runDir).result, RestoreResult::kDone);

@@ -794,6 +794,94 @@ BOOL PosixGetFolderOtherWriters(const char* path, const char* ownerOf, char* nam
   return TRUE;
 }
 
+// A held folder: its descriptor, and the path it was reached by, which
+// names it only where the process's descriptors have no path of their own.
+struct HeldFolder {
+  int fd;
+  std::string reachedBy;
+};
+
+// The path that leads through the descriptor itself, when the system gives
+// one (Linux's /proc): the folder held, whatever has been renamed or
+// swapped for a link since it was opened. Else the path it was reached by.
+std::string HeldPath(const HeldFolder& folder) {
+  const std::string own = "/proc/self/fd/" + std::to_string(folder.fd);
+  struct stat viaPath, held;
+  if (stat(own.c_str(), &viaPath) == 0 && fstat(folder.fd, &held) == 0 && viaPath.st_dev == held.st_dev &&
+      viaPath.st_ino == held.st_ino)
+    return own;
+  return folder.reachedBy;
+}
+
+HANDLE PosixOpenFolder(const char* path) {
+  const posix::Resolved r = posix::Resolve(path);
+  if (r.error != ERROR_SUCCESS) {
+    Fail(r.error);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int fd = open(r.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    Fail(errno == ENOTDIR ? ERROR_DIRECTORY : FromErrno(errno));
+    return INVALID_HANDLE_VALUE;
+  }
+  return new HeldFolder{fd, r.path};
+}
+
+// The name is found as every call finds one (an exact match first), in the
+// folder the descriptor holds; then opened relative to it with O_NOFOLLOW.
+HANDLE PosixOpenFolderIn(HANDLE folder, const char* name) {
+  if (!Valid(folder)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string want = name ? name : "";
+  if (want.empty() || want == "." || want == ".." || want.find_first_of("/\\") != std::string::npos) {
+    Fail(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  const auto* parent = static_cast<const HeldFolder*>(folder);
+  std::string found;
+  if (!posix::FindInFolder(HeldPath(*parent), want, &found)) {
+    Fail(ERROR_FILE_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const int fd = openat(parent->fd, found.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    const bool link = fstatat(parent->fd, found.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+    Fail(error == ELOOP || link ? ERROR_STOPPED_ON_SYMLINK : error == ENOTDIR ? ERROR_DIRECTORY : FromErrno(error));
+    return INVALID_HANDLE_VALUE;
+  }
+  return new HeldFolder{fd, posix::Join(parent->reachedBy, found)};
+}
+
+BOOL PosixGetHeldFolderIdentity(HANDLE folder, FOLDER_IDENTITY* identity) {
+  if (!Valid(folder)) return Fail(ERROR_INVALID_HANDLE);
+  struct stat st;
+  if (fstat(static_cast<const HeldFolder*>(folder)->fd, &st) != 0) return Fail(FromErrno(errno));
+  identity->volume = static_cast<std::uint64_t>(st.st_dev);
+  identity->index = static_cast<std::uint64_t>(st.st_ino);
+  return TRUE;
+}
+
+DWORD PosixGetHeldFolderPath(HANDLE folder, DWORD bufferLength, char* buffer) {
+  if (!Valid(folder)) {
+    Fail(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return CopyOut(HeldPath(*static_cast<const HeldFolder*>(folder)), bufferLength, buffer);
+}
+
+BOOL PosixCloseFolder(HANDLE folder) {
+  if (!Valid(folder)) return Fail(ERROR_INVALID_HANDLE);
+  auto* held = static_cast<HeldFolder*>(folder);
+  const int rc = close(held->fd);
+  delete held;
+  if (rc != 0) return Fail(FromErrno(errno));
+  return TRUE;
+}
+
 const FileOps kPosixFileOps = {
     PosixMoveFileExA,      PosixDeleteFileA,  PosixSetFileAttributesA,
     PosixGetFileAttributesExA, PosixFindFirstFileA, PosixFindNextFileA, PosixFindClose,
@@ -809,6 +897,8 @@ const FileOps kPosixFileOps = {
     PosixGetFileChangeTime,
     PosixGetFileLinkCount, PosixGetFileLinkCountByHandle,
     PosixGetFolderOtherWriters,
+    PosixOpenFolder,       PosixOpenFolderIn, PosixGetHeldFolderIdentity,
+    PosixGetHeldFolderPath, PosixCloseFolder,
 };
 
 }  // namespace

@@ -306,6 +306,18 @@ HANDLE WinLockFileExclusive(const char* path) {
       ::CreateFileA(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// A folder's identity in its information: none (ERROR_INVALID_FUNCTION)
+// where the file system gives it a file index of 0.
+BOOL IdentityIn(const ::BY_HANDLE_FILE_INFORMATION& info, FOLDER_IDENTITY* identity) {
+  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
+    ::SetLastError(ERROR_INVALID_FUNCTION);
+    return 0;
+  }
+  identity->volume = info.dwVolumeSerialNumber;
+  identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return 1;
+}
+
 // A folder opens only with FILE_FLAG_BACKUP_SEMANTICS; reading its
 // attributes needs no other right, and sharing everything disturbs nobody.
 BOOL WinGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
@@ -324,13 +336,7 @@ BOOL WinGetFolderIdentity(const char* path, FOLDER_IDENTITY* identity) {
     ::SetLastError(ERROR_DIRECTORY);
     return 0;
   }
-  if (info.nFileIndexHigh == 0 && info.nFileIndexLow == 0) {
-    ::SetLastError(ERROR_INVALID_FUNCTION);
-    return 0;
-  }
-  identity->volume = info.dwVolumeSerialNumber;
-  identity->index = (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return 1;
+  return IdentityIn(info, identity);
 }
 
 // The file itself, never a link's target: FILE_FLAG_OPEN_REPARSE_POINT
@@ -517,6 +523,94 @@ BOOL WinGetFolderOtherWriters(const char* path, const char* ownerOf, char* names
   return 1;
 }
 
+// A held folder: its handle, opened without delete sharing, so that the
+// folder can be neither renamed nor removed while it is held, and the path
+// that names it.
+struct HeldFolder {
+  ::HANDLE handle;
+  std::string path;
+};
+
+// The path the system gives the open folder, without links and without the
+// "\\?\" it puts before it; `reachedBy` when it gives none.
+std::string FinalPathOf(::HANDLE h, const std::string& reachedBy) {
+  std::string path(MAX_PATH + 1, '\0');
+  for (int tries = 0; tries < 3; ++tries) {
+    const ::DWORD n = ::GetFinalPathNameByHandleA(h, &path[0], static_cast<::DWORD>(path.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) break;
+    if (n < path.size()) {
+      path.resize(n);
+      if (path.rfind("\\\\?\\UNC\\", 0) == 0) return "\\" + path.substr(7);
+      if (path.rfind("\\\\?\\", 0) == 0) return path.substr(4);
+      return path;
+    }
+    path.assign(n + 1, '\0');
+  }
+  return reachedBy;
+}
+
+// Opens `path` as a held folder; with `noFollow`, a reparse point at it is
+// refused rather than followed.
+HANDLE OpenHeld(const std::string& path, bool noFollow, const std::string* named) {
+  const ::HANDLE h =
+      ::CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                    FILE_FLAG_BACKUP_SEMANTICS | (noFollow ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr);
+  if (h == INVALID_HANDLE_VALUE) return TooLongIfSo(h, MAX_PATH, path.c_str());
+  ::BY_HANDLE_FILE_INFORMATION info;
+  ::DWORD error = ERROR_SUCCESS;
+  if (!::GetFileInformationByHandle(h, &info)) error = ::GetLastError();
+  else if (noFollow && (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+    error = plat::ERROR_STOPPED_ON_SYMLINK;
+  else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) error = ERROR_DIRECTORY;
+  if (error != ERROR_SUCCESS) {
+    ::CloseHandle(h);
+    ::SetLastError(error);
+    return INVALID_HANDLE_VALUE;
+  }
+  return new HeldFolder{h, named ? *named : FinalPathOf(h, path)};
+}
+
+HANDLE WinOpenFolder(const char* path) { return OpenHeld(path, false, nullptr); }
+
+HANDLE WinOpenFolderIn(HANDLE folder, const char* name) {
+  if (folder == nullptr || folder == INVALID_HANDLE_VALUE) {
+    ::SetLastError(ERROR_INVALID_HANDLE);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string want = name ? name : "";
+  if (want.empty() || want == "." || want == ".." || want.find_first_of("/\\:") != std::string::npos) {
+    ::SetLastError(ERROR_INVALID_NAME);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::string& parent = static_cast<const HeldFolder*>(folder)->path;
+  const std::string path = parent + (parent.back() == '\\' ? "" : "\\") + want;
+  const HANDLE held = OpenHeld(path, true, &path);
+  if (held == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_PATH_NOT_FOUND)
+    ::SetLastError(ERROR_FILE_NOT_FOUND);
+  return held;
+}
+
+BOOL WinGetHeldFolderIdentity(HANDLE folder, FOLDER_IDENTITY* identity) {
+  ::BY_HANDLE_FILE_INFORMATION info;
+  if (!::GetFileInformationByHandle(static_cast<const HeldFolder*>(folder)->handle, &info)) return 0;
+  return IdentityIn(info, identity);
+}
+
+DWORD WinGetHeldFolderPath(HANDLE folder, DWORD bufferLength, char* buffer) {
+  const std::string& path = static_cast<const HeldFolder*>(folder)->path;
+  if (path.size() + 1 > bufferLength) return static_cast<DWORD>(path.size() + 1);
+  std::memcpy(buffer, path.c_str(), path.size() + 1);
+  return static_cast<DWORD>(path.size());
+}
+
+BOOL WinCloseFolder(HANDLE folder) {
+  auto* held = static_cast<HeldFolder*>(folder);
+  const BOOL closed = ::CloseHandle(held->handle);
+  delete held;
+  return closed;
+}
+
 const FileOps kWin32FileOps = {
     WinMoveFileExA,      WinDeleteFileA,      WinSetFileAttributesA,
     WinGetFileAttributesExA, WinFindFirstFileA, WinFindNextFileA, WinFindClose,
@@ -532,6 +626,8 @@ const FileOps kWin32FileOps = {
     WinGetFileChangeTime,
     WinGetFileLinkCount, WinGetFileLinkCountByHandle,
     WinGetFolderOtherWriters,
+    WinOpenFolder,       WinOpenFolderIn,     WinGetHeldFolderIdentity,
+    WinGetHeldFolderPath, WinCloseFolder,
 };
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "tests/posix/stopped_at.h"
 #include "tests/support/sweep.h"
 #include "tests/support/fault_file_ops.h"
+#include "tests/support/hand_run.h"
 #include "tests/support/paths.h"
 #include "tests/support/pre_run_content.h"
 #include "tests/support/run_log_check.h"
@@ -127,10 +128,12 @@ TEST_F(WholeRunRestore, ARestoreStoppedAnywhereIsFinishedByTheNext) {
     const States before = Prepare(scenario);
     const std::string p = Folder();
     RefillFolder(AfterTheRun(), p);
+    RecordFoldersAsTheyAreNow(p);
     const auto record = RecordOperations([&] { Restore(p); });
     RunSweep(std::string("restore of a whole run, ") + ScenarioName(scenario) + ", stopped, then run again",
              SweepKind::kStop, record, [&](long k) {
                RefillFolder(AfterTheRun(), p);
+               RecordFoldersAsTheyAreNow(p);
                ASSERT_TRUE(StoppedAt(k, [&] { Restore(p); }));
                std::string said;
                const int again = RestoreOnAFastDisk(p, &said);

@@ -59,7 +59,7 @@ struct Forward<Member, R (*)(A...)> {
   static R Call(A... args) {
     FaultFileOps& f = *g_active;
     const std::string_view name = Name();
-    const bool closes = name == "CloseHandle" || name == "FindClose";
+    const bool closes = name == "CloseHandle" || name == "FindClose" || name == "CloseFolder";
     if (f.Trip(Name(), PathsOf(f, args...))) {
       if (closes) {
         (f.base().*Member)(args...);
@@ -112,6 +112,9 @@ KELM_FORWARD(GetFileChangeTime)
 KELM_FORWARD(GetFileLinkCount)
 KELM_FORWARD(GetFileLinkCountByHandle)
 KELM_FORWARD(GetFolderOtherWriters)
+KELM_FORWARD(OpenFolder)
+KELM_FORWARD(GetHeldFolderIdentity)
+KELM_FORWARD(CloseFolder)
 #undef KELM_FORWARD
 
 #define KELM_WRAP(op) &Forward<&plat::FileOps::op, decltype(plat::FileOps::op)>::Call
@@ -185,6 +188,20 @@ FaultFileOps::FaultFileOps(const plat::FileOps& base) : base_(base) {
     if (told && !who.empty() && size > who.size()) std::snprintf(names, size, "%s", who.c_str());
     return told;
   };
+  table_.OpenFolder = KELM_WRAP(OpenFolder);
+  // A folder opened in a held one is the name below the held one's path.
+  table_.OpenFolderIn = [](plat::HANDLE folder, const char* name) -> plat::HANDLE {
+    const std::string path = g_active->PathOf(folder) + "/" + (name ? name : "");
+    if (g_active->Trip("OpenFolderIn", {path})) {
+      g_active->base().SetLastError(g_active->error());
+      return plat::INVALID_HANDLE_VALUE;
+    }
+    const plat::HANDLE opened = g_active->base().OpenFolderIn(folder, name);
+    if (opened != plat::INVALID_HANDLE_VALUE) g_active->Opened(opened, path);
+    return opened;
+  };
+  table_.GetHeldFolderIdentity = KELM_WRAP(GetHeldFolderIdentity);
+  table_.CloseFolder = KELM_WRAP(CloseFolder);
   // Tests never sleep: the double only adds up the waits.
   table_.Sleep = [](plat::DWORD ms) { g_active->AddSleep(ms); };
   if (g_active) {
@@ -269,6 +286,8 @@ bool LeavesTheDiskAsItIs(std::string_view operation) {
       "OpenFileNoFollow",     "GetFileMode",       "GetFileChangeTime",
       // Who may write a folder, and how many names a file has.
       "GetFolderOtherWriters", "GetFileLinkCount", "GetFileLinkCountByHandle",
+      // A folder held open, to be walked.
+      "OpenFolder",           "OpenFolderIn",      "GetHeldFolderIdentity", "CloseFolder",
   };
   for (std::string_view name : kReadOnly)
     if (operation == name) return true;
@@ -277,7 +296,10 @@ bool LeavesTheDiskAsItIs(std::string_view operation) {
 
 }  // namespace
 
-bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& paths) {
+bool FaultFileOps::Trip(const char* operation, const std::vector<std::string>& given) {
+  // A path under a held folder is the file it names there.
+  std::vector<std::string> paths;
+  for (const std::string& path : given) paths.push_back(ThroughHeldFolder(path));
   ++calls_;
   trace_.push_back(operation);
   const std::string_view name = operation;

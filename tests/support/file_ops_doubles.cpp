@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/wildcard.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ BOOL MapGetFileLinkCount(const char* p, DWORD* n) { return Base().GetFileLinkCou
 BOOL MapGetFolderOtherWriters(const char* p, const char* o, char* names, DWORD size) {
   return Base().GetFolderOtherWriters(Map(p).c_str(), Map(o).c_str(), names, size);
 }
+HANDLE MapOpenFolder(const char* p) { return Base().OpenFolder(Map(p).c_str()); }
 
 // ---- hidden and system attributes ----
 
@@ -64,7 +66,10 @@ constexpr DWORD kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 std::map<std::string, DWORD> g_hiddenSystem;  // by Key()
 std::map<HANDLE, std::string> g_attributeHandles;
 
-std::string Key(const char* path) {
+std::string Key(const char* given) {
+  // A file named through a held folder is the file at its own path.
+  const std::string through = ThroughHeldFolder(given);
+  const char* path = through.c_str();
   char full[4096];
   const DWORD n = Base().GetFullPathNameA(path, sizeof full, full, nullptr);
   std::string key = n > 0 && n < sizeof full ? std::string(full, n) : std::string(path);
@@ -247,6 +252,7 @@ DriveMapOps::DriveMapOps(const std::string& drive, const std::string& folder) : 
   table_.GetFileChangeTime = MapGetFileChangeTime;
   table_.GetFileLinkCount = MapGetFileLinkCount;
   table_.GetFolderOtherWriters = MapGetFolderOtherWriters;
+  table_.OpenFolder = MapOpenFolder;
   plat::InstallFileOps(&table_);
 }
 

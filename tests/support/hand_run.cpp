@@ -7,7 +7,9 @@
 #include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "fileio/full_path.h"
+#include "journal/journal_lines.h"
 #include "journal/run_folder.h"
+#include "journal/run_place.h"
 #include "journal/run_store.h"
 #include "tests/support/temp_dir.h"
 
@@ -25,11 +27,11 @@ HandRun::HandRun(const std::string& programDir, std::uint32_t sequence) {
   open_ = journal_.Open(dir_ + kJournalName);
   EXPECT_TRUE(open_);
   // The run uses the program folder and the folders beside it (the
-  // scratch installation's user folders).
+  // scratch installation's user folders), each known by its identity.
   const std::string program = FullPath(programDir);
   std::string parent = program.substr(0, program.find_last_not_of("/\\") + 1);
   parent = parent.substr(0, parent.find_last_of("/\\") + 1);
-  EXPECT_TRUE(journal_.WriteFolders({{"program", program}, {"scratch", parent}}));
+  EXPECT_TRUE(journal_.WriteFolders({{"program", program, IdentityOf(program)}, {"scratch", parent, IdentityOf(parent)}}));
 }
 
 HandRun::~HandRun() { Close(); }
@@ -112,4 +114,26 @@ void HandRun::TearLastLine() {
   ASSERT_TRUE(file.Open(dir_ + kJournalName));
   ASSERT_TRUE(file.Write("entry n=99 action=repl"));
   ASSERT_TRUE(file.Close());
+}
+
+std::string WithFoldersAsTheyAreNow(const std::string& journal) {
+  std::string out;
+  std::size_t start = 0;
+  for (const JournalLine& line : SplitJournalLines(journal)) {
+    std::string type;
+    LogFields fields;
+    if (line.sealed && ParseJournalBody(line.body, &type, &fields) && type == "folder" && fields.size() >= 2)
+      out += JournalFolderLine({fields[0].second, fields[1].second, IdentityOf(fields[1].second)});
+    else
+      out += journal.substr(start, line.end - start);
+    start = line.end;
+  }
+  return out;
+}
+
+void RecordFoldersAsTheyAreNow(const std::string& programDir) {
+  for (const std::string& name : ListRunFolders(RunsDir(programDir))) {
+    const std::string journal = RunsDir(programDir) + name + "\\" + kJournalName;
+    WriteBytes(journal, WithFoldersAsTheyAreNow(ReadBytes(journal)));
+  }
 }

@@ -53,3 +53,12 @@ class HandRun {
 
 // The runs folder of a program folder, with its separator.
 std::string RunsFolderOf(const std::string& programDir);
+
+// A run folder copied with its installation (RefillFolder makes copies)
+// names, in its journal, folders the copies are not: each journal's folder
+// lines in the runs folder of `programDir` are given the identities of the
+// folders now at their paths, as if the run had been made in them.
+void RecordFoldersAsTheyAreNow(const std::string& programDir);
+// The same for a journal's bytes: each folder line that reads, sealed anew
+// with the identity of the folder now at its path; every other line as it is.
+std::string WithFoldersAsTheyAreNow(const std::string& journal);

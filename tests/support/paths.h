@@ -19,3 +19,8 @@ std::string RelativePath(const std::string& path, const std::string& folder);
 // in "gen_db32.fil" and in "db\gen_db32.fil", not in "db32.fil"), either
 // separator matching either; an empty tail ends every path.
 bool PathEndsWith(const std::string& path, const std::string& tail, bool foldCase = false);
+
+// A path under a held folder as the system names it through the process's
+// descriptor (plat::GetHeldFolderPath: "/proc/self/fd/7/gen_db32.fil" on
+// Linux), given under the path that folder has now; any other path as it is.
+std::string ThroughHeldFolder(const std::string& path);

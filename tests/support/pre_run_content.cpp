@@ -51,14 +51,16 @@ bool Unquote(const std::string& word, std::string* path) {
 }
 
 // A `get=` value's run and path: "kelmdbrestore get RUN PATH", the path
-// quoted for the shell.
+// quoted for the shell, with " --to FILE" after it where the path's folder
+// is no longer the run's.
 bool ParseGet(const std::string& value, std::string* run, std::string* path) {
   const std::string prefix = "kelmdbrestore get ";
   if (value.rfind(prefix, 0) != 0) return false;
   const std::size_t blank = value.find(' ', prefix.size());
   if (blank == std::string::npos) return false;
   *run = value.substr(prefix.size(), blank - prefix.size());
-  return Unquote(value.substr(blank + 1), path);
+  const std::size_t to = value.rfind(" --to ");
+  return Unquote(value.substr(blank + 1, to == std::string::npos ? std::string::npos : to - blank - 1), path);
 }
 
 void AddHashOf(const std::string& path, std::set<std::string>* hashes) {
