@@ -641,7 +641,10 @@ TEST(RestoreAttacks, AChangedFolderIsLeftWithAGetToANamedFile) {
   EXPECT_EQ(restored.code, 1) << restored.said;
   EXPECT_TRUE(Printed(restored.said, {"left", "libs/ml_lib32.fil", "folder_changed"})) << restored.said;
   const std::string offered = ShownGet(s, "libs/ml_lib32.fil", JournalAction::kMerged);
-  EXPECT_NE(offered.find(" --to ml_lib32.before-run-1.fil"), std::string::npos) << offered;
+  // The name is quoted for the shell as the path is.
+  const std::size_t to = offered.find(" --to ");
+  ASSERT_NE(to, std::string::npos) << offered;
+  EXPECT_NE(offered.find("ml_lib32.before-run-1.fil", to), std::string::npos) << offered;
   EXPECT_EQ(GetOn(restored.said, "left", "libs/ml_lib32.fil"), offered);
   EXPECT_EQ(Tool(s, {"get", "1", lib}).code, 3);
   EXPECT_FALSE(PathExists(s.p() + "libs/ml_lib32.before-run-1.fil"));
