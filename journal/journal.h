@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@
 #include "fileio/content_hash.h"
 #include "fileio/file_error.h"
 #include "fileio/file_time.h"
+#include "fileio/line_reader.h"
 
 enum class JournalAction {
   kReplaced,
@@ -152,6 +154,9 @@ struct JournalContents {
   std::vector<RunFolderUse> folders;
   std::vector<JournalEntry> entries;  // each with its done flag
   std::vector<DamagedLine> damaged;
+  // Why the journal is damaged as a whole, none of it read (it is larger
+  // than its limit); "" when it is not.
+  std::string problem;
 };
 
 // A folder line, with its CR LF.
@@ -159,6 +164,22 @@ std::string JournalFolderLine(const RunFolderUse& folder);
 
 // Reads a journal's bytes. A torn last line is left out.
 void ParseJournalContents(const std::string& bytes, JournalContents* contents);
+
+// Reads a journal a line at a time (each without its line feed, and
+// whether it had one), as ParseJournalContents reads its bytes: each line
+// is taken apart as it comes, and only what it says is kept.
+class JournalContentsReader {
+ public:
+  // Starts `contents` afresh.
+  explicit JournalContentsReader(JournalContents* contents);
+  void Add(const std::string& line, bool ended);
+
+ private:
+  JournalContents* contents_;
+  std::map<std::uint64_t, std::size_t> byNumber_;  // an entry's index, by its number
+  bool placeRead_ = false;
+  std::size_t lines_ = 0;  // the lines read so far
+};
 
 // Reads a journal's bytes into its entries, each with its done flag. A torn
 // last line is left out. False, with `problem` saying which line and why,
@@ -172,13 +193,19 @@ enum class JournalRead {
   kDamaged,  // a line before the last is damaged (`problem` says which)
 };
 
-// Reads a journal (the run's or a restore's) whole, as the program's own
-// file (ReadOwnFile: no link is followed): kRead with its bytes, kMissing,
-// or kFailed with `error`.
-JournalRead ReadJournalBytes(const std::string& path, std::string* bytes, FileError* error);
+// Reads a journal (the run's or a restore's) a line at a time, as the
+// program's own file (ReadOwnFileLines: no link is followed), handing each
+// line to `visit`: kRead, kMissing, kFailed with `error`, or kDamaged with
+// `problem` when it holds more than `limit` bytes (journal/own_files.h)
+// and is not read. On anything but kRead the lines handed over are to be
+// dropped.
+JournalRead ReadJournalLines(const std::string& path, std::uint64_t limit, const LineVisitor& visit,
+                             FileError* error, std::string* problem);
 
 JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entries, FileError* error,
                         std::string* problem);
 
-// The whole of a journal: kRead (damaged lines and all), kMissing or kFailed.
+// The whole of a run's journal: kRead (damaged lines and all), kMissing,
+// kFailed, or kDamaged when it is larger than its limit (`problem` of the
+// contents says so) and nothing of it is read.
 JournalRead ReadJournalContents(const std::string& path, JournalContents* contents, FileError* error);

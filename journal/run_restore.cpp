@@ -284,7 +284,12 @@ bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string&
 HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
                             FileError* error) {
   JournalContents contents;
-  if (ReadJournalContents(runDir + kJournalName, &contents, error) == JournalRead::kFailed) return HandBack::kFailed;
+  switch (ReadJournalContents(runDir + kJournalName, &contents, error)) {
+    case JournalRead::kRead:
+    case JournalRead::kMissing: break;
+    case JournalRead::kFailed: return HandBack::kFailed;
+    case JournalRead::kDamaged: return HandBack::kJournalDamaged;
+  }
   bool changed = false;
   for (const JournalEntry& e : contents.entries) changed = changed || PathKey(e.path) == PathKey(path);
   if (!changed) return HandBack::kNotInRun;
@@ -336,8 +341,12 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   // A run stopped before its journal's first line changed nothing. Its
   // journal's paths are those of the installation it was made in: in
   // another one they are not this installation's files.
-  if (ReadRunFolderJournal(runDir, &contents, &report.place, &error) == JournalRead::kFailed)
-    return Failed(report, "the run's journal cannot be read", error);
+  switch (ReadRunFolderJournal(runDir, &contents, &report.place, &error)) {
+    case JournalRead::kRead:
+    case JournalRead::kMissing: break;
+    case JournalRead::kFailed: return Failed(report, "the run's journal cannot be read", error);
+    case JournalRead::kDamaged: return Failed(report, "the run's journal is damaged: " + contents.problem, FileError{});
+  }
   if (report.place.elsewhere())
     return Failed(report, "the run was made in " + report.place.madeIn + ", not in " + report.place.here,
                   FileError{});

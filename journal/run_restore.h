@@ -103,6 +103,7 @@ enum class HandBack {
   kCopyChanged,  // the copy no longer holds them: nothing was written
   kTargetThere,  // something is at the destination: it is not overwritten
   kFailed,       // a read or write failed (`error` says why)
+  kJournalDamaged,  // the run's journal is damaged as a whole (larger than its limit): nothing is believed
 };
 
 // Writes the bytes `path` had before the run in `runDir` (with its

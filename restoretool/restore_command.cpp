@@ -7,7 +7,9 @@
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
 #include "fileio/full_path.h"
+#include "fileio/line_reader.h"
 #include "fileio/path_rules.h"
+#include "journal/own_files.h"
 #include "journal/run_folder.h"
 #include "journal/run_restore.h"
 #include "journal/run_states.h"
@@ -267,6 +269,9 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
       return kToolFailed;
     case HandBack::kTargetThere:
       out("not written: " + to + " is there already and is not overwritten; give another file with --to");
+      return kToolFailed;
+    case HandBack::kJournalDamaged:
+      out("not written: the journal of " + runText + " is damaged: " + TooLargeText(kJournalLimit));
       return kToolFailed;
     case HandBack::kFailed: break;
   }

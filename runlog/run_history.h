@@ -23,6 +23,7 @@ struct KeptRun {
   // Its copy of its log block: the first line at least, once it is read.
   bool logRead = false;
   LogBlock log;
+  std::string logProblem;  // why its copy is damaged (larger than its limit); "" when it is not
   // Its journal.
   JournalRead journalRead = JournalRead::kMissing;
   std::vector<JournalEntry> entries;
@@ -45,6 +46,7 @@ struct RunHistory {
   RunningMarker marker;
   std::vector<KeptRun> kept;       // highest number first
   std::vector<LogBlock> logged;    // kelmdbconv's blocks in the old log, then the log, oldest first
+  std::vector<std::string> logProblems;  // a log larger than its limit, not read: what is wrong with it
 };
 
 // Reads the program folder's runs (`programDir` ends in a separator).

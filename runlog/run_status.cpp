@@ -159,7 +159,9 @@ const char* StatusSourceWord(StatusSource source) {
   return "unknown";
 }
 
-RunStatus DecideRunStatus(const RunHistory& h) {
+namespace {
+
+RunStatus DecideFromRecords(const RunHistory& h) {
   const KeptRun* newest = h.kept.empty() ? nullptr : &h.kept[0];
   const std::uint32_t f = newest ? newest->folder.sequence : 0;
   const LogBlock* last = h.logged.empty() ? nullptr : &h.logged.back();
@@ -224,5 +226,17 @@ RunStatus DecideRunStatus(const RunHistory& h) {
   }
   if (!note.empty()) s.why = s.why.empty() ? note : note + "; " + s.why;
   PutBackSince(newest, &s);
+  return s;
+}
+
+}  // namespace
+
+RunStatus DecideRunStatus(const RunHistory& h) {
+  RunStatus s = DecideFromRecords(h);
+  // A log too large to be read is said, whatever the state.
+  std::vector<std::string> problems = h.logProblems;
+  if (!h.kept.empty() && !h.kept[0].logProblem.empty())
+    problems.push_back("run " + Num(h.kept[0].folder.sequence) + ": " + h.kept[0].logProblem);
+  for (const std::string& problem : problems) s.why = s.why.empty() ? problem : s.why + "; " + problem;
   return s;
 }
