@@ -64,7 +64,16 @@ struct RunLogBlock {
   // Folders in the runs folder named as run folders whose number does not
   // fit (run_folder.h): passed over, and named.
   std::vector<std::string> passedOverRuns;
+  // Where the run ran out of memory and stopped: a step's name,
+  // kStartUpPart or kOutsideStepsPart; "" when it did not.
+  std::string outOfMemoryIn;
 };
+
+// The parts of a run that are no step, as a block that ran out of memory
+// names them: before the steps (the settings file's read), and anywhere
+// else (between the steps, the journal's and the block's own work).
+constexpr const char* kStartUpPart = "StartUp";
+constexpr const char* kOutsideStepsPart = "Run";
 
 // What the run gave, as its end line and its record say: the shipped files
 // whose fate is to wait, and the operations that failed with no shipped

@@ -345,7 +345,9 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     case JournalRead::kRead:
     case JournalRead::kMissing: break;
     case JournalRead::kFailed: return Failed(report, "the run's journal cannot be read", error);
-    case JournalRead::kDamaged: return Failed(report, "the run's journal is damaged: " + contents.problem, FileError{});
+    case JournalRead::kDamaged:
+      report.journalDamaged = true;
+      return Failed(report, "the run's journal is damaged: " + contents.problem, FileError{});
   }
   if (report.place.elsewhere())
     return Failed(report, "the run was made in " + report.place.madeIn + ", not in " + report.place.here,

@@ -81,6 +81,9 @@ struct RestoreReport {
   std::vector<std::pair<std::string, FileError>> wouldFail;
   // The run had been restored already: nothing was done.
   bool alreadyEnded = false;
+  // The run's journal is damaged as a whole (larger than its limit):
+  // nothing was done, kFailed, and running it again cannot help.
+  bool journalDamaged = false;
   // Where the run was made. When it was made in another program folder
   // than the one the run folder lies in (a copied, moved or renamed
   // installation), nothing was done: kFailed, with `place` naming both.

@@ -135,6 +135,9 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     end.Field("folder", denied);
     end.Field("note", "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
                       "nothing is lost");
+  } else if (report.journalDamaged) {
+    end.Field("note", "nothing was changed: the journal cannot be believed; the run folder's copies, named by entry "
+                      "number, still hold the files as they were before the run");
   } else if (report.result == RestoreResult::kFailed) {
     end.Field("note", "nothing is lost; run it again");
   }

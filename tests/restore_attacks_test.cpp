@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "fileio/content_hash.h"
 #include "fileio/full_path.h"
 #include "journal/journal.h"
+#include "journal/own_files.h"
 #include "fileio/log_value.h"
 #include "journal/run_store.h"
 #include "tests/support/fault_file_ops.h"
@@ -143,6 +146,18 @@ void MergedFileKeptInItsBackup(const Situation& s) {
 
 // The file outside every folder of the run is as it was.
 void OutsideUntouched(const Situation& s) { EXPECT_EQ(ReadBytes(s.outside()), "someone else's secret"); }
+
+// Nothing was acted on: every file the run changed is as the run left it.
+void AsTheRunLeftThem(const Situation& s) {
+  std::map<std::string, std::optional<ContentHash>> last;
+  for (const JournalEntry& e : s.entries())
+    if (e.action != JournalAction::kFolderCreated) last[e.path] = e.after;
+  for (const auto& [path, after] : last) {
+    if (after) EXPECT_TRUE(Holds(path, *after)) << path;
+    else EXPECT_FALSE(PathExists(path)) << path;
+  }
+  OutsideUntouched(s);
+}
 
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
@@ -274,6 +289,11 @@ const std::vector<Row>& Rows() {
        {{"left", "steel_2d.def", "entry_damaged"}},
        1,
        [](const Situation&) {}},
+      {"the journal grown past its limit: damaged as a whole",
+       [](const Situation& s) { GrowFile(s.runDir() + kJournalName, kJournalLimit + 1); },
+       {},
+       3,
+       AsTheRunLeftThem},
   };
   return rows;
 }
