@@ -27,10 +27,10 @@ RunLogBlock BlockOf(const std::vector<std::string>& args, const std::string& pro
   return block;
 }
 
-// The run and its block in the log.
-void RunAndLog(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame) {
+// The run and its block in the log, the block filled in as the run goes.
+void RunAndLog(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame,
+               RunLogBlock& block) {
   const std::uint32_t startedMs = MillisecondCount();
-  RunLogBlock block = BlockOf(args, programDir);
   const CommandArguments arguments = ParseCommandLine(args);
 
   // One program at a time changes the installation: a run that finds
@@ -114,13 +114,14 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
   // Without its folder the program knows neither where to work nor where to
   // log: it does nothing.
   if (programDir.empty()) return 0;
+  RunLogBlock block = BlockOf(args, programDir);
   try {
-    RunAndLog(args, programDir, frame);
+    RunAndLog(args, programDir, frame, block);
   } catch (const std::bad_alloc&) {
-    // Out of memory outside the steps: the log says so, when it can.
+    // Out of memory outside the steps: the log says so, with what the
+    // block holds by then, when it can.
     try {
-      RunLogBlock block = BlockOf(args, programDir);
-      block.outOfMemoryIn = kOutsideStepsPart;
+      if (block.outOfMemoryIn.empty()) block.outOfMemoryIn = kOutsideStepsPart;
       block.ended = LocalTimeNow();
       AppendRunLog(programDir, RunLogLines(block));
     } catch (const std::bad_alloc&) {
