@@ -1,7 +1,7 @@
 #include "journal/journal.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <map>
 
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
@@ -341,18 +341,20 @@ void JournalContentsReader::Add(const std::string& text, bool ended) {
         damaged();
         return;
       }
-      byNumber_[entry.number] = contents->entries.size();
       contents->entries.push_back(std::move(entry));
       return;
     case LineKind::kDone: {
-      const auto found = byNumber_.find(doneNumber);
+      // The entries' numbers rise: the one named is found by halves.
+      std::vector<JournalEntry>& entries = contents->entries;
+      const auto found = std::lower_bound(entries.begin(), entries.end(), doneNumber,
+                                          [](const JournalEntry& e, std::uint64_t n) { return e.number < n; });
       // The done line of an entry whose own line is damaged says nothing
       // more.
-      if (found == byNumber_.end()) {
+      if (found == entries.end() || found->number != doneNumber) {
         if (contents->damaged.empty()) damaged();
         return;
       }
-      contents->entries[found->second].done = true;
+      found->done = true;
       return;
     }
   }

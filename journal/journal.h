@@ -31,7 +31,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -176,7 +175,6 @@ class JournalContentsReader {
 
  private:
   JournalContents* contents_;
-  std::map<std::uint64_t, std::size_t> byNumber_;  // an entry's index, by its number
   bool placeRead_ = false;
   std::size_t lines_ = 0;  // the lines read so far
 };

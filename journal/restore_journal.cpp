@@ -1,7 +1,6 @@
 #include "journal/restore_journal.h"
 
 #include <algorithm>
-#include <set>
 
 #include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
@@ -108,7 +107,7 @@ class RestoreJournalReader {
           problem_ = at + ": an entry before the begin line";
           return;
         }
-        if (!seen_.insert(line.entry.number).second) {
+        if (!record_->byNumber.emplace(line.entry.number, record_->handled.size()).second) {
           problem_ = at + ": entry " + std::to_string(line.entry.number) + " a second time";
           return;
         }
@@ -136,7 +135,6 @@ class RestoreJournalReader {
 
  private:
   RestoreRecord* record_;
-  std::set<std::uint64_t> seen_;
   std::size_t lines_ = 0;
   bool failed_ = false;   // a line failed: the torn last line, unless one follows
   std::string failedAt_;  // "line N" of that line
@@ -192,6 +190,10 @@ const char* LeftReasonWord(LeftReason reason) {
 }
 
 const HandledEntry* RestoreRecord::Find(std::uint64_t number) const {
+  if (byNumber.size() == handled.size()) {
+    const auto found = byNumber.find(number);
+    return found == byNumber.end() ? nullptr : &handled[found->second];
+  }
   for (const HandledEntry& h : handled)
     if (h.number == number) return &h;
   return nullptr;

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct RestoreRecord {
   RestoreState state = RestoreState::kNotBegun;
   std::vector<HandledEntry> handled;  // in the order written
   bool tornTail = false;              // its last line was torn (and is left out)
+  // Each handled entry's index in `handled`, by its number, as the reading
+  // fills it in.
+  std::map<std::uint64_t, std::size_t> byNumber;
 
   // The entry's line, or null when it is not handled.
   const HandledEntry* Find(std::uint64_t number) const;

@@ -262,23 +262,43 @@ const char* RestoreResultWord(RestoreResult result) {
   return "result";
 }
 
-bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
-                    std::string* copyName) {
-  const std::string key = PathKey(path);
-  const JournalEntry* first = nullptr;
-  for (const JournalEntry& e : entries) {
-    if (PathKey(e.path) != key) continue;
-    if (!first) {
-      first = &e;
-      if (!e.before.present) return false;
-    }
-    if (!e.copyName.empty() && e.before.present && e.before.hash == first->before.hash) {
-      *before = first->before;
-      *copyName = e.copyName;
-      return true;
+namespace {
+
+// The pre-run copy of every path of a journal's entries, found once for
+// each path, as FindPreRunCopy finds it.
+class PreRunCopies {
+ public:
+  explicit PreRunCopies(const std::vector<JournalEntry>& entries) {
+    for (const JournalEntry& e : entries) {
+      Found& found = byKey_.emplace(PathKey(e.path), Found{&e, nullptr}).first->second;
+      const JournalEntry& first = *found.first;
+      if (!found.copy && first.before.present && !e.copyName.empty() && e.before.present &&
+          e.before.hash == first.before.hash)
+        found.copy = &e;
     }
   }
-  return false;
+
+  bool Find(const std::string& path, PreRunState* before, std::string* copyName) const {
+    const auto found = byKey_.find(PathKey(path));
+    if (found == byKey_.end() || !found->second.copy) return false;
+    *before = found->second.first->before;
+    *copyName = found->second.copy->copyName;
+    return true;
+  }
+
+ private:
+  struct Found {
+    const JournalEntry* first;  // the path's first entry
+    const JournalEntry* copy;   // the entry whose copy holds its before; null when none does
+  };
+  std::map<std::string, Found> byKey_;
+};
+
+}  // namespace
+
+bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
+                    std::string* copyName) {
+  return PreRunCopies(entries).Find(path, before, copyName);
 }
 
 HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to,
@@ -359,11 +379,6 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   std::map<std::string, std::size_t> damagedPaths;
   for (const DamagedLine& d : contents.damaged)
     if (!d.path.empty()) damagedPaths.emplace(PathKey(d.path), d.line);
-  // Only the entries inside the run's folders are acted on, their
-  // temporary files included.
-  std::vector<JournalEntry> inside;
-  for (const JournalEntry& e : entries)
-    if (InRunFolders(e.path, contents.folders)) inside.push_back(e);
   RestoreRecord record;
   switch (ReadRestoreJournal(runDir + kRestoreJournalName, &record, &error, &problem)) {
     case JournalRead::kRead:
@@ -383,7 +398,14 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     return Failed(report, "the restore journal cannot be written", journal.error());
 
   RestoreView view(dryRun);
-  RemoveTempFiles(inside, runDir, &view, &report);
+  {
+    // Only the entries inside the run's folders are acted on, their
+    // temporary files included.
+    std::vector<JournalEntry> inside;
+    for (const JournalEntry& e : entries)
+      if (InRunFolders(e.path, contents.folders)) inside.push_back(e);
+    RemoveTempFiles(inside, runDir, &view, &report);
+  }
 
   bool anyLeft = record.anyLeft() || !contents.damaged.empty();
   // The files left so far (by PathKey): a backup of one of them is
@@ -391,6 +413,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   // are decided first.
   std::set<std::string> leftPaths;
   for (const auto& damaged : damagedPaths) leftPaths.insert(damaged.first);
+  const PreRunCopies copies(entries);
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
     EntryReport r;
     r.number = e->number;
@@ -404,8 +427,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
         leftPaths.insert(PathKey(e->path));
         PreRunState before;
         std::string copyName;
-        r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
-                       Probe(runDir + copyName) == Presence::kFile;
+        r.preRunCopy = copies.Find(e->path, &before, &copyName) && Probe(runDir + copyName) == Presence::kFile;
       }
       report.entries.push_back(r);
       continue;
@@ -445,8 +467,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       leftPaths.insert(PathKey(e->path));
       PreRunState before;
       std::string copyName;
-      r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
-                     Probe(runDir + copyName) == Presence::kFile;
+      r.preRunCopy = copies.Find(e->path, &before, &copyName) && Probe(runDir + copyName) == Presence::kFile;
     }
     anyLeft = anyLeft || r.fate == EntryFate::kLeft;
     report.entries.push_back(r);

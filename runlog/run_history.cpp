@@ -43,7 +43,8 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
   FileError error;
   JournalContents contents;
   run.journalRead = ReadRunFolderJournal(run.dir, &contents, &run.place, &error);
-  run.entries = std::move(contents.entries);
+  for (const JournalEntry& e : contents.entries) ++run.changes[e.action];
+  run.changeCount = static_cast<std::int64_t>(contents.entries.size());
   run.folders = std::move(contents.folders);
   if (run.journalRead == JournalRead::kFailed) run.journalProblem = "its journal cannot be read";
   if (run.journalRead == JournalRead::kDamaged) run.journalProblem = "its journal is damaged: " + contents.problem;
@@ -80,6 +81,14 @@ RunHistory ReadRunHistory(const std::string& programDir) {
   AddLoggedRuns(programDir + kOldRunLogName, kOldRunLogName, &h.logged, &h.logProblems);
   AddLoggedRuns(programDir + kRunLogName, kRunLogName, &h.logged, &h.logProblems);
   return h;
+}
+
+std::vector<JournalEntry> ReadKeptRunEntries(const KeptRun& run) {
+  JournalContents contents;
+  RunPlaceCheck place;
+  FileError error;
+  ReadRunFolderJournal(run.dir, &contents, &place, &error);
+  return std::move(contents.entries);
 }
 
 const KeptRun* FindKeptRun(const RunHistory& history, const std::string& asked) {

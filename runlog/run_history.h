@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -24,9 +25,12 @@ struct KeptRun {
   bool logRead = false;
   LogBlock log;
   std::string logProblem;  // why its copy is damaged (larger than its limit); "" when it is not
-  // Its journal.
+  // Its journal: how many changes it enters, of each action and in all
+  // (the entries themselves are read by the one command that shows them,
+  // ReadKeptRunEntries).
   JournalRead journalRead = JournalRead::kMissing;
-  std::vector<JournalEntry> entries;
+  std::map<JournalAction, std::int64_t> changes;
+  std::int64_t changeCount = 0;
   std::vector<RunFolderUse> folders;  // the folders the run used: a restore acts only in them
   std::string journalProblem;
   // Whether it was made in this program folder (journal/run_place.h).
@@ -51,6 +55,10 @@ struct RunHistory {
 
 // Reads the program folder's runs (`programDir` ends in a separator).
 RunHistory ReadRunHistory(const std::string& programDir);
+
+// The entries of a kept run's journal, each with its done flag; none when
+// it does not read.
+std::vector<JournalEntry> ReadKeptRunEntries(const KeptRun& run);
 
 // The kept run named `asked` (its folder's name or its number), or null.
 const KeptRun* FindKeptRun(const RunHistory& history, const std::string& asked);

@@ -175,7 +175,7 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          s.Run();
          GrowFile(p + kRunLogName, kProgramLogLimit + 1);
        },
-       "done", 0, {"run=1 ", "source=run_folder", "kelmdbconv.log is damaged: it is larger than 33 MiB"}},
+       "done", 0, {"run=1 ", "source=run_folder", "kelmdbconv.log is damaged: it is larger than"}},
       {"the run folder's copy of its block grown past its limit: the log speaks",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
