@@ -27,7 +27,8 @@
 // of who wrote the line. A run stopped while writing a line leaves its last
 // line torn: a last line that has no line end reads as not written. Any
 // other line that fails its check or does not read is a damaged line: it is
-// reported, and the lines around it still read.
+// reported, and the lines around it still read. A journal larger than its
+// limit (journal/own_files.h) is damaged as a whole: none of it is read.
 #pragma once
 
 #include <cstdint>
@@ -188,7 +189,8 @@ enum class JournalRead {
   kRead,     // `entries` holds what the journal says
   kMissing,  // there is no journal
   kFailed,   // it could not be read (`error` says why)
-  kDamaged,  // a line before the last is damaged (`problem` says which)
+  kDamaged,  // a line before the last is damaged, or the journal is larger
+             // than its limit (`problem` says which)
 };
 
 // Reads a journal (the run's or a restore's) a line at a time, as the

@@ -8,7 +8,8 @@
 //   entry n=4 result=left reason=changed_since crc=...
 //   end result=done crc=...                  or result=partial: files left
 // Every line is flushed to the disk when written. A restore run again after
-// a stop adds another begin line; nothing follows an end line.
+// a stop adds another begin line; nothing follows an end line. A restore
+// journal larger than its limit (journal/own_files.h) is damaged.
 #pragma once
 
 #include <cstdint>
