@@ -10,6 +10,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "journal/journal.h"
+#include "journal/run_place.h"
+#include "journal/run_store.h"
+
 namespace bench {
 namespace {
 
@@ -294,6 +298,42 @@ std::string LayOutMergeInstallation(const std::string& root, std::int32_t userSh
   WriteShippedShapes(prog + "temp_databases/gen_db32.fil", kShippedShapeRecords);
   WriteUserShapesSharing(db + "gen_db32.fil", userShapeRecords, shared);
   return prog;
+}
+
+std::string LayOutLongJournal(const std::string& root, std::uint64_t lines, std::uint64_t maxBytes,
+                              std::uint64_t* written) {
+  const std::string prog = root + "prog/";
+  const std::string runDir = prog + "kelmdbconv.runs/000001-20261217-091402/";
+  MakeFolders(runDir);
+  std::uint64_t bytes = 0;
+  *written = 0;
+  Writer out(runDir + "journal");
+  const auto add = [&](const std::string& line) {
+    if (*written == lines || bytes + line.size() > maxBytes) return false;
+    out.Bytes(line.data(), line.size());
+    bytes += line.size();
+    ++*written;
+    return true;
+  };
+  if (!add(RunPlaceLine(PlaceOf(prog))) || !add(JournalFolderLine({"program", prog}))) return prog;
+  for (std::uint64_t n = 1;; ++n) {
+    JournalEntry e;
+    e.number = n;
+    e.path = prog + "lists/" + Numbered("combos", static_cast<int>(n % 1000000), 6) + ".xml";
+    e.after = HashBytes(e.path);
+    if (n % 2 == 0) {
+      e.action = JournalAction::kReplaced;
+      e.before.present = true;
+      e.before.size = 4000;
+      e.before.lastWriteTime = 132000000000000000ull + n;
+      e.before.attributes = 0;
+      e.before.hash = HashBytes(std::to_string(n));
+      e.copyName = PreRunCopyName(n);
+    } else {
+      e.action = JournalAction::kInstalled;
+    }
+    if (!add(JournalEntryLine(e)) || !add(JournalDoneLine(n))) return prog;
+  }
 }
 
 }  // namespace bench

@@ -71,4 +71,16 @@ std::string LayOutInstallation(const std::string& root, std::int32_t userShapeRe
 // there merges that one database. Gives the program folder.
 std::string LayOutMergeInstallation(const std::string& root, std::int32_t userShapeRecords, std::int32_t shared);
 
+// ---- a run's journal ----
+
+// Lays out below `root` (ending in '/') a program folder "prog/" whose runs
+// folder holds one run folder, its journal of `lines` lines or as many
+// whole lines as `maxBytes` holds, whichever is fewer: where the run was
+// made, the program folder's line, then entries of files in the program
+// folder, each followed by its done line (every other one a replaced file
+// whose pre-run copy is not there, the others installed files that are
+// gone). Gives the program folder; `written`, the lines written.
+std::string LayOutLongJournal(const std::string& root, std::uint64_t lines, std::uint64_t maxBytes,
+                              std::uint64_t* written);
+
 }  // namespace bench

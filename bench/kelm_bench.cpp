@@ -10,15 +10,20 @@
 // operation reads: both files for a comparison, the staged and the user's
 // file for a merge.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "convert/entry.h"
 #include "bench/bench_inputs.h"
@@ -27,6 +32,7 @@
 #include "databases/response_spectra_merge.h"
 #include "databases/shape_merge.h"
 #include "fileio/compare.h"
+#include "journal/own_files.h"
 #include "install/guarded_install.h"
 #include "settings/program_settings.h"
 #include "settings/install_context.h"
@@ -223,6 +229,59 @@ void BM_WholeRun(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(inputBytes));
 }
 
+// ---- kelmdbrestore over a long journal ----
+
+// The most memory a command of kelmdbrestore takes over a run whose journal
+// has `lines` lines, or as many as the journal's limit holds (`atLimit`):
+// the command runs in a process of its own (kelm_op tool, beside this
+// program), and its peak resident memory is counted (peak_MiB; the goal is
+// under 64 MiB). A journal over its limit is damaged: it is said, and not
+// read.
+void BM_ToolOnJournal(benchmark::State& state, const char* command, bool atLimit) {
+  const std::uint64_t lines = 1000000;
+  const std::string name = atLimit ? "journal-at-limit" : "journal-" + std::to_string(lines);
+  std::uint64_t written = 0;
+  const std::string prog = Input(name, [&](const std::string& root) {
+                             bench::LayOutLongJournal(root + "/", lines, atLimit ? kJournalLimit : UINT64_MAX,
+                                                      &written);
+                           }) +
+                           "/prog/";
+  char self[4096] = {};
+  const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+  const std::string exe(self, length > 0 ? static_cast<std::size_t>(length) : 0);
+  const std::string op = exe.substr(0, exe.rfind('/') + 1) + "kelm_op";
+  std::vector<std::string> args = {op, "tool"};
+  for (const char* word = command; *word;) {
+    const char* blank = std::strchr(word, ' ');
+    args.emplace_back(word, blank ? blank - word : std::strlen(word));
+    word = blank ? blank + 1 : word + std::strlen(word);
+  }
+  args.insert(args.end(), {"--dir", prog});
+  std::vector<char*> argv;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  long peakKb = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 127) {
+      state.SkipWithError("the command did not run to its end");
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    peakKb = std::max(peakKb, usage.ru_maxrss);
+  }
+  state.counters["peak_MiB"] = static_cast<double>(peakKb) / 1024;
+  const std::string journal = prog + "kelmdbconv.runs/000001-20261217-091402/journal";
+  state.counters["journal_MiB"] = static_cast<double>(bench::FileSize(journal)) / kMB;
+}
+
 void Register(bool big) {
   auto comparison = [&](const char* name, bool late) {
     auto* b = benchmark::RegisterBenchmark(name, BM_FilesIdentical, late)->Apply(ComparisonSizes);
@@ -247,6 +306,13 @@ void Register(bool big) {
   benchmark::RegisterBenchmark("WholeRun/user_shape_records", BM_WholeRun)
       ->Arg(50000)
       ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+  for (const char* command : {"status", "list", "show", "show --json", "restore --dry-run"}) {
+    for (const bool atLimit : {false, true}) {
+      const std::string name = std::string("ToolOnJournal/") + command + (atLimit ? "/at_limit" : "/lines:1000000");
+      benchmark::RegisterBenchmark(name.c_str(), BM_ToolOnJournal, command, atLimit)
+          ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+    }
+  }
 }
 
 }  // namespace

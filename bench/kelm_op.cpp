@@ -21,6 +21,11 @@
 //   kelm_op make-spectra PATH shipped|user RECORDS
 //   kelm_op make-install ROOT USER_SHAPE_RECORDS
 //   kelm_op make-merge-install ROOT USER_SHAPE_RECORDS SHARED_NAMES
+//   kelm_op make-journal ROOT LINES MAX_BYTES
+//                                         a program folder with a run whose journal has LINES lines,
+//                                         or as many as MAX_BYTES holds; prints the program folder
+//   kelm_op tool ARGUMENTS...             kelmdbrestore with ARGUMENTS (give --dir), its lines
+//                                         not printed; exits with its exit code
 //
 // With KELM_OP_IO set to a file's path, the operation appends to it the bytes
 // it read and wrote through system calls ("rchar wchar", from /proc/self/io).
@@ -38,6 +43,7 @@
 #include <vector>
 
 #include "convert/entry.h"
+#include "restoretool/restore_tool.h"
 #include "bench/bench_inputs.h"
 #include "databases/legacy_migration.h"
 #include "databases/moving_load_merge.h"
@@ -88,6 +94,11 @@ int Make(const std::vector<std::string>& a) {
     std::printf("%s\n", bench::LayOutInstallation(a[1], Count(a[2])).c_str());
   } else if (op == "make-merge-install" && a.size() == 4) {
     std::printf("%s\n", bench::LayOutMergeInstallation(a[1], Count(a[2]), Count(a[3])).c_str());
+  } else if (op == "make-journal" && a.size() == 4) {
+    std::uint64_t written = 0;
+    const std::string prog = bench::LayOutLongJournal(a[1], std::strtoull(a[2].c_str(), nullptr, 10),
+                                                      std::strtoull(a[3].c_str(), nullptr, 10), &written);
+    std::printf("%s\n", prog.c_str());
   } else {
     return Usage();
   }
@@ -194,6 +205,10 @@ int Operation(const std::vector<std::string>& a) {
     // The file migrated into is taken as staged, as the install's is.
     MigrateLegacyDatabase(UnjournaledFiles(), Staging({FolderPart(a[2])}), context.legacyShapeDbPath, a[2], a[2],
                           BakPath(a[2]));
+  } else if (op == "tool" && a.size() >= 2) {
+    std::vector<std::string> args = {"kelmdbrestore"};
+    args.insert(args.end(), a.begin() + 1, a.end());
+    return RunRestoreTool(args, "", [](const std::string&) {});
   } else if (op == "run" && a.size() == 2) {
     context.programDir = a[1];
     RunUtility({"kelm_op"}, context.programDir, RunWithoutFrame);

@@ -1,5 +1,6 @@
 #include "convert/entry.h"
 
+#include <new>
 #include <optional>
 
 #include "convert/command_line.h"
@@ -12,26 +13,25 @@
 #include "journal/run_journal.h"
 #include "journal/run_store.h"
 
-int RunUtility(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame,
-               const UsageOutput& usageOut) {
-  // No installer asks for the usage: it is a person at a console, who must
-  // not get an update they did not ask for.
-  if (AsksForUsage(args)) {
-    if (usageOut)
-      for (const std::string& line : UtilityUsage()) usageOut(line);
-    return 0;
-  }
-  // Without its folder the program knows neither where to work nor where to
-  // log: it does nothing.
-  if (programDir.empty()) return 0;
+namespace {
+
+// The block's start: when, with what arguments, where.
+RunLogBlock BlockOf(const std::vector<std::string>& args, const std::string& programDir) {
   RunLogBlock block;
   block.started = LocalTimeNow();
-  const std::uint32_t startedMs = MillisecondCount();
   block.args = args;
   block.programDir = programDir;
   const CommandArguments arguments = ParseCommandLine(args);
   block.regionIndex = arguments.regionIndex;
   block.resetRegionDefaults = arguments.resetRegionDefaults;
+  return block;
+}
+
+// The run and its block in the log, the block filled in as the run goes.
+void RunAndLog(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame,
+               RunLogBlock& block) {
+  const std::uint32_t startedMs = MillisecondCount();
+  const CommandArguments arguments = ParseCommandLine(args);
 
   // One program at a time changes the installation: a run that finds
   // another at work changes nothing. A runs folder that cannot be made
@@ -64,9 +64,23 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
     journal.SetProgramDir(programDir);
     {
       UserFiles files(journal);
-      block.run = StartUp(arguments, programDir, journal, files, &block.settings);
-      // A run that may change nothing needs no frame either.
-      if (block.run) frame([&] { block.record = RunInstallSteps(*block.run, files); });
+      try {
+        block.run = StartUp(arguments, programDir, journal, files, &block.settings);
+      } catch (const std::bad_alloc&) {
+        block.outOfMemoryIn = kStartUpPart;
+      }
+      // A run that may change nothing needs no frame either. Nothing is
+      // thrown through the frame, which may be the system's.
+      if (block.run) {
+        frame([&] {
+          try {
+            block.record = RunInstallSteps(*block.run, files);
+          } catch (const std::bad_alloc&) {
+            block.record.outOfMemoryIn = kOutsideStepsPart;
+          }
+        });
+        block.outOfMemoryIn = block.record.outOfMemoryIn;
+      }
     }
     const bool complete = journal.Close();
     block.runFolder = journal.folder();
@@ -91,6 +105,35 @@ int RunUtility(const std::vector<std::string>& args, const std::string& programD
   }
   AppendRunLog(programDir, lines);
   if (lock.held()) RemoveRunningMarker(runsDir);
+}
+
+}  // namespace
+
+int RunUtility(const std::vector<std::string>& args, const std::string& programDir, const RunFrame& frame,
+               const UsageOutput& usageOut) {
+  // No installer asks for the usage: it is a person at a console, who must
+  // not get an update they did not ask for.
+  if (AsksForUsage(args)) {
+    if (usageOut)
+      for (const std::string& line : UtilityUsage()) usageOut(line);
+    return 0;
+  }
+  // Without its folder the program knows neither where to work nor where to
+  // log: it does nothing.
+  if (programDir.empty()) return 0;
+  RunLogBlock block = BlockOf(args, programDir);
+  try {
+    RunAndLog(args, programDir, frame, block);
+  } catch (const std::bad_alloc&) {
+    // Out of memory outside the steps: the log says so, with what the
+    // block holds by then, when it can.
+    try {
+      if (block.outOfMemoryIn.empty()) block.outOfMemoryIn = kOutsideStepsPart;
+      block.ended = LocalTimeNow();
+      AppendRunLog(programDir, RunLogLines(block));
+    } catch (const std::bad_alloc&) {
+    }
+  }
   return 0;
 }
 

@@ -236,7 +236,9 @@ RunResult ResultOfRun(const RunLogBlock& b) {
       if (o.event == Event::kSkipped && !o.error.none()) ++r.failed;
   }
   // Done only when no shipped file waits and no operation failed.
-  r.result = !b.run ? kResultStopped : r.waiting == 0 && r.failed == 0 ? kResultDone : kResultIncomplete;
+  r.result = !b.run || !b.outOfMemoryIn.empty() ? kResultStopped
+             : r.waiting == 0 && r.failed == 0   ? kResultDone
+                                                 : kResultIncomplete;
   return r;
 }
 
@@ -261,7 +263,8 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   }
   if (b.lockedOut) {
     lines.push_back(LockedOutLine(b));
-  } else {
+  } else if (b.run || b.outOfMemoryIn.empty()) {
+    // A run out of memory before its steps says no more of its settings.
     SettingsLines(b, &lines);
     RegionLine(b, &lines);
   }
@@ -278,6 +281,13 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
         if (w == word) ++n;
     }
   }
+  if (!b.outOfMemoryIn.empty())
+    lines.push_back(Line(b.ended, kEventStopped)
+                        .Field("during", b.outOfMemoryIn)
+                        .Field("reason", "out_of_memory")
+                        .Field("note", "the program ran out of memory: it stopped there, and what was not done is "
+                                       "left as it was (shipped files stay staged) for the next run")
+                        .text());
   JournalLines(b, &lines);
   Line end(b.ended, "end");
   const RunResult result = ResultOfRun(b);

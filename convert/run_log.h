@@ -70,7 +70,16 @@ struct RunLogBlock {
   // The run folder that holds the last number a run may take, when the run
   // found one: no number is left for it, and every change waits.
   std::string lastNumberHeldBy;
+  // Where the run ran out of memory and stopped: a step's name,
+  // kStartUpPart or kOutsideStepsPart; "" when it did not.
+  std::string outOfMemoryIn;
 };
+
+// The parts of a run that are no step, as a block that ran out of memory
+// names them: before the steps (the settings file's read), and anywhere
+// else (between the steps, the journal's and the block's own work).
+constexpr const char* kStartUpPart = "StartUp";
+constexpr const char* kOutsideStepsPart = "Run";
 
 // What the run gave, as its end line and its record say: the shipped files
 // whose fate is to wait, and the operations that failed with no shipped

@@ -15,4 +15,7 @@ struct StepRecord {
 
 struct RunRecord {
   std::vector<StepRecord> steps;
+  // The step that ran out of memory: it was stopped where it was, and the
+  // steps after it were not done ("" when none did).
+  std::string outOfMemoryIn;
 };

@@ -1,5 +1,7 @@
 #include "convert/run_sequence.h"
 
+#include <new>
+
 #include "databases/install_databases.h"
 #include "databases/moving_load_merge.h"
 #include "databases/response_spectra_merge.h"
@@ -46,9 +48,16 @@ RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files) {
   RunRecord record;
   std::vector<std::string> waiting;
   for (const InstallStep& step : kInstallSteps) {
-    InstallReport report =
-        step.install ? step.install(run, files, staging)
-                     : step.cleanUp(run, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting)});
+    InstallReport report;
+    try {
+      report = step.install ? step.install(run, files, staging)
+                            : step.cleanUp(run, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting)});
+    } catch (const std::bad_alloc&) {
+      // What the step changed is in the journal; the shipped files of the
+      // steps not done stay staged for the next run.
+      record.outOfMemoryIn = step.name;
+      return record;
+    }
     for (const std::string& staged : report.Waiting()) waiting.push_back(staged);
     record.steps.push_back({step.name, std::move(report.outcomes), std::move(report.fates)});
   }

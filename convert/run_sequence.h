@@ -35,4 +35,5 @@ extern const InstallStep kInstallSteps[9];
 std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting);
 
 // Runs every step in its order, each to its end, and gives what each did.
+// A step that runs out of memory stops the run there (outOfMemoryIn).
 RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files);

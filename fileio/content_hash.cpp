@@ -107,3 +107,25 @@ bool HashFile(const std::string& path, ContentHash* hash, FileError* error) {
   }
   return true;
 }
+
+CheckHasher::CheckHasher() : state_(XXH3_createState()) {
+  if (state_ && XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_)) != XXH_OK) {
+    XXH3_freeState(static_cast<XXH3_state_t*>(state_));
+    state_ = nullptr;
+  }
+}
+
+CheckHasher::~CheckHasher() { XXH3_freeState(static_cast<XXH3_state_t*>(state_)); }
+
+void CheckHasher::Add(const void* data, std::size_t size) {
+  if (state_ && XXH3_64bits_update(static_cast<XXH3_state_t*>(state_), data, size) != XXH_OK) {
+    XXH3_freeState(static_cast<XXH3_state_t*>(state_));
+    state_ = nullptr;
+  }
+}
+
+bool CheckHasher::Check(std::uint64_t* check) const {
+  if (!state_) return false;
+  *check = XXH3_64bits_digest(static_cast<const XXH3_state_t*>(state_));
+  return true;
+}

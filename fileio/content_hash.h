@@ -50,3 +50,20 @@ class ContentHasher {
 
 // A 64-bit check of a few bytes (XXH3-64), for the journal's lines.
 std::uint64_t CheckBytes(const void* data, std::size_t size);
+
+// CheckBytes of bytes given in pieces, as they pass.
+class CheckHasher {
+ public:
+  CheckHasher();
+  ~CheckHasher();
+  CheckHasher(const CheckHasher&) = delete;
+  CheckHasher& operator=(const CheckHasher&) = delete;
+
+  void Add(const void* data, std::size_t size);
+  // The check of the bytes so far. False when it could not be made (no
+  // memory for its state).
+  bool Check(std::uint64_t* check) const;
+
+ private:
+  void* state_;
+};

@@ -376,10 +376,3 @@ WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError
   why = in.error().none() ? ReadError() : in.error();
   return WholeFileRead::kFailed;
 }
-
-WholeFileRead ReadOwnFile(const std::string& path, std::string* out, FileError* error) {
-  if (!IsLinkAt(path)) return ReadWholeFile(path, out, error);
-  out->clear();
-  if (error) *error = ErrorFromCode(plat::ERROR_STOPPED_ON_SYMLINK);
-  return WholeFileRead::kFailed;
-}

@@ -181,8 +181,5 @@ enum class WholeFileRead {
 // missing or failed.
 WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError* error = nullptr);
 
-// ReadWholeFile for a file the program wrote itself (a journal, a note of
-// the runs folder, the log), read back as if someone else had changed it:
-// a link at `path`, which the program never makes, is not followed
-// (kFailed, its error ERROR_STOPPED_ON_SYMLINK).
-WholeFileRead ReadOwnFile(const std::string& path, std::string* out, FileError* error = nullptr);
+// The program's own files are read back a line at a time, within a limit
+// (fileio/line_reader.h), never whole.

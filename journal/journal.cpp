@@ -1,12 +1,13 @@
 #include "journal/journal.h"
 
+#include <algorithm>
 #include <cstdlib>
-#include <map>
 
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
 #include "journal/journal_lines.h"
 #include "journal/run_folders.h"
+#include "journal/own_files.h"
 #include "journal/run_place.h"
 #include "journal/run_store.h"
 
@@ -262,9 +263,9 @@ bool JournalWriter::Close() {
 
 namespace {
 
-// The path a damaged line seems to name, read past its check.
-std::string PathOfDamaged(const std::string& bytes, std::size_t start, std::size_t end) {
-  std::string text = bytes.substr(start, end - start);
+// The path a damaged line (as read, without its line feed) seems to name,
+// read past its check.
+std::string PathOfDamaged(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
   const std::size_t check = text.rfind(" crc=");
   if (check != std::string::npos) text.erase(check);
@@ -302,74 +303,81 @@ bool JournalWriter::WriteFolders(const std::vector<RunFolderUse>& folders) {
   return true;
 }
 
-void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
-  *contents = JournalContents{};
-  std::map<std::uint64_t, std::size_t> byNumber;
-  bool placeRead = false;
+JournalContentsReader::JournalContentsReader(JournalContents* contents) : contents_(contents) {
+  *contents_ = JournalContents{};
+}
+
+void JournalContentsReader::Add(const std::string& text, bool ended) {
+  const std::size_t number = ++lines_;
+  // A last line without its line end was torn by a stop: not written.
+  if (!ended) return;
+  LineKind kind = LineKind::kEntry;
+  JournalEntry entry;
+  std::uint64_t doneNumber = 0;
+  RunFolderUse folder;
+  JournalContents* const contents = contents_;
+  const auto damaged = [&] { contents->damaged.push_back(DamagedLine{number, PathOfDamaged(text)}); };
+  std::string body;
+  if (!UnsealJournalLine(text, &body) || !ParseLine(body, &kind, &entry, &doneNumber, &folder)) {
+    damaged();
+    awaitingChange_ = false;
+    return;
+  }
   // A folder line with its identity comes right before the run's first
   // change in that folder (run_folders.h): one that does not is out of
   // place; the last line read may be one whose change was never entered.
-  bool awaitingChange = false;
-  bool outOfPlace = false;
-  std::size_t start = 0;
-  for (const JournalLine& l : SplitJournalLines(bytes)) {
-    const std::size_t lineStart = start;
-    start = l.end;
-    // A last line without its line end was torn by a stop: not written.
-    if (l.last && (bytes.empty() || bytes.back() != '\n')) break;
-    LineKind kind = LineKind::kEntry;
-    JournalEntry entry;
-    std::uint64_t doneNumber = 0;
-    RunFolderUse folder;
-    const auto damaged = [&] {
-      contents->damaged.push_back(DamagedLine{l.number, PathOfDamaged(bytes, lineStart, l.end)});
-    };
-    if (!l.sealed || !ParseLine(l.body, &kind, &entry, &doneNumber, &folder)) {
-      damaged();
-      awaitingChange = false;
-      continue;
-    }
-    if (awaitingChange && (kind != LineKind::kEntry || !FolderHolds(contents->folders.back().path,
-                                                                     FolderOfChange(entry.path))))
-      outOfPlace = true;
-    awaitingChange = kind == LineKind::kFolder && folder.identity && folder.what != "program";
-    switch (kind) {
-      // Where the run was made (run_place.h): once, before the first entry.
-      case LineKind::kPlace:
-        if (placeRead || !contents->entries.empty()) {
-          damaged();
-          continue;
-        }
-        placeRead = true;
-        continue;
-      case LineKind::kFolder:
-        contents->folders.push_back(folder);
-        continue;
-      case LineKind::kEntry:
-        if (!contents->entries.empty() && entry.number <= contents->entries.back().number) {
-          damaged();
-          continue;
-        }
-        byNumber[entry.number] = contents->entries.size();
-        contents->entries.push_back(entry);
-        continue;
-      case LineKind::kDone: {
-        const auto found = byNumber.find(doneNumber);
-        // The done line of an entry whose own line is damaged says nothing
-        // more.
-        if (found == byNumber.end()) {
-          if (contents->damaged.empty()) damaged();
-          continue;
-        }
-        contents->entries[found->second].done = true;
-        continue;
+  if (awaitingChange_ &&
+      (kind != LineKind::kEntry || !FolderHolds(contents->folders.back().path, FolderOfChange(entry.path))))
+    outOfPlace_ = true;
+  awaitingChange_ = kind == LineKind::kFolder && folder.identity && folder.what != "program";
+  switch (kind) {
+    // Where the run was made (run_place.h): once, before the first entry.
+    case LineKind::kPlace:
+      if (placeRead_ || !contents->entries.empty()) {
+        damaged();
+        return;
       }
+      placeRead_ = true;
+      return;
+    case LineKind::kFolder:
+      contents->folders.push_back(folder);
+      return;
+    case LineKind::kEntry:
+      if (!contents->entries.empty() && entry.number <= contents->entries.back().number) {
+        damaged();
+        return;
+      }
+      contents->entries.push_back(std::move(entry));
+      return;
+    case LineKind::kDone: {
+      // The entries' numbers rise: the one named is found by halves.
+      std::vector<JournalEntry>& entries = contents->entries;
+      const auto found = std::lower_bound(entries.begin(), entries.end(), doneNumber,
+                                          [](const JournalEntry& e, std::uint64_t n) { return e.number < n; });
+      // The done line of an entry whose own line is damaged says nothing
+      // more.
+      if (found == entries.end() || found->number != doneNumber) {
+        if (contents->damaged.empty()) damaged();
+        return;
+      }
+      found->done = true;
+      return;
     }
   }
+}
+
+void JournalContentsReader::Finish() {
   // A run stopped between a folder line and its change: the line stands
   // for no change.
-  if (awaitingChange) contents->folders.pop_back();
-  contents->foldersProblem = FolderLinesProblem(*contents, outOfPlace);
+  if (awaitingChange_) contents_->folders.pop_back();
+  awaitingChange_ = false;
+  contents_->foldersProblem = FolderLinesProblem(*contents_, outOfPlace_);
+}
+
+void ParseJournalContents(const std::string& bytes, JournalContents* contents) {
+  JournalContentsReader reader(contents);
+  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
+  reader.Finish();
 }
 
 bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, std::string* problem) {
@@ -383,20 +391,26 @@ bool ParseJournal(const std::string& bytes, std::vector<JournalEntry>* entries, 
   return false;
 }
 
-JournalRead ReadJournalBytes(const std::string& path, std::string* bytes, FileError* error) {
-  switch (ReadOwnFile(path, bytes, error)) {
-    case WholeFileRead::kRead: return JournalRead::kRead;
-    case WholeFileRead::kMissing: return JournalRead::kMissing;
-    case WholeFileRead::kFailed: break;
+JournalRead ReadJournalLines(const std::string& path, std::uint64_t limit, const LineVisitor& visit,
+                             FileError* error, std::string* problem) {
+  switch (ReadOwnFileLines(path, limit, visit, error)) {
+    case LinesRead::kRead: return JournalRead::kRead;
+    case LinesRead::kMissing: return JournalRead::kMissing;
+    case LinesRead::kFailed: return JournalRead::kFailed;
+    case LinesRead::kTooLarge: break;
   }
-  return JournalRead::kFailed;
+  *problem = TooLargeText(limit);
+  return JournalRead::kDamaged;
 }
 
 JournalRead ReadJournalContents(const std::string& path, JournalContents* contents, FileError* error) {
-  *contents = JournalContents{};
-  std::string bytes;
-  const JournalRead read = ReadJournalBytes(path, &bytes, error);
-  if (read == JournalRead::kRead) ParseJournalContents(bytes, contents);
+  JournalContentsReader reader(contents);
+  std::string problem;
+  const JournalRead read = ReadJournalLines(
+      path, kJournalLimit, [&](const std::string& line, bool ended) { reader.Add(line, ended); }, error, &problem);
+  reader.Finish();
+  if (read != JournalRead::kRead) *contents = JournalContents{};
+  contents->problem = problem;
   return read;
 }
 
@@ -404,8 +418,15 @@ JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entr
                         std::string* problem) {
   entries->clear();
   problem->clear();
-  std::string bytes;
-  const JournalRead read = ReadJournalBytes(path, &bytes, error);
-  if (read != JournalRead::kRead) return read;
-  return ParseJournal(bytes, entries, problem) ? JournalRead::kRead : JournalRead::kDamaged;
+  JournalContents contents;
+  const JournalRead read = ReadJournalContents(path, &contents, error);
+  if (read != JournalRead::kRead) {
+    *problem = contents.problem;
+    return read;
+  }
+  *entries = std::move(contents.entries);
+  if (contents.damaged.empty() && contents.foldersProblem.empty()) return JournalRead::kRead;
+  *problem = contents.damaged.empty() ? contents.foldersProblem
+                                      : "line " + std::to_string(contents.damaged.front().line) + " is damaged";
+  return JournalRead::kDamaged;
 }

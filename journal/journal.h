@@ -31,7 +31,8 @@
 // of who wrote the line. A run stopped while writing a line leaves its last
 // line torn: a last line that has no line end reads as not written. Any
 // other line that fails its check or does not read is a damaged line: it is
-// reported, and the lines around it still read.
+// reported, and the lines around it still read. A journal larger than its
+// limit (journal/own_files.h) is damaged as a whole: none of it is read.
 #pragma once
 
 #include <cstdint>
@@ -45,6 +46,7 @@
 #include "fileio/file_error.h"
 #include "fileio/file_time.h"
 #include "fileio/folder_walk.h"
+#include "fileio/line_reader.h"
 
 enum class JournalAction {
   kReplaced,
@@ -169,6 +171,9 @@ struct JournalContents {
   // (run_folders.h), and say why. The journal is then damaged as a whole:
   // nothing in it is acted on.
   std::string foldersProblem;
+  // Why the journal is damaged as a whole, none of it read (it is larger
+  // than its limit); "" when it is not.
+  std::string problem;
 };
 
 // A folder line, with its CR LF.
@@ -176,6 +181,26 @@ std::string JournalFolderLine(const RunFolderUse& folder);
 
 // Reads a journal's bytes. A torn last line is left out.
 void ParseJournalContents(const std::string& bytes, JournalContents* contents);
+
+// Reads a journal a line at a time (each without its line feed, and
+// whether it had one), as ParseJournalContents reads its bytes: each line
+// is taken apart as it comes, and only what it says is kept.
+class JournalContentsReader {
+ public:
+  // Starts `contents` afresh.
+  explicit JournalContentsReader(JournalContents* contents);
+  void Add(const std::string& line, bool ended);
+  // After the last line: a folder line whose change was never entered
+  // stands for none, and the folder lines' bounds are judged.
+  void Finish();
+
+ private:
+  JournalContents* contents_;
+  bool placeRead_ = false;
+  std::size_t lines_ = 0;  // the lines read so far
+  bool awaitingChange_ = false;  // the last line was a folder line awaiting its first change
+  bool outOfPlace_ = false;      // a folder line came before no change of its own
+};
 
 // Reads a journal's bytes into its entries, each with its done flag. A torn
 // last line is left out. False, with `problem` saying which line and why,
@@ -187,16 +212,23 @@ enum class JournalRead {
   kRead,     // `entries` holds what the journal says
   kMissing,  // there is no journal
   kFailed,   // it could not be read (`error` says why)
-  kDamaged,  // a line before the last is damaged (`problem` says which)
+  kDamaged,  // a line before the last is damaged, or the journal is larger
+             // than its limit (`problem` says which)
 };
 
-// Reads a journal (the run's or a restore's) whole, as the program's own
-// file (ReadOwnFile: no link is followed): kRead with its bytes, kMissing,
-// or kFailed with `error`.
-JournalRead ReadJournalBytes(const std::string& path, std::string* bytes, FileError* error);
+// Reads a journal (the run's or a restore's) a line at a time, as the
+// program's own file (ReadOwnFileLines: no link is followed), handing each
+// line to `visit`: kRead, kMissing, kFailed with `error`, or kDamaged with
+// `problem` when it holds more than `limit` bytes (journal/own_files.h)
+// and is not read. On anything but kRead the lines handed over are to be
+// dropped.
+JournalRead ReadJournalLines(const std::string& path, std::uint64_t limit, const LineVisitor& visit,
+                             FileError* error, std::string* problem);
 
 JournalRead ReadJournal(const std::string& path, std::vector<JournalEntry>* entries, FileError* error,
                         std::string* problem);
 
-// The whole of a journal: kRead (damaged lines and all), kMissing or kFailed.
+// The whole of a run's journal: kRead (damaged lines and all), kMissing,
+// kFailed, or kDamaged when it is larger than its limit (`problem` of the
+// contents says so) and nothing of it is read.
 JournalRead ReadJournalContents(const std::string& path, JournalContents* contents, FileError* error);

@@ -15,9 +15,9 @@ std::string Hex64(std::uint64_t value) {
 
 std::string CheckOf(const std::string& body) { return Hex64(CheckBytes(body.data(), body.size())); }
 
-// The body of one line (without its LF); false when it has no CR or fails
-// its check.
-bool Unseal(const std::string& line, std::string* body) {
+}  // namespace
+
+bool UnsealJournalLine(const std::string& line, std::string* body) {
   const std::size_t sealLength = kCheckKeyLength + kCheckDigits + 1;  // with the CR
   if (line.size() < sealLength || line.back() != '\r') return false;
   const std::size_t bodyLength = line.size() - sealLength;
@@ -25,8 +25,6 @@ bool Unseal(const std::string& line, std::string* body) {
   *body = line.substr(0, bodyLength);
   return line.compare(bodyLength + kCheckKeyLength, kCheckDigits, CheckOf(*body)) == 0;
 }
-
-}  // namespace
 
 void PutJournalField(std::string* line, const char* key, const std::string& value) {
   *line += ' ';
@@ -47,7 +45,7 @@ std::vector<JournalLine> SplitJournalLines(const std::string& bytes) {
     line.last = lf == std::string::npos || lf + 1 == bytes.size();
     line.end = lf == std::string::npos ? bytes.size() : lf + 1;
     // A line without its line end is torn, whatever it holds.
-    line.sealed = lf != std::string::npos && Unseal(bytes.substr(start, lf - start), &line.body);
+    line.sealed = lf != std::string::npos && UnsealJournalLine(bytes.substr(start, lf - start), &line.body);
     if (!line.sealed) line.body.clear();
     lines.push_back(line);
     start = line.end;

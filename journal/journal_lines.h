@@ -30,6 +30,10 @@ struct JournalLine {
 
 std::vector<JournalLine> SplitJournalLines(const std::string& bytes);
 
+// The body of one line as read, without its line feed (before " crc="):
+// false when it has no CR before its line feed or fails its check.
+bool UnsealJournalLine(const std::string& line, std::string* body);
+
 // Parts a sealed line's body into its type word and its fields. False when
 // it does not read.
 bool ParseJournalBody(const std::string& body, std::string* type, LogFields* fields);

@@ -1,10 +1,11 @@
 #include "journal/restore_journal.h"
 
-#include <set>
+#include <algorithm>
 
 #include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "journal/journal_lines.h"
+#include "journal/own_files.h"
 
 namespace {
 
@@ -74,11 +75,103 @@ bool ParseLine(const std::string& body, Line* line) {
   return false;
 }
 
-// The bytes of the whole lines of a journal whose last line is torn.
-std::size_t IntactBytes(const std::string& bytes) {
-  const std::vector<JournalLine> lines = SplitJournalLines(bytes);
-  if (lines.empty() || lines.back().sealed) return bytes.size();
-  return lines.size() == 1 ? 0 : lines[lines.size() - 2].end;
+// Reads a restore journal a line at a time, as it comes (each without its
+// line feed, and whether it had one). A line that fails is held back: it
+// is the torn last line unless another follows it.
+class RestoreJournalReader {
+ public:
+  explicit RestoreJournalReader(RestoreRecord* record) : record_(record) { *record_ = RestoreRecord{}; }
+
+  void Add(const std::string& text, bool ended) {
+    const std::string at = "line " + std::to_string(++lines_);
+    if (!problem_.empty()) return;
+    if (failed_) {
+      problem_ = failedAt_ + " is damaged";
+      return;
+    }
+    Line line;
+    std::string body;
+    if (!ended || !UnsealJournalLine(text, &body) || !ParseLine(body, &line)) {
+      failed_ = true;
+      failedAt_ = at;
+      return;
+    }
+    intact_ += text.size() + 1;
+    if (RestoreEnded(record_->state)) {
+      problem_ = at + " follows the end";
+      return;
+    }
+    switch (line.kind) {
+      case LineKind::kBegin:
+        record_->state = RestoreState::kBegun;
+        break;
+      case LineKind::kEntry:
+        if (record_->state == RestoreState::kNotBegun) {
+          problem_ = at + ": an entry before the begin line";
+          return;
+        }
+        if (!record_->byNumber.emplace(line.entry.number, record_->handled.size()).second) {
+          problem_ = at + ": entry " + std::to_string(line.entry.number) + " a second time";
+          return;
+        }
+        record_->handled.push_back(line.entry);
+        break;
+      case LineKind::kEnd:
+        if (record_->state == RestoreState::kNotBegun) {
+          problem_ = at + ": the end before the begin line";
+          return;
+        }
+        record_->state = line.partial ? RestoreState::kPartlyRestored : RestoreState::kRestored;
+        break;
+    }
+  }
+
+  // After the last line: false, with `problem`, when the journal is
+  // damaged. A line that failed last was torn.
+  bool Finish(std::string* problem) {
+    record_->tornTail = failed_ && problem_.empty();
+    *problem = problem_;
+    return problem_.empty();
+  }
+  // The bytes of the lines before a torn last line.
+  std::uint64_t intactBytes() const { return intact_; }
+
+ private:
+  RestoreRecord* record_;
+  std::size_t lines_ = 0;
+  bool failed_ = false;   // a line failed: the torn last line, unless one follows
+  std::string failedAt_;  // "line N" of that line
+  std::string problem_;
+  std::uint64_t intact_ = 0;
+};
+
+// Writes the first `size` bytes of the file at `path` over it, through a
+// replacement file. False, with `error`, when it cannot.
+bool CutShort(const std::string& path, std::uint64_t size, FileError* error) {
+  InputFile in;
+  ReplacementFile whole;
+  if (!in.Open(path)) {
+    *error = in.error();
+    return false;
+  }
+  if (!whole.Begin(path)) {
+    *error = whole.error();
+    return false;
+  }
+  char chunk[1 << 16];
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof chunk));
+    if (!in.Read(chunk, want)) {
+      *error = in.error().none() ? UnexplainedError() : in.error();
+      return false;
+    }
+    if (!whole.Write(chunk, want)) break;
+    left -= want;
+  }
+  in.Close();
+  if (CommitReplacement(whole)) return true;
+  *error = whole.error().none() ? UnexplainedError() : whole.error();
+  return false;
 }
 
 }  // namespace
@@ -100,6 +193,10 @@ const char* LeftReasonWord(LeftReason reason) {
 }
 
 const HandledEntry* RestoreRecord::Find(std::uint64_t number) const {
+  if (byNumber.size() == handled.size()) {
+    const auto found = byNumber.find(number);
+    return found == byNumber.end() ? nullptr : &handled[found->second];
+  }
   for (const HandledEntry& h : handled)
     if (h.number == number) return &h;
   return nullptr;
@@ -136,86 +233,52 @@ std::string RestoreEndLine(bool partial) {
 }
 
 bool ParseRestoreJournal(const std::string& bytes, RestoreRecord* record, std::string* problem) {
-  *record = RestoreRecord{};
-  problem->clear();
-  std::set<std::uint64_t> seen;
-  for (const JournalLine& l : SplitJournalLines(bytes)) {
-    const std::string at = "line " + std::to_string(l.number);
-    Line line;
-    if (!l.sealed || !ParseLine(l.body, &line)) {
-      if (l.last) {
-        record->tornTail = true;
-        break;
-      }
-      *problem = at + " is damaged";
-      return false;
-    }
-    if (RestoreEnded(record->state)) {
-      *problem = at + " follows the end";
-      return false;
-    }
-    switch (line.kind) {
-      case LineKind::kBegin:
-        record->state = RestoreState::kBegun;
-        break;
-      case LineKind::kEntry:
-        if (record->state == RestoreState::kNotBegun) {
-          *problem = at + ": an entry before the begin line";
-          return false;
-        }
-        if (!seen.insert(line.entry.number).second) {
-          *problem = at + ": entry " + std::to_string(line.entry.number) + " a second time";
-          return false;
-        }
-        record->handled.push_back(line.entry);
-        break;
-      case LineKind::kEnd:
-        if (record->state == RestoreState::kNotBegun) {
-          *problem = at + ": the end before the begin line";
-          return false;
-        }
-        record->state = line.partial ? RestoreState::kPartlyRestored : RestoreState::kRestored;
-        break;
-    }
-  }
-  return true;
+  RestoreJournalReader reader(record);
+  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
+  return reader.Finish(problem);
 }
+
+namespace {
+
+// Reads the restore journal at `path` a line at a time; `intactBytes`, when
+// not null, gets the bytes of its lines before a torn last line.
+JournalRead ReadRestoreJournalLines(const std::string& path, RestoreRecord* record, FileError* error,
+                                    std::string* problem, std::uint64_t* intactBytes) {
+  RestoreJournalReader reader(record);
+  problem->clear();
+  const JournalRead read = ReadJournalLines(
+      path, kRestoreJournalLimit, [&](const std::string& line, bool ended) { reader.Add(line, ended); }, error,
+      problem);
+  if (read != JournalRead::kRead) {
+    *record = RestoreRecord{};
+    return read;
+  }
+  if (intactBytes) *intactBytes = reader.intactBytes();
+  return reader.Finish(problem) ? JournalRead::kRead : JournalRead::kDamaged;
+}
+
+}  // namespace
 
 JournalRead ReadRestoreJournal(const std::string& path, RestoreRecord* record, FileError* error,
                                std::string* problem) {
-  *record = RestoreRecord{};
-  problem->clear();
-  std::string bytes;
-  const JournalRead read = ReadJournalBytes(path, &bytes, error);
-  if (read != JournalRead::kRead) return read;
-  return ParseRestoreJournal(bytes, record, problem) ? JournalRead::kRead : JournalRead::kDamaged;
+  return ReadRestoreJournalLines(path, record, error, problem, nullptr);
 }
 
 // ---- RestoreJournalWriter ----
 
 bool RestoreJournalWriter::Open(const std::string& path) {
   error_ = FileError{};
-  std::string bytes;
-  switch (ReadOwnFile(path, &bytes, &error_)) {
-    case WholeFileRead::kRead: break;
-    case WholeFileRead::kMissing: bytes.clear(); break;
-    case WholeFileRead::kFailed: return false;
-  }
-  error_ = FileError{};
   RestoreRecord record;
   std::string problem;
-  if (!ParseRestoreJournal(bytes, &record, &problem)) {
-    error_ = FileError{ErrorKind::kOther, 0};
-    return false;
+  std::uint64_t intact = 0;
+  switch (ReadRestoreJournalLines(path, &record, &error_, &problem, &intact)) {
+    case JournalRead::kRead:
+    case JournalRead::kMissing: break;
+    case JournalRead::kFailed: return false;
+    case JournalRead::kDamaged: error_ = FileError{ErrorKind::kOther, 0}; return false;
   }
-  if (record.tornTail) {
-    const std::size_t intact = IntactBytes(bytes);
-    ReplacementFile whole;
-    if (!whole.Begin(path) || !whole.Write(bytes.data(), intact) || !CommitReplacement(whole)) {
-      error_ = whole.error().none() ? UnexplainedError() : whole.error();
-      return false;
-    }
-  }
+  error_ = FileError{};
+  if (record.tornTail && !CutShort(path, intact, &error_)) return false;
   if (!file_.Open(path)) {
     error_ = file_.error();
     return false;

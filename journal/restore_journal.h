@@ -8,10 +8,12 @@
 //   entry n=4 result=left reason=changed_since crc=...
 //   end result=done crc=...                  or result=partial: files left
 // Every line is flushed to the disk when written. A restore run again after
-// a stop adds another begin line; nothing follows an end line.
+// a stop adds another begin line; nothing follows an end line. A restore
+// journal larger than its limit (journal/own_files.h) is damaged.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,9 @@ struct RestoreRecord {
   RestoreState state = RestoreState::kNotBegun;
   std::vector<HandledEntry> handled;  // in the order written
   bool tornTail = false;              // its last line was torn (and is left out)
+  // Each handled entry's index in `handled`, by its number, as the reading
+  // fills it in.
+  std::map<std::uint64_t, std::size_t> byNumber;
 
   // The entry's line, or null when it is not handled.
   const HandledEntry* Find(std::uint64_t number) const;

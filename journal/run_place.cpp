@@ -1,7 +1,8 @@
 #include "journal/run_place.h"
 
-#include "fileio/file_stream.h"
+#include "fileio/line_reader.h"
 #include "journal/journal_lines.h"
+#include "journal/own_files.h"
 #include "fileio/path_rules.h"
 #include "journal/run_store.h"
 
@@ -43,16 +44,26 @@ bool ParseRunPlaceFields(const LogFields& fields, RunPlace* place) {
   return TakeIdentityFields(&r, &place->identity) && r.AllTaken();
 }
 
-std::optional<RunPlace> FindRunPlace(const std::string& journalBytes) {
-  for (const JournalLine& l : SplitJournalLines(journalBytes)) {
-    std::string type;
-    LogFields fields;
-    if (!l.sealed || !ParseJournalBody(l.body, &type, &fields)) return std::nullopt;
-    if (type == "entry" || type == "done") return std::nullopt;
-    RunPlace place;
-    if (type == kRunPlaceLineType && ParseRunPlaceFields(fields, &place)) return place;
+void RunPlaceFinder::Add(const std::string& line, bool ended) {
+  if (done_) return;
+  std::string body, type;
+  LogFields fields;
+  if (!ended || !UnsealJournalLine(line, &body) || !ParseJournalBody(body, &type, &fields) || type == "entry" ||
+      type == "done") {
+    done_ = true;
+    return;
   }
-  return std::nullopt;
+  RunPlace place;
+  if (type == kRunPlaceLineType && ParseRunPlaceFields(fields, &place)) {
+    place_ = std::move(place);
+    done_ = true;
+  }
+}
+
+std::optional<RunPlace> FindRunPlace(const std::string& journalBytes) {
+  RunPlaceFinder finder;
+  ForEachLine(journalBytes, [&](const std::string& line, bool ended) { finder.Add(line, ended); });
+  return finder.place();
 }
 
 PlaceMatch MatchPlace(const std::optional<RunPlace>& recorded, const std::string& programDir) {
@@ -90,11 +101,20 @@ JournalRead CheckRunPlace(const std::string& runDir, RunPlaceCheck* check, FileE
 
 JournalRead ReadRunFolderJournal(const std::string& runDir, JournalContents* contents, RunPlaceCheck* place,
                                  FileError* error) {
-  *contents = JournalContents{};
-  std::string bytes;
+  JournalContentsReader reader(contents);
+  RunPlaceFinder finder;
+  std::string problem;
+  const JournalRead read = ReadJournalLines(
+      runDir + kJournalName, kJournalLimit,
+      [&](const std::string& line, bool ended) {
+        reader.Add(line, ended);
+        finder.Add(line, ended);
+      },
+      error, &problem);
+  reader.Finish();
+  if (read != JournalRead::kRead) *contents = JournalContents{};
+  contents->problem = problem;
   // Bytes that cannot be read say nothing of the place: as no journal.
-  const JournalRead read = ReadJournalBytes(runDir + kJournalName, &bytes, error);
-  if (read == JournalRead::kRead) ParseJournalContents(bytes, contents);
-  *place = CheckRunPlace(runDir, read == JournalRead::kRead ? FindRunPlace(bytes) : std::nullopt);
+  *place = CheckRunPlace(runDir, read == JournalRead::kRead ? finder.place() : std::nullopt);
   return read;
 }

@@ -44,6 +44,18 @@ bool ParseRunPlaceFields(const LogFields& fields, RunPlace* place);
 // recorded their place, or one whose first line was torn).
 std::optional<RunPlace> FindRunPlace(const std::string& journalBytes);
 
+// FindRunPlace over a journal's lines as they come (each without its line
+// feed, and whether it had one).
+class RunPlaceFinder {
+ public:
+  void Add(const std::string& line, bool ended);
+  const std::optional<RunPlace>& place() const { return place_; }
+
+ private:
+  std::optional<RunPlace> place_;
+  bool done_ = false;  // the place is found, or no later line may give it
+};
+
 enum class PlaceMatch {
   kHere,        // made in this program folder
   kElsewhere,   // made in another one

@@ -329,29 +329,54 @@ const char* RestoreResultWord(RestoreResult result) {
   return "result";
 }
 
-bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
-                    std::string* copyName) {
-  const std::string key = PathKey(path);
-  const JournalEntry* first = nullptr;
-  for (const JournalEntry& e : entries) {
-    if (PathKey(e.path) != key) continue;
-    if (!first) {
-      first = &e;
-      if (!e.before.present) return false;
-    }
-    if (!e.copyName.empty() && e.before.present && e.before.hash == first->before.hash) {
-      *before = first->before;
-      *copyName = e.copyName;
-      return true;
+namespace {
+
+// The pre-run copy of every path of a journal's entries, found once for
+// each path, as FindPreRunCopy finds it.
+class PreRunCopies {
+ public:
+  explicit PreRunCopies(const std::vector<JournalEntry>& entries) {
+    for (const JournalEntry& e : entries) {
+      Found& found = byKey_.emplace(PathKey(e.path), Found{&e, nullptr}).first->second;
+      const JournalEntry& first = *found.first;
+      if (!found.copy && first.before.present && !e.copyName.empty() && e.before.present &&
+          e.before.hash == first.before.hash)
+        found.copy = &e;
     }
   }
-  return false;
+
+  bool Find(const std::string& path, PreRunState* before, std::string* copyName) const {
+    const auto found = byKey_.find(PathKey(path));
+    if (found == byKey_.end() || !found->second.copy) return false;
+    *before = found->second.first->before;
+    *copyName = found->second.copy->copyName;
+    return true;
+  }
+
+ private:
+  struct Found {
+    const JournalEntry* first;  // the path's first entry
+    const JournalEntry* copy;   // the entry whose copy holds its before; null when none does
+  };
+  std::map<std::string, Found> byKey_;
+};
+
+}  // namespace
+
+bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
+                    std::string* copyName) {
+  return PreRunCopies(entries).Find(path, before, copyName);
 }
 
 HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& givenTo,
                             bool named, FileError* error) {
   JournalContents contents;
-  if (ReadJournalContents(runDir + kJournalName, &contents, error) == JournalRead::kFailed) return HandBack::kFailed;
+  switch (ReadJournalContents(runDir + kJournalName, &contents, error)) {
+    case JournalRead::kRead:
+    case JournalRead::kMissing: break;
+    case JournalRead::kFailed: return HandBack::kFailed;
+    case JournalRead::kDamaged: return HandBack::kJournalDamaged;
+  }
   bool changed = false;
   for (const JournalEntry& e : contents.entries) changed = changed || PathKey(e.path) == PathKey(path);
   if (!changed) return HandBack::kNotInRun;
@@ -414,8 +439,14 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   // A run stopped before its journal's first line changed nothing. Its
   // journal's paths are those of the installation it was made in: in
   // another one they are not this installation's files.
-  if (ReadRunFolderJournal(runDir, &contents, &report.place, &error) == JournalRead::kFailed)
-    return Failed(report, "the run's journal cannot be read", error);
+  switch (ReadRunFolderJournal(runDir, &contents, &report.place, &error)) {
+    case JournalRead::kRead:
+    case JournalRead::kMissing: break;
+    case JournalRead::kFailed: return Failed(report, "the run's journal cannot be read", error);
+    case JournalRead::kDamaged:
+      report.journalDamaged = true;
+      return Failed(report, "the run's journal is damaged: " + contents.problem, FileError{});
+  }
   if (report.place.elsewhere())
     return Failed(report, "the run was made in " + report.place.madeIn + ", not in " + report.place.here,
                   FileError{});
@@ -442,11 +473,6 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   std::map<std::string, std::size_t> damagedPaths;
   for (const DamagedLine& d : contents.damaged)
     if (!d.path.empty()) damagedPaths.emplace(PathKey(d.path), d.line);
-  // Only the entries inside the run's folders are acted on, their
-  // temporary files included.
-  std::vector<JournalEntry> inside;
-  for (const JournalEntry& e : entries)
-    if (InRunFolders(e.path, contents.folders)) inside.push_back(e);
   RestoreRecord record;
   switch (ReadRestoreJournal(runDir + kRestoreJournalName, &record, &error, &problem)) {
     case JournalRead::kRead:
@@ -466,7 +492,14 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     return Failed(report, "the restore journal cannot be written", journal.error());
 
   RestoreView view(dryRun);
-  RemoveTempFiles(inside, runDir, runFolders, &view, &report);
+  {
+    // Only the entries inside the run's folders are acted on, their
+    // temporary files included.
+    std::vector<JournalEntry> inside;
+    for (const JournalEntry& e : entries)
+      if (InRunFolders(e.path, contents.folders)) inside.push_back(e);
+    RemoveTempFiles(inside, runDir, runFolders, &view, &report);
+  }
 
   bool anyLeft = record.anyLeft() || !contents.damaged.empty();
   // The files left so far (by PathKey): a backup of one of them is
@@ -474,6 +507,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
   // are decided first.
   std::set<std::string> leftPaths;
   for (const auto& damaged : damagedPaths) leftPaths.insert(damaged.first);
+  const PreRunCopies copies(entries);
   for (auto e = entries.rbegin(); e != entries.rend(); ++e) {
     EntryReport r;
     r.number = e->number;
@@ -487,8 +521,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
         leftPaths.insert(PathKey(e->path));
         PreRunState before;
         std::string copyName;
-        r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
-                       Probe(runDir + copyName) == Presence::kFile;
+        r.preRunCopy = copies.Find(e->path, &before, &copyName) && Probe(runDir + copyName) == Presence::kFile;
         r.get = GetPlaceOf(runDir, contents, e->path);
       }
       report.entries.push_back(r);
@@ -532,8 +565,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       leftPaths.insert(PathKey(e->path));
       PreRunState before;
       std::string copyName;
-      r.preRunCopy = FindPreRunCopy(entries, e->path, &before, &copyName) &&
-                     Probe(runDir + copyName) == Presence::kFile;
+      r.preRunCopy = copies.Find(e->path, &before, &copyName) && Probe(runDir + copyName) == Presence::kFile;
       r.get = GetPlaceOf(runDir, contents, e->path);
     }
     anyLeft = anyLeft || r.fate == EntryFate::kLeft;

@@ -83,6 +83,9 @@ struct RestoreReport {
   std::vector<std::pair<std::string, FileError>> wouldFail;
   // The run had been restored already: nothing was done.
   bool alreadyEnded = false;
+  // The run's journal is damaged as a whole (larger than its limit):
+  // nothing was done, kFailed, and running it again cannot help.
+  bool journalDamaged = false;
   // Where the run was made. When it was made in another program folder
   // than the one the run folder lies in (a copied, moved or renamed
   // installation), nothing was done: kFailed, with `place` naming both.
@@ -111,6 +114,7 @@ enum class HandBack {
   kCopyChanged,  // the copy no longer holds them: nothing was written
   kTargetThere,  // something is at the destination: it is not overwritten
   kFailed,       // a read or write failed (`error` says why)
+  kJournalDamaged,  // the run's journal is damaged as a whole (larger than its limit): nothing is believed
 };
 
 // Writes the bytes `path` had before the run in `runDir` (with its

@@ -8,6 +8,8 @@
 #include "fileio/log_value.h"
 #include "fileio/path_rules.h"
 #include "fileio/folder_search.h"
+#include "fileio/line_reader.h"
+#include "journal/own_files.h"
 #include "journal/run_folder.h"
 #include "platform/fileapi.h"
 #include "platform/temp_names.h"
@@ -106,8 +108,10 @@ bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker)
 }
 
 bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker) {
+  // A line, within the marker's small limit.
   std::string bytes;
-  if (ReadOwnFile(runsDir + kRunningName, &bytes) != WholeFileRead::kRead) return false;
+  const auto add = [&](const std::string& line, bool ended) { bytes += ended ? line + "\n" : line; };
+  if (ReadOwnFileLines(runsDir + kRunningName, kRunningMarkerLimit, add) != LinesRead::kRead) return false;
   while (!bytes.empty() && (bytes.back() == '\n' || bytes.back() == '\r')) bytes.pop_back();
   LogFields fields;
   if (!ParseLogFields(bytes, &fields) || fields.size() != 2 || fields[0].first != "sequence" ||

@@ -2,6 +2,7 @@
 // platform gives them, handed to the program's entry with the window as the
 // steps' frame.
 #include <functional>
+#include <new>
 #include <string>
 
 #include "convert/entry.h"
@@ -12,7 +13,13 @@
 // declares it, with plain types: the instance (the program's module), the
 // previous instance, the command line and how to show the window.
 extern "C" int __stdcall WinMain(void* instance, void*, char*, int) {
-  return RunUtility(plat::ProgramArguments(), plat::ProgramFolder(),
-                    [instance](const std::function<void()>& steps) { win32::RunInWindow(instance, steps); },
-                    [](const std::string& line) { plat::WriteToStarter(line); });
+  // Out of memory before the run could log it: the installer expects 0,
+  // and nothing shown.
+  try {
+    return RunUtility(plat::ProgramArguments(), plat::ProgramFolder(),
+                      [instance](const std::function<void()>& steps) { win32::RunInWindow(instance, steps); },
+                      [](const std::string& line) { plat::WriteToStarter(line); });
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
 }

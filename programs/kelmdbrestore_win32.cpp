@@ -2,6 +2,7 @@
 // program's folder, as the platform gives them, handed to the tool; what it
 // says goes to the console (or wherever the standard output is sent).
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,14 @@
 #include "platform/program_start.h"
 
 int main() {
-  std::vector<bool> lossy;
-  const std::vector<std::string> args = plat::AllProgramArguments(&lossy);
-  const int code = RunRestoreTool(args, plat::ProgramFolder(),
-                                  [](const std::string& line) { std::printf("%s\n", line.c_str()); }, lossy);
-  return std::fflush(stdout) == 0 ? code : 3;
+  try {
+    std::vector<bool> lossy;
+    const std::vector<std::string> args = plat::AllProgramArguments(&lossy);
+    const int code = RunRestoreTool(args, plat::ProgramFolder(),
+                                    [](const std::string& line) { std::printf("%s\n", line.c_str()); }, lossy);
+    return std::fflush(stdout) == 0 ? code : kToolFailed;
+  } catch (const std::bad_alloc&) {
+    std::fputs("kelmdbrestore: out of memory\n", stdout);
+    return kToolFailed;
+  }
 }

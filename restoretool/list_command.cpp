@@ -7,12 +7,6 @@
 
 namespace {
 
-std::map<JournalAction, std::int64_t> CountChanges(const KeptRun& run) {
-  std::map<JournalAction, std::int64_t> counts;
-  for (const JournalEntry& e : run.entries) ++counts[e.action];
-  return counts;
-}
-
 // The result its record gives, else its block's end line (a run of an older
 // version, or a record refused): "done", "incomplete", "stopped"; "" when
 // neither gives one.
@@ -27,8 +21,8 @@ std::string RunLine(const KeptRun& run) {
   line.Field("args", run.logRead ? run.log.start().Field("args") : "");
   line.Field("state", KeptRunState(run));
   if (!ResultOf(run).empty()) line.Field("result", ResultOf(run));
-  const auto counts = CountChanges(run);
-  line.Field("changes", static_cast<std::int64_t>(run.entries.size()));
+  const auto& counts = run.changes;
+  line.Field("changes", run.changeCount);
   for (JournalAction action : AllChanges()) {
     const auto found = counts.find(action);
     if (found != counts.end()) line.Field(ChangeWord(action), found->second);
@@ -42,7 +36,7 @@ std::string RunLine(const KeptRun& run) {
 
 std::string RunJson(const KeptRun& run) {
   JsonObject counts;
-  const auto counted = CountChanges(run);
+  const auto& counted = run.changes;
   for (JournalAction action : AllChanges()) {
     const auto found = counted.find(action);
     counts.Number(ChangeWord(action), found == counted.end() ? 0 : found->second);
@@ -51,7 +45,7 @@ std::string RunJson(const KeptRun& run) {
   o.Number("run", run.folder.sequence).Text("folder", run.dir).Text("started", run.started);
   o.Text("args", run.logRead ? run.log.start().Field("args") : "");
   o.Text("state", KeptRunState(run)).Text("result", ResultOf(run));
-  o.Number("changes", static_cast<std::int64_t>(run.entries.size())).Raw("counts", counts.text());
+  o.Number("changes", run.changeCount).Raw("counts", counts.text());
   const bool journalBad = run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged;
   o.Text("journal_problem", journalBad ? run.journalProblem : "");
   o.Flag("moved", run.place.elsewhere()).Text("made_in", run.place.madeIn);

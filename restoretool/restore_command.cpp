@@ -9,7 +9,9 @@
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
 #include "fileio/full_path.h"
+#include "fileio/line_reader.h"
 #include "fileio/path_rules.h"
+#include "journal/own_files.h"
 #include "journal/run_folder.h"
 #include "journal/run_restore.h"
 #include "journal/run_states.h"
@@ -144,6 +146,9 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     end.Field("folder", denied);
     end.Field("note", "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
                       "nothing is lost");
+  } else if (report.journalDamaged) {
+    end.Field("note", "nothing was changed: the journal cannot be believed; the run folder's copies, named by entry "
+                      "number, still hold the files as they were before the run");
   } else if (report.result == RestoreResult::kFailed) {
     end.Field("note", "nothing is lost; run it again");
   }
@@ -311,6 +316,9 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
       out("not written: " + to +
           " is refused: it lies in the runs folder or a staging folder, is reached through a link, or names no "
           "file; give another file with --to");
+      return kToolFailed;
+    case HandBack::kJournalDamaged:
+      out("not written: the journal of " + runText + " is damaged: " + TooLargeText(kJournalLimit));
       return kToolFailed;
     case HandBack::kFailed: break;
   }

@@ -1,5 +1,7 @@
 #include "restoretool/restore_tool.h"
 
+#include <new>
+
 #include "restoretool/history_commands.h"
 #include "restoretool/restore_command.h"
 #include "fileio/full_path.h"
@@ -99,8 +101,10 @@ std::vector<std::string> ToolUsage() {
   return lines;
 }
 
-int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
-                   const std::vector<bool>& lossy) {
+namespace {
+
+int RunCommand(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
+               const std::vector<bool>& lossy) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     if (IsHelp(args[i])) {
       for (const std::string& line : ToolUsage()) out(line);
@@ -141,4 +145,22 @@ int RunRestoreTool(const std::vector<std::string>& args, const std::string& prog
     return kToolFailed;
   }
   return command->run(a, out);
+}
+
+}  // namespace
+
+int RunRestoreTool(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
+                   const std::vector<bool>& lossy) {
+  try {
+    return RunCommand(args, programDir, out, lossy);
+  } catch (const std::bad_alloc&) {
+    // Every step of a restore is in its journal before the next: one
+    // stopped here is taken up again by the next.
+    try {
+      out("kelmdbrestore: out of memory: the command stopped where it was (a restore stopped this way goes on where "
+          "it stopped when run again)");
+    } catch (const std::bad_alloc&) {
+    }
+    return kToolFailed;
+  }
 }

@@ -22,6 +22,7 @@ struct ShownRun {
   const LogBlock* block = nullptr;  // the folder's copy, else the log's block
   std::uint32_t run = 0;
   std::string started;
+  std::vector<JournalEntry> entries;  // its journal's, when it has a folder
 };
 
 // The run asked for, or the newest: a log block numbered above the newest
@@ -233,7 +234,7 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
   if (shown.kept) {
     for (const RunFolderUse& f : shown.kept->folders)
       out(RunLogLine(LocalTime{}, "folder").Field("what", f.what).Field("path", f.path).body());
-    for (const JournalEntry& e : shown.kept->entries) {
+    for (const JournalEntry& e : shown.entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
       line.Field("path", e.path);
       // The log's line as it was written; the record when the log has none.
@@ -261,7 +262,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
               const ToolOutput& out) {
   std::vector<std::string> changes;
   if (shown.kept) {
-    for (const JournalEntry& e : shown.kept->entries) {
+    for (const JournalEntry& e : shown.entries) {
       JsonObject c;
       c.Number("entry", static_cast<std::int64_t>(e.number)).Text("action", ChangeWord(e.action));
       c.Text("path", e.path);
@@ -316,7 +317,13 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
     }
   }
   o.Raw("folders", JsonArray(folders));
-  o.Raw("changes", JsonArray(changes)).Raw("waiting", JsonArray(waiting));
+  {
+    // A long run's changes are held no more than twice at once.
+    const std::string changesText = JsonArray(changes);
+    std::vector<std::string>().swap(changes);
+    o.Raw("changes", changesText);
+  }
+  o.Raw("waiting", JsonArray(waiting));
   out(o.text());
 }
 
@@ -340,6 +347,7 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
       out(note);
     return kToolNothing;
   }
+  if (shown.kept) shown.entries = ReadKeptRunEntries(*shown.kept);
   std::string problem;
   std::map<std::uint64_t, EntryNow> now;
   // A run made in another installation: its paths are that one's files,

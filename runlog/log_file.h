@@ -8,12 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "journal/own_files.h"
 #include "runlog/version.h"
 
 constexpr const char* kRunLogName = "kelmdbconv.log";
 constexpr const char* kOldRunLogName = "kelmdbconv.old.log";
 // A log larger than this at the start of a run becomes the old log.
 constexpr std::uint64_t kRunLogLimit = 1024 * 1024;
+// A log holds at most that and one block: read back, it may hold no more.
+static_assert(kProgramLogLimit >= kRunLogLimit + kRunLogCopyLimit, "a log read back holds one block more");
 // The program's version, as its resources give it.
 constexpr const char* kProgramVersion = KELM_VERSION_STRING;
 

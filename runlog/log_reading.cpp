@@ -1,5 +1,7 @@
 #include "runlog/log_reading.h"
 
+#include "fileio/line_reader.h"
+
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -71,21 +73,22 @@ const LogRecord* LogBlock::Find(const std::string& event) const {
   return nullptr;
 }
 
+void LogBlockReader::Add(const std::string& line, bool ended) {
+  // A last line without its line end was cut short: it is not read.
+  if (!ended) return;
+  const std::size_t end = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
+  LogRecord record;
+  if (!ParseLogRecord(line.substr(0, end), &record)) return;
+  if (record.event == "start") {
+    blocks_->emplace_back();
+    started_ = true;
+  }
+  if (started_) blocks_->back().lines.push_back(std::move(record));
+}
+
 std::vector<LogBlock> ReadLogBlocks(const std::string& bytes) {
   std::vector<LogBlock> blocks;
-  std::size_t pos = 0;
-  while (pos < bytes.size()) {
-    const std::size_t feed = bytes.find('\n', pos);
-    // A last line without its line end was cut short: it is not read.
-    if (feed == std::string::npos) break;
-    std::size_t end = feed;
-    if (end > pos && bytes[end - 1] == '\r') --end;
-    LogRecord record;
-    if (ParseLogRecord(bytes.substr(pos, end - pos), &record)) {
-      if (record.event == "start") blocks.emplace_back();
-      if (!blocks.empty()) blocks.back().lines.push_back(std::move(record));
-    }
-    pos = feed + 1;
-  }
+  LogBlockReader reader(&blocks);
+  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
   return blocks;
 }

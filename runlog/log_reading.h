@@ -48,3 +48,16 @@ struct LogBlock {
 // The blocks of a log's bytes, oldest first; lines before the first start
 // line, and a last line without its line end, are left out.
 std::vector<LogBlock> ReadLogBlocks(const std::string& bytes);
+
+// Cuts a log into blocks a line at a time (each without its line feed, and
+// whether it had one), as ReadLogBlocks cuts its bytes, adding them to
+// `blocks`.
+class LogBlockReader {
+ public:
+  explicit LogBlockReader(std::vector<LogBlock>* blocks) : blocks_(blocks) {}
+  void Add(const std::string& line, bool ended);
+
+ private:
+  std::vector<LogBlock>* blocks_;
+  bool started_ = false;  // a start line was read: the lines after it are its block's
+};

@@ -9,6 +9,7 @@
 #include "fileio/content_hash.h"
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
+#include "fileio/line_reader.h"
 #include "fileio/full_path.h"
 #include "fileio/path_rules.h"
 
@@ -33,10 +34,9 @@ std::vector<std::string>* NamesOf(RecordedMerge& merge, const std::string& kind)
   return nullptr;
 }
 
-std::string CheckText(const std::string& bytes) {
+std::string CheckText(std::uint64_t check) {
   char text[17];
-  std::snprintf(text, sizeof text, "%016llx",
-                static_cast<unsigned long long>(CheckBytes(bytes.data(), bytes.size())));
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(check));
   return text;
 }
 
@@ -107,7 +107,7 @@ std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
       }
     }
   }
-  const std::string check = CheckText(bytes);
+  const std::string check = CheckText(CheckBytes(bytes.data(), bytes.size()));
   bytes += RunLogLine(when, "end").Field("lines", lines).Field("check", check).text() + "\r\n";
   return bytes;
 }
@@ -116,67 +116,99 @@ bool WriteResultRecord(const std::string& runFolder, const ResultRecord& record,
   return WriteNote(runFolder + kResultRecordName, ResultRecordText(record, when));
 }
 
-bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord* out, std::string* why) {
-  ResultRecord r;
-  std::int64_t lines = 0;
-  std::size_t pos = 0;
-  RecordedMerge* merge = nullptr;
-  bool ended = false;
-  while (pos < bytes.size()) {
-    if (ended) return Refuse(why, "bytes after its end line");
-    const std::size_t feed = bytes.find('\n', pos);
-    if (feed == std::string::npos || feed == pos || bytes[feed - 1] != '\r')
-      return Refuse(why, "line " + std::to_string(lines + 1) + " is cut short");
+namespace {
+
+// Reads a record a line at a time (each without its line feed, and whether
+// it had one), refusing it at the first line that is wrong.
+class ResultRecordReader {
+ public:
+  explicit ResultRecordReader(std::uint32_t run) : run_(run) {}
+
+  void Add(const std::string& text, bool ended) {
+    if (!why_.empty()) return;
+    if (ended_) return Stop("bytes after its end line");
+    const std::string number = "line " + std::to_string(lines_ + 1);
+    if (!ended || text.empty() || text.back() != '\r') return Stop(number + " is cut short");
     LogRecord line;
-    if (!ParseLogRecord(bytes.substr(pos, feed - 1 - pos), &line))
-      return Refuse(why, "line " + std::to_string(lines + 1) + " does not read");
-    const std::string number = "line " + std::to_string(lines + 1);
-    if (lines == 0 && (line.event != "record" || line.Field("version") != "1"))
-      return Refuse(why, "it is not a record of this version");
-    if (line.event == "record") {
-      if (lines != 0) return Refuse(why, number + " starts another record");
-      const std::int64_t n = line.Number("run");
-      if (n <= 0 || n > 0xFFFFFFFFll || (run != 0 && n != run)) return Refuse(why, "it is not the record of this run");
-      r.run = static_cast<std::uint32_t>(n);
-    } else if (line.event == "result") {
-      r.result.result = line.Field("result");
-      r.result.waiting = line.Number("waiting");
-      r.result.failed = line.Number("failed");
-      if ((r.result.result != kResultDone && r.result.result != kResultIncomplete &&
-           r.result.result != kResultStopped) ||
-          r.result.waiting < 0 || r.result.failed < 0)
-        return Refuse(why, number + ": no result");
-    } else if (line.event == "fate") {
-      RecordedFate f{line.Field("path"), line.Field("fate"), line.Field("reason"), !line.Has("staged")};
-      if (f.path.empty() || !IsFateWord(f.fate) || !IsWord(f.reason) || (!f.staged && line.Field("staged") != "no"))
-        return Refuse(why, number + ": no fate");
-      r.fates.push_back(std::move(f));
-    } else if (line.event == kEventMerged) {
-      RecordedMerge m;
-      m.path = line.Field("path");
-      m.from = line.Field("from");
-      for (const char* key : kCountKeys) {
-        *CountOf(m.counts, key) = line.Number(key);
-        if (*CountOf(m.counts, key) < 0) return Refuse(why, number + ": " + key + " is no count");
-      }
-      if (m.path.empty()) return Refuse(why, number + ": a merge without its file");
-      r.merges.push_back(std::move(m));
-      merge = &r.merges.back();
-    } else if (line.event == "end") {
-      if (line.Number("lines") != lines || line.Field("check") != CheckText(bytes.substr(0, pos)))
-        return Refuse(why, "its end line does not match its lines");
-      ended = true;
-    } else if (std::vector<std::string>* names = merge ? NamesOf(*merge, line.event) : nullptr) {
-      if (!line.Has("name")) return Refuse(why, number + ": a name line without its name");
-      names->push_back(line.Field("name"));
-    } else {
-      return Refuse(why, number + ": " + line.event + " is not a line of a record");
-    }
-    if (!ended) ++lines;
-    pos = feed + 1;
+    if (!ParseLogRecord(text.substr(0, text.size() - 1), &line)) return Stop(number + " does not read");
+    if (lines_ == 0 && (line.event != "record" || line.Field("version") != "1"))
+      return Stop("it is not a record of this version");
+    if (!Take(line, number)) return;
+    if (ended_) return;
+    ++lines_;
+    check_.Add(text.data(), text.size());
+    check_.Add("\n", 1);
   }
-  if (!ended) return Refuse(why, "it has no end line");
-  if (r.result.result.empty()) return Refuse(why, "it has no result");
+
+  // After the last line: false, with `why`, when the record is refused.
+  bool Finish(ResultRecord* out, std::string* why);
+
+ private:
+  void Stop(std::string text) { why_ = std::move(text); }
+  bool Take(const LogRecord& line, const std::string& number);
+
+  std::uint32_t run_;
+  ResultRecord r_;
+  std::int64_t lines_ = 0;
+  RecordedMerge* merge_ = nullptr;
+  bool ended_ = false;
+  CheckHasher check_;  // of the lines before the end line
+  std::string why_;
+};
+
+bool ResultRecordReader::Take(const LogRecord& line, const std::string& number) {
+  const auto refuse = [&](std::string text) {
+    Stop(std::move(text));
+    return false;
+  };
+  if (line.event == "record") {
+    if (lines_ != 0) return refuse(number + " starts another record");
+    const std::int64_t n = line.Number("run");
+    if (n <= 0 || n > 0xFFFFFFFFll || (run_ != 0 && n != run_)) return refuse("it is not the record of this run");
+    r_.run = static_cast<std::uint32_t>(n);
+  } else if (line.event == "result") {
+    r_.result.result = line.Field("result");
+    r_.result.waiting = line.Number("waiting");
+    r_.result.failed = line.Number("failed");
+    if ((r_.result.result != kResultDone && r_.result.result != kResultIncomplete &&
+         r_.result.result != kResultStopped) ||
+        r_.result.waiting < 0 || r_.result.failed < 0)
+      return refuse(number + ": no result");
+  } else if (line.event == "fate") {
+    RecordedFate f{line.Field("path"), line.Field("fate"), line.Field("reason"), !line.Has("staged")};
+    if (f.path.empty() || !IsFateWord(f.fate) || !IsWord(f.reason) || (!f.staged && line.Field("staged") != "no"))
+      return refuse(number + ": no fate");
+    r_.fates.push_back(std::move(f));
+  } else if (line.event == kEventMerged) {
+    RecordedMerge m;
+    m.path = line.Field("path");
+    m.from = line.Field("from");
+    for (const char* key : kCountKeys) {
+      *CountOf(m.counts, key) = line.Number(key);
+      if (*CountOf(m.counts, key) < 0) return refuse(number + ": " + key + " is no count");
+    }
+    if (m.path.empty()) return refuse(number + ": a merge without its file");
+    r_.merges.push_back(std::move(m));
+    merge_ = &r_.merges.back();
+  } else if (line.event == "end") {
+    std::uint64_t check = 0;
+    if (line.Number("lines") != lines_ || !check_.Check(&check) || line.Field("check") != CheckText(check))
+      return refuse("its end line does not match its lines");
+    ended_ = true;
+  } else if (std::vector<std::string>* names = merge_ ? NamesOf(*merge_, line.event) : nullptr) {
+    if (!line.Has("name")) return refuse(number + ": a name line without its name");
+    names->push_back(line.Field("name"));
+  } else {
+    return refuse(number + ": " + line.event + " is not a line of a record");
+  }
+  return true;
+}
+
+bool ResultRecordReader::Finish(ResultRecord* out, std::string* why) {
+  if (why_.empty() && !ended_) Stop("it has no end line");
+  if (why_.empty() && r_.result.result.empty()) Stop("it has no result");
+  if (!why_.empty()) return Refuse(why, why_);
+  ResultRecord& r = r_;
   // The files that wait are counted from their fates.
   std::int64_t waiting = 0;
   for (const RecordedFate& f : r.fates) waiting += f.fate == kFateWaits;
@@ -196,6 +228,14 @@ bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord
   return true;
 }
 
+}  // namespace
+
+bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord* record, std::string* why) {
+  ResultRecordReader reader(run);
+  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
+  return reader.Finish(record, why);
+}
+
 ResultRecordRead ReadResultRecord(const std::string& runFolder, std::uint32_t run, ResultRecord* record,
                                   std::string* why) {
   const std::string path = runFolder + kResultRecordName;
@@ -206,21 +246,15 @@ ResultRecordRead ReadResultRecord(const std::string& runFolder, std::uint32_t ru
   if (facts.size > kResultRecordLimit) return *why = "it is too large", ResultRecordRead::kRefused;
   // Read up to the limit alone: the file may have changed since it was
   // looked at.
-  std::string bytes;
-  InputFile in;
-  if (!in.Open(path)) return *why = "it cannot be read", ResultRecordRead::kRefused;
-  char chunk[1 << 16];
-  while (bytes.size() <= kResultRecordLimit) {
-    const std::size_t n = in.ReadSome(chunk, sizeof chunk);
-    if (n == 0) break;
-    bytes.append(chunk, n);
+  ResultRecordReader reader(run);
+  switch (ReadOwnFileLines(path, kResultRecordLimit,
+                           [&](const std::string& line, bool ended) { reader.Add(line, ended); })) {
+    case LinesRead::kRead: break;
+    case LinesRead::kTooLarge: return *why = "it is too large", ResultRecordRead::kRefused;
+    case LinesRead::kMissing:
+    case LinesRead::kFailed: return *why = "it cannot be read", ResultRecordRead::kRefused;
   }
-  const bool readAll = in.atEnd() && !in.failed();
-  if (!in.Close() || !readAll) {
-    return *why = bytes.size() > kResultRecordLimit ? "it is too large" : "it cannot be read",
-           ResultRecordRead::kRefused;
-  }
-  return ParseResultRecord(bytes, run, record, why) ? ResultRecordRead::kRead : ResultRecordRead::kRefused;
+  return reader.Finish(record, why) ? ResultRecordRead::kRead : ResultRecordRead::kRefused;
 }
 
 const RecordedMerge* FindRecordedMerge(const ResultRecord& record, const std::string& path) {

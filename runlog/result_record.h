@@ -30,10 +30,10 @@
 #include <vector>
 
 #include "fileio/clock.h"
+#include "journal/own_files.h"
 
 constexpr const char* kResultRecordName = "record";
-// A record larger than this is not read.
-constexpr std::uint64_t kResultRecordLimit = 32u * 1024 * 1024;
+// A record larger than kResultRecordLimit (journal/own_files.h) is not read.
 
 // What the run gave, as its end line says: "done" when no shipped file
 // waits and no operation failed, else "incomplete" (with the count of

@@ -6,7 +6,8 @@
 #include "journal/restore_journal.h"
 #include "runlog/log_file.h"
 #include "fileio/file_ops.h"
-#include "fileio/file_stream.h"
+#include "fileio/line_reader.h"
+#include "journal/own_files.h"
 #include "journal/run_folder.h"
 
 namespace {
@@ -17,23 +18,36 @@ std::string StartedText(const std::string& folderName) {
   return LocalTimeText(id.started);
 }
 
+// Reads the blocks of the log at `path`, a line at a time, within `limit`:
+// none unless kRead.
+LinesRead ReadLogLines(const std::string& path, std::uint64_t limit, std::vector<LogBlock>* blocks) {
+  LogBlockReader reader(blocks);
+  const LinesRead read =
+      ReadOwnFileLines(path, limit, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
+  if (read != LinesRead::kRead) blocks->clear();
+  return read;
+}
+
 KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
   KeptRun run;
   run.folder = state;
   run.dir = runsDir + state.name + "\\";
   run.started = StartedText(state.name);
-  std::string bytes;
-  if (ReadOwnFile(run.dir + kRunLogCopyName, &bytes) == WholeFileRead::kRead) {
-    const std::vector<LogBlock> blocks = ReadLogBlocks(bytes);
-    run.logRead = !blocks.empty();
-    if (run.logRead) run.log = blocks.back();
+  std::vector<LogBlock> blocks;
+  const LinesRead logRead = ReadLogLines(run.dir + kRunLogCopyName, kRunLogCopyLimit, &blocks);
+  if (logRead == LinesRead::kRead && !blocks.empty()) {
+    run.logRead = true;
+    run.log = std::move(blocks.back());
   }
+  if (logRead == LinesRead::kTooLarge) run.logProblem = "its copy of its log block is damaged: " + TooLargeText(kRunLogCopyLimit);
   FileError error;
   JournalContents contents;
   run.journalRead = ReadRunFolderJournal(run.dir, &contents, &run.place, &error);
-  run.entries = contents.entries;
-  run.folders = contents.folders;
+  for (const JournalEntry& e : contents.entries) ++run.changes[e.action];
+  run.changeCount = static_cast<std::int64_t>(contents.entries.size());
+  run.folders = std::move(contents.folders);
   if (run.journalRead == JournalRead::kFailed) run.journalProblem = "its journal cannot be read";
+  if (run.journalRead == JournalRead::kDamaged) run.journalProblem = "its journal is damaged: " + contents.problem;
   if (!contents.damaged.empty()) {
     run.journalRead = JournalRead::kDamaged;
     run.journalProblem = "line " + std::to_string(contents.damaged.front().line) + " is damaged";
@@ -47,10 +61,16 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
   return run;
 }
 
-void AddLoggedRuns(const std::string& path, std::vector<LogBlock>* blocks) {
-  std::string bytes;
-  if (ReadOwnFile(path, &bytes) != WholeFileRead::kRead) return;
-  for (LogBlock& block : ReadLogBlocks(bytes))
+// Adds kelmdbconv's blocks of the log at `path` (its name `name`); a log
+// larger than its limit is not read, and says so in `problems`.
+void AddLoggedRuns(const std::string& path, const char* name, std::vector<LogBlock>* blocks,
+                   std::vector<std::string>* problems) {
+  std::vector<LogBlock> read;
+  const LinesRead result = ReadLogLines(path, kProgramLogLimit, &read);
+  if (result == LinesRead::kTooLarge)
+    problems->push_back(std::string(name) + " is damaged: " + TooLargeText(kProgramLogLimit) + "; it is not read");
+  if (result != LinesRead::kRead) return;
+  for (LogBlock& block : read)
     if (!block.fromRestoreTool()) blocks->push_back(std::move(block));
 }
 
@@ -64,9 +84,17 @@ RunHistory ReadRunHistory(const std::string& programDir) {
   h.markerReads = h.markerThere && ReadRunningMarker(h.runsDir, &h.marker);
   for (const RunFolderState& state : ReadRunStates(h.runsDir, &h.runFolders))
     h.kept.push_back(ReadKeptRun(h.runsDir, state));
-  AddLoggedRuns(programDir + kOldRunLogName, &h.logged);
-  AddLoggedRuns(programDir + kRunLogName, &h.logged);
+  AddLoggedRuns(programDir + kOldRunLogName, kOldRunLogName, &h.logged, &h.logProblems);
+  AddLoggedRuns(programDir + kRunLogName, kRunLogName, &h.logged, &h.logProblems);
   return h;
+}
+
+std::vector<JournalEntry> ReadKeptRunEntries(const KeptRun& run) {
+  JournalContents contents;
+  RunPlaceCheck place;
+  FileError error;
+  ReadRunFolderJournal(run.dir, &contents, &place, &error);
+  return std::move(contents.entries);
 }
 
 const KeptRun* FindKeptRun(const RunHistory& history, const std::string& asked) {

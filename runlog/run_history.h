@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -23,9 +24,13 @@ struct KeptRun {
   // Its copy of its log block: the first line at least, once it is read.
   bool logRead = false;
   LogBlock log;
-  // Its journal.
+  std::string logProblem;  // why its copy is damaged (larger than its limit); "" when it is not
+  // Its journal: how many changes it enters, of each action and in all
+  // (the entries themselves are read by the one command that shows them,
+  // ReadKeptRunEntries).
   JournalRead journalRead = JournalRead::kMissing;
-  std::vector<JournalEntry> entries;
+  std::map<JournalAction, std::int64_t> changes;
+  std::int64_t changeCount = 0;
   std::vector<RunFolderUse> folders;  // the folders the run used: a restore acts only in them
   std::string foldersProblem;         // its folder lines break the bounds (JournalContents)
   std::string journalProblem;
@@ -47,10 +52,15 @@ struct RunHistory {
   std::vector<KeptRun> kept;       // highest number first, the newest kRunFoldersRead
   std::size_t runFolders = 0;      // the run folders there are, read or not
   std::vector<LogBlock> logged;    // kelmdbconv's blocks in the old log, then the log, oldest first
+  std::vector<std::string> logProblems;  // a log larger than its limit, not read: what is wrong with it
 };
 
 // Reads the program folder's runs (`programDir` ends in a separator).
 RunHistory ReadRunHistory(const std::string& programDir);
+
+// The entries of a kept run's journal, each with its done flag; none when
+// it does not read.
+std::vector<JournalEntry> ReadKeptRunEntries(const KeptRun& run);
 
 // The kept run named `asked` (its folder's name or its number), or null.
 const KeptRun* FindKeptRun(const RunHistory& history, const std::string& asked);

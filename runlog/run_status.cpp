@@ -168,7 +168,7 @@ const char* StatusSourceWord(StatusSource source) {
 
 namespace {
 
-RunStatus Decide(const RunHistory& h) {
+RunStatus DecideFromRecords(const RunHistory& h) {
   const KeptRun* newest = h.kept.empty() ? nullptr : &h.kept[0];
   const std::uint32_t f = newest ? newest->folder.sequence : 0;
   const LogBlock* last = h.logged.empty() ? nullptr : &h.logged.back();
@@ -239,7 +239,12 @@ RunStatus Decide(const RunHistory& h) {
 }  // namespace
 
 RunStatus DecideRunStatus(const RunHistory& h) {
-  RunStatus s = Decide(h);
+  RunStatus s = DecideFromRecords(h);
   AddNotRead(h, &s);
+  // A log too large to be read is said, whatever the state.
+  std::vector<std::string> problems = h.logProblems;
+  if (!h.kept.empty() && !h.kept[0].logProblem.empty())
+    problems.push_back("run " + Num(h.kept[0].folder.sequence) + ": " + h.kept[0].logProblem);
+  for (const std::string& problem : problems) s.why = s.why.empty() ? problem : s.why + "; " + problem;
   return s;
 }

@@ -50,7 +50,7 @@ struct RunStatus {
   std::string args;        // the run's arguments, when known
   std::int64_t waiting = 0;  // kIncomplete: files that wait
   std::int64_t failed = 0;   // kIncomplete: operations that failed
-  std::string stopReason;    // kStopped: "unreadable" or "locked"
+  std::string stopReason;    // kStopped: "unreadable", "locked" or "out_of_memory"
   std::string folder;        // the run's folder (its path, with its separator), when it has one
   // Where the run's restore stands, when it has a folder: "not_restored",
   // "restored", "partly_restored", "restore_stopped", "restore_unknown".

@@ -15,7 +15,9 @@
 
 #include "restoretool/restore_tool.h"
 #include "fileio/content_hash.h"
+#include "journal/own_files.h"
 #include "journal/run_store.h"
+#include "runlog/log_file.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/json_check.h"
 #include "tests/support/sample_installation.h"
@@ -313,6 +315,68 @@ TEST(HistoryCommands, ShowSaysAsBeforeWhereThereIsNothingToPutBack) {
 std::vector<std::string> Comparable(std::vector<std::string> lines) {
   for (std::string& line : lines) line = std::regex_replace(line, std::regex(" (dry_run=yes|took_ms=[0-9]+)"), "");
   return lines;
+}
+
+// A journal grown past its limit is damaged as a whole: every command says
+// so, none reads it, and nothing is changed.
+TEST(HistoryCommands, AJournalPastItsLimitIsReportedDamagedAndNotRead) {
+  struct Said {
+    std::vector<std::string> args;
+    int code;
+    const char* piece;
+  };
+  struct Case {
+    const char* what;
+    const char* file;
+    std::uint64_t limit;
+    std::vector<Said> said;
+  };
+  const Case cases[] = {
+      {"the run's journal",
+       kJournalName,
+       kJournalLimit,
+       {{{"list"}, 0, "journal=\"its journal is damaged: it is larger than"},
+        {{"list", "--json"}, 0, "\"journal_problem\":\"its journal is damaged: it is larger than"},
+        {{"show"}, 0, "journal problem=\"its journal is damaged: it is larger than"},
+        {{"show", "--json"}, 0, "\"changes\":[]"},
+        {{"status"}, 0, "done run=1 "},
+        {{"get", "1", "gen_db32.fil"}, 3, "not written: the journal of run 1 is damaged"},
+        {{"restore", "--dry-run"}, 3, "nothing was changed: the journal cannot be believed"},
+        {{"restore"}, 3, "the run's journal is damaged: it is larger than"}}},
+      {"the restore's journal",
+       kRestoreJournalName,
+       kRestoreJournalLimit,
+       {{{"list"}, 0, "state=restore_unknown"},
+        {{"status"}, 3, "its restore journal is damaged: it is larger than"},
+        {{"restore"}, 3, "its restore journal is damaged: it is larger than"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SampleInstallation sample(SampleScenario::kOldUserCopy);
+    const std::string& p = sample.programDir();
+    sample.Run();
+    const std::vector<std::string> runs = ListRunFolders(RunsDir(p));
+    ASSERT_EQ(runs.size(), 1u);
+    const std::string file = RunsDir(p) + runs[0] + "/" + c.file;
+    WriteBytes(file, ReadBytes(file));
+    GrowFile(file, c.limit + 1);
+    // The log takes the restore's blocks; nothing else changes.
+    const auto withoutLog = [&] {
+      auto states = FolderStates(p);
+      states.erase(kRunLogName);
+      return states;
+    };
+    const auto before = withoutLog();
+    for (const Said& said : c.said) {
+      SCOPED_TRACE(said.args.front());
+      std::vector<std::string> args = said.args;
+      if (args.front() == "get") args[2] = p + args[2];
+      const ToolSaid out = RunTool(p, args);
+      EXPECT_EQ(out.code, said.code) << out.text();
+      EXPECT_TRUE(Has(out.text(), said.piece)) << out.text();
+    }
+    EXPECT_EQ(StateDifferences(before, withoutLog()), "");
+  }
 }
 
 TEST(DryRun, ChangesNothingAndSaysWhatTheRestoreDoes) {

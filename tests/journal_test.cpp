@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "journal/own_files.h"
+#include "journal/restore_journal.h"
 #include "journal/run_folder.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/temp_dir.h"
@@ -300,6 +302,52 @@ TEST(Journal, TheWriterReportsAFailedWriteOrFlushAndRefusesATornJournal) {
 }
 
 // ---- run folders ----
+
+TEST(Journal, AJournalOverItsLimitIsDamagedAsAWholeAndNothingOfItIsRead) {
+  TempDir dir;
+  const std::string journal = dir / "journal";
+  const JournalEntry entry = Entry(1, JournalAction::kInstalled, "C:\\KELM\\a.fil", PreRunState(), "", HashBytes("y"));
+  WriteBytes(journal, JournalFolderLine({"program", "C:\\KELM\\"}) + JournalEntryLine(entry) + JournalDoneLine(1));
+  // At its limit it reads: the zeros after its lines are a last line cut
+  // short.
+  GrowFile(journal, kJournalLimit);
+  JournalContents contents;
+  FileError error;
+  ASSERT_EQ(ReadJournalContents(journal, &contents, &error), JournalRead::kRead);
+  EXPECT_EQ(contents.entries.size(), 1u);
+  EXPECT_TRUE(contents.damaged.empty());
+  // A byte more, and none of it is read.
+  GrowFile(journal, kJournalLimit + 1);
+  EXPECT_EQ(ReadJournalContents(journal, &contents, &error), JournalRead::kDamaged);
+  EXPECT_TRUE(contents.entries.empty());
+  EXPECT_TRUE(contents.folders.empty());
+  EXPECT_EQ(contents.problem, TooLargeText(kJournalLimit));
+  std::vector<JournalEntry> entries;
+  std::string problem;
+  EXPECT_EQ(ReadJournal(journal, &entries, &error, &problem), JournalRead::kDamaged);
+  EXPECT_TRUE(entries.empty());
+  EXPECT_EQ(problem, TooLargeText(kJournalLimit));
+
+  // A restore's journal the same; its writer does not go on with it.
+  const std::string restore = dir / "restore";
+  WriteBytes(restore, RestoreBeginLine(1) + RestoreEntryLine(HandledEntry{1, LeftReason::kNone}));
+  GrowFile(restore, kRestoreJournalLimit + 1);
+  RestoreRecord record;
+  EXPECT_EQ(ReadRestoreJournal(restore, &record, &error, &problem), JournalRead::kDamaged);
+  EXPECT_EQ(problem, TooLargeText(kRestoreJournalLimit));
+  EXPECT_TRUE(record.handled.empty());
+  RestoreJournalWriter writer;
+  EXPECT_FALSE(writer.Open(restore));
+  EXPECT_EQ(ReadBytes(restore).size(), kRestoreJournalLimit + 1);
+
+  // The marker of a run at work: one line, and no more than its limit.
+  const std::string runs = dir.path();
+  ASSERT_TRUE(WriteRunningMarker(runs, RunningMarker{7, LocalTime{2026, 12, 16, 9, 14, 2, 0}}));
+  RunningMarker marker;
+  EXPECT_TRUE(ReadRunningMarker(runs, &marker));
+  GrowFile(runs + kRunningName, kRunningMarkerLimit + 1);
+  EXPECT_FALSE(ReadRunningMarker(runs, &marker));
+}
 
 TEST(RunFolder, NamesReadBackAndOnlyTheirOwnShapeReads) {
   LocalTime t;

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@
 #include "fileio/full_path.h"
 #include "journal/journal.h"
 #include "journal/journal_lines.h"
+#include "journal/own_files.h"
 #include "fileio/log_value.h"
 #include "fileio/path_rules.h"
 #include "journal/run_place.h"
@@ -266,6 +269,18 @@ Row DamagedAsAWhole(const char* situation, const std::function<RunFolderUse(cons
           }};
 }
 
+// Nothing was acted on: every file the run changed is as the run left it.
+void AsTheRunLeftThem(const Situation& s) {
+  std::map<std::string, std::optional<ContentHash>> last;
+  for (const JournalEntry& e : s.entries())
+    if (e.action != JournalAction::kFolderCreated) last[e.path] = e.after;
+  for (const auto& [path, after] : last) {
+    if (after) EXPECT_TRUE(Holds(path, *after)) << path;
+    else EXPECT_FALSE(PathExists(path)) << path;
+  }
+  OutsideUntouched(s);
+}
+
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"the merged file's pre-run copy removed",
@@ -478,6 +493,11 @@ const std::vector<Row>& Rows() {
        {{"left", "steel_2d.def", "entry_damaged"}},
        1,
        [](const Situation&) {}},
+      {"the journal grown past its limit: damaged as a whole",
+       [](const Situation& s) { GrowFile(s.runDir() + kJournalName, kJournalLimit + 1); },
+       {},
+       3,
+       AsTheRunLeftThem},
   };
   return rows;
 }

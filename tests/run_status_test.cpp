@@ -8,7 +8,9 @@
 #include <utility>
 #include <string>
 
+#include "runlog/log_file.h"
 #include "runlog/log_line.h"
+#include "journal/own_files.h"
 #include "journal/restore_journal.h"
 #include "journal/run_folder.h"
 #include "journal/run_store.h"
@@ -182,6 +184,32 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          WriteRunningMarker(RunsDir(p), {1, LocalTime{}});
        },
        "done", 0, {"run=1 ", "source=log", "left after its block"}},
+      {"the log grown past its limit: not read, and named; the run folder's copy speaks",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         GrowFile(p + kRunLogName, kProgramLogLimit + 1);
+       },
+       "done", 0, {"run=1 ", "source=run_folder", "kelmdbconv.log is damaged: it is larger than"}},
+      {"the run folder's copy of its block grown past its limit: the log speaks",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         GrowFile(NewestRunFolder(p) + kRunLogCopyName, kRunLogCopyLimit + 1);
+       },
+       "done", 0, {"run=1 ", "source=log", "run 1: its copy of its log block is damaged"}},
+      {"out of memory in a step: the run stops there and says so",
+       [](const SampleInstallation& s, const std::string&) {
+         FaultFileOps faults;
+         RunOutOfMemoryAt(faults, "ReadFile", "temp_databases/gen_db32.fil");
+         s.Run();
+       },
+       "stopped", 3, {"run=1 ", "reason=out_of_memory", "source=log"}},
+      {"out of memory reading the settings file",
+       [](const SampleInstallation& s, const std::string&) {
+         FaultFileOps faults;
+         RunOutOfMemoryAt(faults, "ReadFile", "kelm2dw.ini");
+         s.Run();
+       },
+       "stopped", 3, {"reason=out_of_memory", "source=log"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);

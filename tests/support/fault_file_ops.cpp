@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -343,4 +345,17 @@ const std::vector<PlannedFault>& WholeReadFaults() {
       {"close error", "CloseHandle", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT},
   };
   return faults;
+}
+
+void RunOutOfMemoryAt(FaultFileOps& faults, const std::string& operation, const std::string& file) {
+  auto thrown = std::make_shared<bool>(false);
+  faults.beforeEachCall = [operation, file, thrown](const FaultFileOps::Call& call) {
+    if (*thrown || call.operation != operation) return;
+    for (const std::string& path : call.paths) {
+      if (PathEndsWith(path, file, true)) {
+        *thrown = true;
+        throw std::bad_alloc();
+      }
+    }
+  };
 }

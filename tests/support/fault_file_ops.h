@@ -132,3 +132,9 @@ struct PlannedFault {
 // The ways a file that is there can fail to be read whole: its open refused,
 // a lock that outlasts the retries, a read error, a close error.
 const std::vector<PlannedFault>& WholeReadFaults();
+
+// Makes the first call of `operation` that acts on `file` (a path ending in
+// its whole names) throw std::bad_alloc before it is made, as an
+// allocation that failed there would: for the programs' answer to running
+// out of memory.
+void RunOutOfMemoryAt(FaultFileOps& faults, const std::string& operation, const std::string& file);

@@ -106,6 +106,8 @@ bool IsReadOnly(const std::string& path) {
   return (fs::status(P(path)).permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
+void GrowFile(const std::string& path, std::uint64_t size) { fs::resize_file(P(path), size); }
+
 bool MakeFileLink(const std::string& target, const std::string& link) {
   std::error_code ec;
   fs::create_symlink(P(target), P(link), ec);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -41,6 +42,10 @@ void SetWriteTime(const std::string& path, long long seconds);
 // The same in milliseconds from that origin, for times apart by less than
 // a second.
 void SetWriteTimeMs(const std::string& path, long long milliseconds);
+// Makes the file `path` `size` bytes long, its bytes kept and zeros after
+// them, without writing the zeros (a sparse file where the system has
+// them): a file as large as a test needs, for no disk.
+void GrowFile(const std::string& path, std::uint64_t size);
 // Makes a symbolic link `link` to the file `target`. False where the system
 // (or the user's rights, on Windows) allows none.
 bool MakeFileLink(const std::string& target, const std::string& link);
