@@ -12,10 +12,15 @@
 #include "journal/run_store.h"
 
 GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, const std::string& path) {
+  return GetPlaceOf(runDir, contents, PreRunCopies(contents.entries), path);
+}
+
+GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, const PreRunCopies& copies,
+                    const std::string& path) {
   if (!contents.foldersProblem.empty() || !InRunFolders(path, contents.folders)) return GetPlace::kNone;
   PreRunState before;
   std::string copyName;
-  if (!FindPreRunCopy(contents.entries, path, &before, &copyName) || Probe(runDir + copyName) != Presence::kFile)
+  if (!copies.Find(path, &before, &copyName) || Probe(runDir + copyName) != Presence::kFile)
     return GetPlace::kNone;
   const std::string programDir = ProgramDirOfRunFolder(runDir);
   const RunFolderSet folders(contents.folders, programDir);

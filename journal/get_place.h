@@ -23,6 +23,11 @@ enum class GetPlace {
 // beside it, or only in a file the user names. The one test `get` and
 // `show` (and the restore's `get=`) share.
 GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, const std::string& path);
+// The same with the journal's pre-run copies found once (PreRunCopies,
+// run_restore.h), for a command that asks about many paths.
+class PreRunCopies;
+GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, const PreRunCopies& copies,
+                    const std::string& path);
 
 // Whether a folder `walk` holds is the runs folder of `programDir` (with
 // its separator) or one of its staging folders, each known by its identity.

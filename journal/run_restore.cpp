@@ -329,39 +329,23 @@ const char* RestoreResultWord(RestoreResult result) {
   return "result";
 }
 
-namespace {
-
-// The pre-run copy of every path of a journal's entries, found once for
-// each path, as FindPreRunCopy finds it.
-class PreRunCopies {
- public:
-  explicit PreRunCopies(const std::vector<JournalEntry>& entries) {
-    for (const JournalEntry& e : entries) {
-      Found& found = byKey_.emplace(PathKey(e.path), Found{&e, nullptr}).first->second;
-      const JournalEntry& first = *found.first;
-      if (!found.copy && first.before.present && !e.copyName.empty() && e.before.present &&
-          e.before.hash == first.before.hash)
-        found.copy = &e;
-    }
+PreRunCopies::PreRunCopies(const std::vector<JournalEntry>& entries) {
+  for (const JournalEntry& e : entries) {
+    Found& found = byKey_.emplace(PathKey(e.path), Found{&e, nullptr}).first->second;
+    const JournalEntry& first = *found.first;
+    if (!found.copy && first.before.present && !e.copyName.empty() && e.before.present &&
+        e.before.hash == first.before.hash)
+      found.copy = &e;
   }
+}
 
-  bool Find(const std::string& path, PreRunState* before, std::string* copyName) const {
-    const auto found = byKey_.find(PathKey(path));
-    if (found == byKey_.end() || !found->second.copy) return false;
-    *before = found->second.first->before;
-    *copyName = found->second.copy->copyName;
-    return true;
-  }
-
- private:
-  struct Found {
-    const JournalEntry* first;  // the path's first entry
-    const JournalEntry* copy;   // the entry whose copy holds its before; null when none does
-  };
-  std::map<std::string, Found> byKey_;
-};
-
-}  // namespace
+bool PreRunCopies::Find(const std::string& path, PreRunState* before, std::string* copyName) const {
+  const auto found = byKey_.find(PathKey(path));
+  if (found == byKey_.end() || !found->second.copy) return false;
+  *before = found->second.first->before;
+  *copyName = found->second.copy->copyName;
+  return true;
+}
 
 bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
                     std::string* copyName) {
@@ -522,7 +506,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
         PreRunState before;
         std::string copyName;
         r.preRunCopy = copies.Find(e->path, &before, &copyName) && Probe(runDir + copyName) == Presence::kFile;
-        r.get = GetPlaceOf(runDir, contents, e->path);
+        r.get = GetPlaceOf(runDir, contents, copies, e->path);
       }
       report.entries.push_back(r);
       continue;
@@ -566,7 +550,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       PreRunState before;
       std::string copyName;
       r.preRunCopy = copies.Find(e->path, &before, &copyName) && Probe(runDir + copyName) == Presence::kFile;
-      r.get = GetPlaceOf(runDir, contents, e->path);
+      r.get = GetPlaceOf(runDir, contents, copies, e->path);
     }
     anyLeft = anyLeft || r.fate == EntryFate::kLeft;
     report.entries.push_back(r);

@@ -1,4 +1,5 @@
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -22,7 +23,11 @@ struct ShownRun {
   const LogBlock* block = nullptr;  // the folder's copy, else the log's block
   std::uint32_t run = 0;
   std::string started;
-  std::vector<JournalEntry> entries;  // its journal's, when it has a folder
+  // Its journal's folders and entries, when it has a folder: read once, for
+  // the entries shown and for where `get` would act, with their pre-run
+  // copies found once.
+  JournalContents journal;
+  std::unique_ptr<PreRunCopies> copies;
 };
 
 // The run asked for, or the newest: a log block numbered above the newest
@@ -185,15 +190,11 @@ void AddMergeFields(const ShownMerge& m, RunLogLine& line) {
 // for a change a restore put back or left (the user changed the file since,
 // ...): "" when there is no pre-run copy or nothing to get.
 std::string GetText(const ShownRun& shown, const JournalEntry& e, const std::string& now) {
-  if (!shown.kept || e.copyName.empty()) return "";
+  if (!shown.kept || !shown.copies || e.copyName.empty()) return "";
   for (const char* word : {"unchanged_since", "as_before", "not_reached", "unknown", "copy_missing", "copy_changed"})
     if (now == word) return "";
   // Only where `get` would act, as it decides.
-  JournalContents contents;
-  contents.folders = shown.kept->folders;
-  contents.entries = shown.kept->entries;
-  contents.foldersProblem = shown.kept->foldersProblem;
-  return GetOfferText(shown.kept->folder.name, e.path, GetPlaceOf(shown.kept->dir, contents, e.path));
+  return GetOfferText(shown.kept->folder.name, e.path, GetPlaceOf(shown.kept->dir, shown.journal, *shown.copies, e.path));
 }
 
 std::string Body(const LogRecord& record) {
@@ -234,7 +235,7 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
   if (shown.kept) {
     for (const RunFolderUse& f : shown.kept->folders)
       out(RunLogLine(LocalTime{}, "folder").Field("what", f.what).Field("path", f.path).body());
-    for (const JournalEntry& e : shown.entries) {
+    for (const JournalEntry& e : shown.journal.entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
       line.Field("path", e.path);
       // The log's line as it was written; the record when the log has none.
@@ -262,7 +263,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
               const ToolOutput& out) {
   std::vector<std::string> changes;
   if (shown.kept) {
-    for (const JournalEntry& e : shown.entries) {
+    for (const JournalEntry& e : shown.journal.entries) {
       JsonObject c;
       c.Number("entry", static_cast<std::int64_t>(e.number)).Text("action", ChangeWord(e.action));
       c.Text("path", e.path);
@@ -347,7 +348,12 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
       out(note);
     return kToolNothing;
   }
-  if (shown.kept) shown.entries = ReadKeptRunEntries(*shown.kept);
+  if (shown.kept) {
+    shown.journal.entries = ReadKeptRunEntries(*shown.kept);
+    shown.journal.folders = shown.kept->folders;
+    shown.journal.foldersProblem = shown.kept->foldersProblem;
+    shown.copies = std::make_unique<PreRunCopies>(shown.journal.entries);
+  }
   std::string problem;
   std::map<std::uint64_t, EntryNow> now;
   // A run made in another installation: its paths are that one's files,
