@@ -8,6 +8,7 @@
 #include "deploy/list_folders.h"
 #include "deploy/region_defaults.h"
 #include "deploy/stale_temp_files.h"
+#include "fileio/folder_search.h"
 #include "fileio/path_rules.h"
 
 namespace {
@@ -43,15 +44,30 @@ std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting) {
   return keep;
 }
 
+namespace {
+
+// The names in the database staging folder that have a twin in other letter
+// case as the run begins.
+std::vector<std::string> CaseTwins(const std::string& stagingDir) {
+  FolderSearch search(stagingDir + "*", "*");
+  std::vector<std::string> twins;
+  for (const FolderSearch::PassedOver& entry : search.passedOver())
+    if (entry.why == FolderSearch::Unlike::kCaseDuplicate) twins.push_back(entry.name);
+  return twins;
+}
+
+}  // namespace
+
 RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files) {
   Staging staging = StagingOf(run);
   RunRecord record;
   std::vector<std::string> waiting;
+  const std::vector<std::string> twins = CaseTwins(run.stagingDir());
   for (const InstallStep& step : kInstallSteps) {
     InstallReport report;
     try {
       report = step.install ? step.install(run, files, staging)
-                            : step.cleanUp(run, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting)});
+                            : step.cleanUp(run, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting), twins});
     } catch (const std::bad_alloc&) {
       // What the step changed is in the journal; the shipped files of the
       // steps not done stay staged for the next run.

@@ -112,6 +112,12 @@ InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& stag
         continue;
       }
       if (named(names.keep)) continue;
+      if (named(names.twins)) {
+        FileOutcome o = Left(path);
+        o.reason = Reason::kCaseDuplicate;
+        out.push_back(std::move(o));
+        continue;
+      }
       const FileStatus removed = staging.Remove(path, true);
       if (removed) {
         out.push_back(RemovedStagedOutcome(path));

@@ -16,6 +16,10 @@
 struct StagedNames {
   std::vector<std::string> taken;  // every name the steps take from the folder
   std::vector<std::string> keep;   // of those, the shipped files that wait for the next run
+  // Names that had a twin in other letter case in the folder when the run
+  // began (a Linux folder can hold both): which of the two a step took
+  // cannot be told by its name, so neither is removed.
+  std::vector<std::string> twins;
 };
 
 // Empties the staging folder programDir "temp_databases\" of the shipped

@@ -184,7 +184,7 @@ TEST_F(ListFolders, ANameTooLongForItsBackupsCopyWaitsAsAPathTooLong) {
 using StagingCleanUp = ListFolders;
 
 // The names the steps before it take from the folder.
-const StagedNames kTaken{{"gen_db32.fil", "AISCDB32_Reference.FIL", "noext", "a.fil", "b.fil", "c.fil"}, {}};
+const StagedNames kTaken{{"gen_db32.fil", "AISCDB32_Reference.FIL", "noext", "a.fil", "b.fil", "c.fil"}, {}, {}};
 
 TEST_F(StagingCleanUp, DeletesEveryShippedFileReadOnlyOnesIncludedAndTheFolder) {
   MakeDirectory(At("Prog/temp_databases"));
@@ -206,7 +206,7 @@ TEST_F(StagingCleanUp, LeavesWhatNoStepTakesAndWhatWaits) {
   for (const char* name : {"GEN_DB32.FIL", "users_own.fil", "b.fil"})
     Put(std::string("Prog/temp_databases/") + name, name);
 
-  const InstallReport report = RemoveStagingFolder(run_, StagingOf(run_), StagedNames{kTaken.taken, {"B.FIL"}});
+  const InstallReport report = RemoveStagingFolder(run_, StagingOf(run_), StagedNames{kTaken.taken, {"B.FIL"}, {}});
 
   EXPECT_EQ(FolderContents(At("Prog/temp_databases")), "b.fil=b.fil users_own.fil=users_own.fil");
   ASSERT_EQ(report.outcomes.size(), 2u);

@@ -157,6 +157,23 @@ TEST(WindowsSemantics, OfTwoShippedNamesInOtherCaseTheFirstIsTheFileAndTheOtherI
   }
 }
 
+// Two shipped databases whose names differ only in case: the step opens one
+// by the name it knows, and which of the two that was cannot be told by
+// name, so the clean-up removes neither: no shipped bytes go unused.
+TEST(WindowsSemantics, ADatabaseStagedTwiceInOtherCaseLosesNeither) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  WriteBytes(p + "temp_databases/GEN_DB32.FIL", "the twin");
+  sample.Run();
+
+  EXPECT_EQ(ReadBytes(p + "temp_databases/GEN_DB32.FIL"), "the twin");
+  const std::vector<LogLine> block = LastBlock(p);
+  const std::vector<const LogLine*> twin = LinesNaming(block, "shipped", p + "temp_databases/GEN_DB32.FIL");
+  ASSERT_FALSE(twin.empty());
+  EXPECT_EQ(twin.back()->event, "left");
+  EXPECT_EQ(twin.back()->Field("reason"), "case_duplicate");
+}
+
 int FailuresSoFar() {
   const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
   int failures = 0;
