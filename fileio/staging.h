@@ -20,7 +20,10 @@
 
 // The staging folders' names in the program folder: the databases', the
 // redesign lists' and the load-combination lists'.
-constexpr const char* kStagingFolderNames[] = {"temp_databases", "temp_rlists", "temp_LClists"};
+constexpr const char* kDatabaseStaging = "temp_databases";
+constexpr const char* kRedesignListStaging = "temp_rlists";
+constexpr const char* kLoadCombinationListStaging = "temp_LClists";
+constexpr const char* kStagingFolderNames[] = {kDatabaseStaging, kRedesignListStaging, kLoadCombinationListStaging};
 
 class Staging {
  public:

@@ -18,12 +18,8 @@ struct InstallContext : SettingsFields {  // the seven fields the settings file 
 
   // Where the installer stages the shipped databases and libraries:
   // programDir "temp_databases\".
-  std::string stagingDir() const { return programDir + "temp_databases\\"; }
+  std::string stagingDir() const { return programDir + kDatabaseStaging + "\\"; }
 };
-
-// The staging folders of the list files, in the program folder.
-constexpr const char* kRedesignListStaging = "temp_rlists\\";
-constexpr const char* kLoadCombinationListStaging = "temp_LClists\\";
 
 // The door to the run's staging folders: the databases' and the lists';
 // they and the runs folder are never a user's folders.
