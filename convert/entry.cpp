@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "convert/command_line.h"
-#include "runlog/result_record.h"
+#include "record/result_record.h"
 #include "convert/run_log.h"
 #include "convert/run_sequence.h"
 #include "convert/start_up.h"

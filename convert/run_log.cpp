@@ -1,12 +1,12 @@
 #include "convert/run_log.h"
 
-#include "convert/outcome_words.h"
+#include "record/outcome_words.h"
 
 #include <algorithm>
 #include <utility>
 
-#include "runlog/log_words.h"
-#include "runlog/log_line.h"
+#include "record/log_words.h"
+#include "record/log_line.h"
 #include "databases/shape_merge.h"
 #include "fileio/append_file.h"
 #include "fileio/file_stream.h"

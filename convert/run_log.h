@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "convert/run_record.h"
-#include "runlog/log_file.h"
-#include "runlog/result_record.h"
+#include "record/log_file.h"
+#include "record/result_record.h"
 #include "fileio/clock.h"
 #include "journal/journal.h"
 #include "fileio/log_value.h"
@@ -86,7 +86,7 @@ constexpr const char* kOutsideStepsPart = "Run";
 // file waiting on them.
 RunResult ResultOfRun(const RunLogBlock& block);
 
-// The run's record of its result (runlog/result_record.h), its paths
+// The run's record of its result (record/result_record.h), its paths
 // absolute as the log writes them.
 ResultRecord ResultRecordOf(const RunLogBlock& block);
 

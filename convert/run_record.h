@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "install/outcome.h"
+#include "record/outcome.h"
 
 struct StepRecord {
   std::string name;   // the step, as the run sequence names it

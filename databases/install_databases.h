@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fileio/staging.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "fileio/staging.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 #include "journal/user_files.h"
 
 struct LibraryFormat {

@@ -15,7 +15,7 @@
 
 #include "databases/name_table.h"
 #include "fileio/file_stream.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 
 constexpr std::size_t kShapeNameSize = 32;
 constexpr std::size_t kShapeValueCount = 24;

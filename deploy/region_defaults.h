@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fileio/file_ops.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 

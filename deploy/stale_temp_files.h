@@ -1,7 +1,7 @@
 // Temporary files that a killed earlier run left beside its destinations.
 #pragma once
 
-#include "install/outcome.h"
+#include "record/outcome.h"
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 

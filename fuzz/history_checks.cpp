@@ -7,9 +7,9 @@
 #include <set>
 
 #include "restoretool/restore_tool.h"
-#include "runlog/run_history.h"
-#include "runlog/run_status.h"
-#include "journal/run_states.h"
+#include "restoretool/run_history.h"
+#include "restoretool/run_status.h"
+#include "restore/run_states.h"
 #include "fuzz/fuzz_support.h"
 #include "tests/support/json_check.h"
 

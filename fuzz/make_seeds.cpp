@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "restoretool/restore_tool.h"
-#include "runlog/result_record.h"
+#include "record/result_record.h"
 #include "convert/run_log.h"
 #include "fileio/full_path.h"
 #include "journal/journal_lines.h"
 #include "journal/run_folder.h"
-#include "journal/run_restore.h"
+#include "restore/run_restore.h"
 #include "journal/run_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/restore_site.h"

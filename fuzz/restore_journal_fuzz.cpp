@@ -21,8 +21,8 @@
 #include <cstdint>
 
 #include "restoretool/restore_tool.h"
-#include "journal/restore_journal.h"
-#include "journal/run_restore.h"
+#include "restore/restore_journal.h"
+#include "restore/run_restore.h"
 #include "journal/run_store.h"
 #include "fuzz/fuzz_support.h"
 #include "fuzz/history_checks.h"

@@ -21,8 +21,8 @@
 //   byte 1  the run folder's number
 #include <cstdint>
 
-#include "runlog/log_reading.h"
-#include "runlog/result_record.h"
+#include "record/log_reading.h"
+#include "record/result_record.h"
 #include "convert/run_log.h"
 #include "journal/run_folder.h"
 #include "journal/run_store.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "fileio/file_error.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 
 // What the operation that failed was doing.
 enum class FailedOperation {

@@ -34,7 +34,7 @@
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
 #include "fileio/staging.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 #include "journal/user_files.h"
 
 // The three paths of one install.

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fileio/folder_search.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 
 // `folder`: the folder `search` searched, with or without its separator.
 Outcomes LeftEntries(const std::string& folder, const FolderSearch& search);

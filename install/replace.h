@@ -11,7 +11,7 @@
 #include <string>
 
 #include "fileio/staging.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 #include "journal/user_files.h"
 
 // S: the staging folder, name, ".fil"; T: dir name ".fil"; B: dir name

@@ -7,7 +7,7 @@
 //   kelmdbconv.runs\<run>\journal   the run's journal (journal.h)
 //   kelmdbconv.runs\<run>\restore   the journal of its restore (restore_journal.h)
 //   kelmdbconv.runs\<run>\log       the run's copy of its log block
-//   kelmdbconv.runs\<run>\record    the run's record of its result (runlog/result_record.h)
+//   kelmdbconv.runs\<run>\record    the run's record of its result (record/result_record.h)
 //   kelmdbconv.runs\running         the marker of a run at work: one line
 //   kelmdbconv.log, kelmdbconv.old.log   the program folder's log
 //
@@ -16,7 +16,7 @@
 // some 25 KB of journal and 40 KB of log, and 4 MiB is over a hundred
 // times that, while the tools that read one whole (show, a restore) stay
 // well within what a 32-bit process can hold. The log is renamed to the old
-// log once it holds more than 1 MiB (runlog/log_file.h), before a block is
+// log once it holds more than 1 MiB (record/log_file.h), before a block is
 // appended: it holds at most that and one block. A record names every
 // record a merge carried, superseded or dropped, and may be larger.
 #pragma once

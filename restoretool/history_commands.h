@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "runlog/log_reading.h"
+#include "record/log_reading.h"
 #include "journal/run_store.h"
 #include "restoretool/tool_arguments.h"
 

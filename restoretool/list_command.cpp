@@ -2,8 +2,8 @@
 
 #include "restoretool/history_commands.h"
 #include "restoretool/json_text.h"
-#include "runlog/log_line.h"
-#include "runlog/run_history.h"
+#include "record/log_line.h"
+#include "restoretool/run_history.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "runlog/log_line.h"
+#include "record/log_line.h"
 #include "journal/run_place.h"
 
 // Why nothing is done, naming both folders.

@@ -1,11 +1,11 @@
 #include "restoretool/restore_command.h"
 
 #include "restoretool/history_commands.h"
-#include "runlog/log_line.h"
+#include "record/log_line.h"
 #include "restoretool/made_elsewhere.h"
 #include "restoretool/runs_folder_trust.h"
 #include "restoretool/shell_quote.h"
-#include "runlog/log_file.h"
+#include "record/log_file.h"
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
 #include "fileio/full_path.h"
@@ -13,8 +13,8 @@
 #include "fileio/path_rules.h"
 #include "journal/own_files.h"
 #include "journal/run_folder.h"
-#include "journal/run_restore.h"
-#include "journal/run_states.h"
+#include "restore/run_restore.h"
+#include "restore/run_states.h"
 #include "journal/run_store.h"
 
 namespace {

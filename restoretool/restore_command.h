@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "journal/get_place.h"
+#include "restore/get_place.h"
 #include "restoretool/restore_tool.h"
 
 int RestoreCommand(const ToolArguments& arguments, const ToolOutput& out);
@@ -20,7 +20,7 @@ int RestoreCommand(const ToolArguments& arguments, const ToolOutput& out);
 // default beside PATH as "<name>.before-run-N<ext>". Never overwrites a
 // file. Only for a PATH inside the run's folders; beside it only while its
 // folder is the run's; FILE never in the runs folder or a staging folder,
-// nor reached through a link (journal/get_place.h). 0 written, 2 the run
+// nor reached through a link (restore/get_place.h). 0 written, 2 the run
 // kept no such bytes, 3 not written (the copy no longer holds them, a
 // write failed, FILE is there, or refused), 64 bad usage.
 int GetCommand(const ToolArguments& arguments, const ToolOutput& out);

@@ -4,7 +4,7 @@
 
 #include "fileio/folder_rights.h"
 #include "journal/run_folder.h"
-#include "runlog/log_line.h"
+#include "record/log_line.h"
 
 namespace {
 

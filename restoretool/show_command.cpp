@@ -4,16 +4,16 @@
 #include <vector>
 
 #include "restoretool/history_commands.h"
-#include "runlog/log_words.h"
+#include "record/log_words.h"
 #include "restoretool/json_text.h"
-#include "runlog/log_line.h"
+#include "record/log_line.h"
 #include "restoretool/made_elsewhere.h"
 #include "restoretool/restore_command.h"
-#include "runlog/result_record.h"
-#include "runlog/run_history.h"
+#include "record/result_record.h"
+#include "restoretool/run_history.h"
 #include "fileio/file_ops.h"
 #include "fileio/path_rules.h"
-#include "journal/run_restore.h"
+#include "restore/run_restore.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "restoretool/history_commands.h"
 #include "restoretool/json_text.h"
-#include "runlog/log_line.h"
-#include "runlog/run_status.h"
-#include "runlog/log_file.h"
+#include "record/log_line.h"
+#include "restoretool/run_status.h"
+#include "record/log_file.h"
 #include "journal/run_store.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "journal/run_store.h"
-#include "runlog/log_file.h"
+#include "record/log_file.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
 

@@ -24,7 +24,7 @@
 
 #include "databases/name_table.h"
 #include "journal/run_store.h"
-#include "runlog/result_record.h"
+#include "record/result_record.h"
 #include "platform/wildcard.h"
 #include "tests/posix/stopped_at.h"
 #include "tests/support/sweep.h"

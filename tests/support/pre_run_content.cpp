@@ -8,8 +8,8 @@
 #include "journal/journal.h"
 #include "fileio/log_value.h"
 #include "fileio/path_rules.h"
-#include "journal/restore_decision.h"
-#include "journal/run_restore.h"
+#include "restore/restore_decision.h"
+#include "restore/run_restore.h"
 #include "journal/run_store.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "runlog/log_reading.h"
+#include "record/log_reading.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "runlog/log_reading.h"
+#include "record/log_reading.h"
 
 // True for "kelmdbconv.log" and "kelmdbconv.old.log" directly in the
 // folder a snapshot was taken of (a path relative to it, with '/').

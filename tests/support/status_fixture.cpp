@@ -1,6 +1,6 @@
 #include "tests/support/status_fixture.h"
 
-#include "runlog/log_line.h"
+#include "record/log_line.h"
 #include "restoretool/restore_tool.h"
 #include "journal/run_folder.h"
 #include "journal/run_store.h"

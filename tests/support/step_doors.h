@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fileio/staging.h"
-#include "install/outcome.h"
+#include "record/outcome.h"
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 

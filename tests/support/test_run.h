@@ -2,7 +2,7 @@
 // from a merge. Each test builds the InstallContext it hands to the step.
 #pragma once
 
-#include "install/outcome.h"
+#include "record/outcome.h"
 
 // What a merge's outcomes say, as a number: 1 when the shipped file was
 // installed, merged or found identical, else 0.

@@ -1,0 +1,250 @@
+#include "restoretool/run_status.h"
+#include "record/log_words.h"
+#include "restore/restore_journal.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string Num(std::uint32_t n) { return std::to_string(n); }
+
+// The result a whole block gives.
+void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
+  s->source = source;
+  s->startLine = block.start();
+  s->ended = block.ended() ? block.end().stamp : "";
+  s->waits.clear();
+  for (const LogRecord& line : block.lines)
+    if (line.event == kEventWaits) s->waits.push_back(line);
+  if (block.run() != 0) s->run = block.run();
+  s->started = block.start().stamp;
+  s->args = block.start().Field("args");
+  if (const LogRecord* before = block.Find(kEventInterrupted))
+    s->interruptedBefore = static_cast<std::uint32_t>(std::max<std::int64_t>(0, before->Number("run", 0)));
+  if (!block.ended()) {
+    s->state = RunState::kInterrupted;
+    return;
+  }
+  const std::string result = block.end().Field("result");
+  if (result == kResultDone) {
+    s->state = RunState::kDone;
+  } else if (result == kResultIncomplete) {
+    s->state = RunState::kIncomplete;
+    s->waiting = block.end().Number("waiting", 0);
+    s->failed = block.end().Number("failed", 0);
+  } else {
+    s->state = RunState::kStopped;
+    const LogRecord* stopped = block.Find(kEventStopped);
+    s->stopReason = stopped ? stopped->Field("reason") : "unknown";
+  }
+}
+
+// A run whose folder holds its record: its result is the record's, not
+// the text of its block's end line (which is only read where there is no
+// record: a run of an older version, or a record refused).
+void FromRecord(const KeptRun& run, RunStatus* s) {
+  if (run.recordRead != ResultRecordRead::kRead || s->run != run.folder.sequence) return;
+  if (s->state != RunState::kDone && s->state != RunState::kIncomplete && s->state != RunState::kStopped) return;
+  const RunResult& r = run.record.result;
+  const RunState recorded = r.result == kResultDone         ? RunState::kDone
+                            : r.result == kResultIncomplete ? RunState::kIncomplete
+                                                            : RunState::kStopped;
+  if (recorded != s->state || (recorded == RunState::kIncomplete && (r.waiting != s->waiting || r.failed != s->failed))) {
+    const std::string why = "the run folder's record says " + r.result + " where its block says " +
+                            RunStateWord(s->state) + "; the record is believed";
+    s->why = s->why.empty() ? why : s->why + "; " + why;
+  }
+  s->state = recorded;
+  s->waiting = recorded == RunState::kIncomplete ? r.waiting : 0;
+  s->failed = recorded == RunState::kIncomplete ? r.failed : 0;
+  if (recorded != RunState::kStopped) s->stopReason.clear();
+  else if (s->stopReason.empty()) s->stopReason = "unknown";
+}
+
+// Where a kept run's restore stands, in the restore's words.
+std::string RestoreWord(const KeptRun& run) {
+  return run.folder.known ? RestoreStateWord(run.folder.restore) : "restore_unknown";
+}
+
+void FromFolder(const KeptRun& run, RunStatus* s) {
+  FromRecord(run, s);
+  s->folder = run.dir;
+  s->restore = RestoreWord(run);
+  s->moved = run.place.elsewhere();
+  s->madeIn = run.place.madeIn;
+  if (s->run == 0) s->run = run.folder.sequence;
+  if (s->started.empty()) s->started = run.started;
+  if (s->args.empty() && run.logRead) s->args = run.log.start().Field("args");
+}
+
+// A run put back since (or being put back) is no longer what its result
+// says: it gets its own word, and its result is kept beside it.
+void PutBackSince(const KeptRun* run, RunStatus* s) {
+  if (!run || s->run != run->folder.sequence || s->restore.empty()) return;
+  if (run->folder.known && run->folder.restore == RestoreState::kNotBegun) return;
+  s->result = RunStateWord(s->state);
+  s->waiting = 0;
+  s->failed = 0;
+  s->stopReason.clear();
+  s->left = run->folder.left;
+  if (!run->folder.known) {
+    s->state = RunState::kRestoreStopped;
+    const std::string why = "its restore journal does not read (" + run->folder.problem + ")";
+    s->why = s->why.empty() ? why : s->why + "; " + why;
+  } else if (run->folder.restore == RestoreState::kRestored) {
+    s->state = RunState::kRestored;
+  } else if (run->folder.restore == RestoreState::kPartlyRestored) {
+    s->state = RunState::kPartlyRestored;
+  } else {
+    s->state = RunState::kRestoreStopped;
+  }
+}
+
+// The marker names run `m` (0 when it does not read), with no later record:
+// the run was stopped before its block was written.
+RunStatus Interrupted(const RunHistory& h, std::uint32_t m, const std::string& why) {
+  RunStatus s;
+  s.state = RunState::kInterrupted;
+  s.source = StatusSource::kMarker;
+  s.run = m;
+  if (h.markerReads) s.started = LocalTimeText(h.marker.started);
+  s.why = why;
+  if (!h.kept.empty() && h.kept[0].folder.sequence == m) {
+    FromFolder(h.kept[0], &s);
+    PutBackSince(&h.kept[0], &s);
+  }
+  return s;
+}
+
+// A runs folder holding more run folders than are read: the status is
+// decided from the newest, and says so.
+void AddNotRead(const RunHistory& h, RunStatus* s) {
+  const std::string notRead = RunFoldersNotRead(h.runFolders);
+  if (!notRead.empty()) s->why = s->why.empty() ? notRead : s->why + "; " + notRead;
+}
+
+}  // namespace
+
+const char* RunStateWord(RunState state) {
+  switch (state) {
+    case RunState::kNone: return "none";
+    case RunState::kDone: return kResultDone;
+    case RunState::kIncomplete: return kResultIncomplete;
+    case RunState::kInterrupted: return "interrupted";
+    case RunState::kRunning: return "running";
+    case RunState::kStopped: return kResultStopped;
+    // A run put back since stands as its restore does.
+    case RunState::kRestored: return RestoreStateWord(RestoreState::kRestored);
+    case RunState::kPartlyRestored: return RestoreStateWord(RestoreState::kPartlyRestored);
+    case RunState::kRestoreStopped: return RestoreStateWord(RestoreState::kBegun);
+  }
+  return "unknown";
+}
+
+int RunStateExitCode(RunState state) {
+  switch (state) {
+    case RunState::kDone: return 0;
+    case RunState::kIncomplete: return 1;
+    case RunState::kNone: return 2;
+    case RunState::kInterrupted:
+    case RunState::kRunning:
+    case RunState::kStopped:
+    case RunState::kRestoreStopped: return 3;
+    case RunState::kRestored: return 4;
+    case RunState::kPartlyRestored: return 5;
+  }
+  return 3;
+}
+
+const char* StatusSourceWord(StatusSource source) {
+  switch (source) {
+    case StatusSource::kNothing: return "nothing";
+    case StatusSource::kLog: return "log";
+    case StatusSource::kRunLogCopy: return "run_folder";
+    case StatusSource::kMarker: return "marker";
+  }
+  return "unknown";
+}
+
+namespace {
+
+RunStatus DecideFromRecords(const RunHistory& h) {
+  const KeptRun* newest = h.kept.empty() ? nullptr : &h.kept[0];
+  const std::uint32_t f = newest ? newest->folder.sequence : 0;
+  const LogBlock* last = h.logged.empty() ? nullptr : &h.logged.back();
+  // The highest number in the log. A block without one (a run locked out by
+  // another program, or an older version's) comes after the blocks before it.
+  std::uint32_t logged = 0;
+  for (const LogBlock& block : h.logged) logged = std::max(logged, block.run());
+  const bool copyWhole = newest && newest->logRead && newest->log.ended();
+
+  std::string note;
+  if (h.markerThere) {
+    const std::uint32_t m = h.markerReads ? h.marker.sequence : 0;
+    const LogBlock* block = FindLoggedRun(h, m);
+    if (m != 0 && m < std::max(f, logged)) {
+      note = "the marker of run " + Num(m) + " was left behind; runs after it are recorded";
+    } else if (block && block->ended()) {
+      note = "the marker of run " + Num(m) + " was left after its block was written";
+    } else if (m != 0 && m == f && copyWhole) {
+      note = "the marker of run " + Num(m) +
+             " was left after its folder's copy of its block was written, before the log was";
+    } else {
+      return Interrupted(h, m,
+                         m == 0 ? "the marker of a run at work is there and does not read; no later run is recorded"
+                                : "the marker of run " + Num(m) + " is there and no record says it ended");
+    }
+  }
+
+  RunStatus s;
+  if (!newest && !last) {
+    s.why = note;
+    return s;  // none
+  }
+  const bool logNewer = last && (last->run() > f || (last->run() == 0 && logged >= f));
+  if (logNewer) {
+    // The log's last block is the newest run: it changed nothing.
+    FromBlock(*last, StatusSource::kLog, &s);
+  } else if (last && last->run() == f) {
+    // The same run in both.
+    if (last->ended() || !copyWhole) {
+      FromBlock(*last, StatusSource::kLog, &s);
+    } else {
+      FromBlock(newest->log, StatusSource::kRunLogCopy, &s);
+      s.why = "the log's block of run " + Num(f) + " is cut short; its folder's copy is whole";
+    }
+    FromFolder(*newest, &s);
+  } else {
+    // The log missed run f.
+    const std::string missed = "the log has no block of run " + Num(f) + " (it could not be written: locked, "
+                               "read-only or the disk full)";
+    if (copyWhole) {
+      FromBlock(newest->log, StatusSource::kRunLogCopy, &s);
+      s.why = missed + "; its folder's own copy of its block is believed";
+    } else {
+      s.state = RunState::kInterrupted;
+      s.source = StatusSource::kRunLogCopy;
+      s.run = f;
+      s.why = missed + (newest->logRead ? "; its folder's copy has only its first lines: it was stopped before it ended"
+                                        : "; its folder's copy of its block does not read");
+      if (newest->logRead) s.args = newest->log.start().Field("args");
+    }
+    FromFolder(*newest, &s);
+  }
+  if (!note.empty()) s.why = s.why.empty() ? note : note + "; " + s.why;
+  PutBackSince(newest, &s);
+  return s;
+}
+
+}  // namespace
+
+RunStatus DecideRunStatus(const RunHistory& h) {
+  RunStatus s = DecideFromRecords(h);
+  AddNotRead(h, &s);
+  // A log too large to be read is said, whatever the state.
+  std::vector<std::string> problems = h.logProblems;
+  if (!h.kept.empty() && !h.kept[0].logProblem.empty())
+    problems.push_back("run " + Num(h.kept[0].folder.sequence) + ": " + h.kept[0].logProblem);
+  for (const std::string& problem : problems) s.why = s.why.empty() ? problem : s.why + "; " + problem;
+  return s;
+}
