@@ -80,7 +80,7 @@ void TimeEach(benchmark::State& state, Prepare prepare, Operation operation) {
 // for each benchmark.
 struct Layout {
   std::string prog, staging, user;
-  InstallContext run;  // the run handed to the step, with the program folder set
+  InstallContext context;  // the context handed to the step, with the program folder set
   explicit Layout(const std::string& name) {
     const std::string root = g_scratch + "work-" + name + "/";
     bench::RemoveAll(root);
@@ -89,7 +89,7 @@ struct Layout {
     user = root + "user/";
     bench::MakeFolders(staging);
     bench::MakeFolders(user);
-    run.programDir = prog;
+    context.programDir = prog;
   }
 };
 
@@ -131,14 +131,14 @@ void BM_MergeShapeDatabase(benchmark::State& state) {
     bench::WriteUserShapes(p, userRecords, bench::kShippedShapeRecords, 1.5);
   });
   Layout at("shapes");
-  at.run.shapeDbDir = at.user;
+  at.context.shapeDbDir = at.user;
   TimeEach(
       state,
       [&] {
         bench::CopyFile(shipped, at.staging + "gen_db32.fil");
         bench::CopyFile(user, at.user + "gen_db32.fil");
       },
-      [&] { MergeShapeDatabase(at.run, UnjournaledFiles(), StagingOf(at.run), at.staging + "gen_db32.fil", "gen_db32.fil"); });
+      [&] { MergeShapeDatabase(at.context, UnjournaledFiles(), StagingOf(at.context), at.staging + "gen_db32.fil", "gen_db32.fil"); });
   if (fs::exists(at.staging + "gen_db32.fil")) state.SkipWithError("the merge did not take place");
   SetMergeBytes(state, shipped, user);
 }
@@ -152,8 +152,8 @@ void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
   const std::string& user = Input("user-" + tag, [&](const std::string& p) { WriteUser(p, records, records); });
   Layout at(fileName);
   const std::string userPath = at.user + fileName;
-  at.run.movingLoadLibPath = userPath;
-  at.run.spectraLibPath = userPath;
+  at.context.movingLoadLibPath = userPath;
+  at.context.spectraLibPath = userPath;
   TimeEach(
       state,
       [&] {
@@ -161,7 +161,7 @@ void BM_MergeLibrary(benchmark::State& state, const char* fileName) {
         bench::CopyFile(user, userPath);
       },
       [&] {
-        if (MergeResult(Alone(Merge, at.run)) != 1) state.SkipWithError("the merge did not take place");
+        if (MergeResult(Alone(Merge, at.context)) != 1) state.SkipWithError("the merge did not take place");
       });
   SetMergeBytes(state, shipped, user);
 }
@@ -184,11 +184,11 @@ void BM_LegacyMigration(benchmark::State& state) {
     bench::WriteUserShapes(p, legacyRecords, bench::kShippedShapeRecords, 0.0);
   });
   Layout at("migration");
-  at.run.legacyShapeDbPath = legacy;
+  at.context.legacyShapeDbPath = legacy;
   const std::string targetPath = at.user + "aiscdb32.fil";
   TimeEach(
       state, [&] { bench::CopyFile(target, targetPath); },
-      [&] { MigrateLegacyDatabase(UnjournaledFiles(), Staging({FolderPart(targetPath)}), at.run.legacyShapeDbPath, targetPath, targetPath, BakPath(targetPath)); });
+      [&] { MigrateLegacyDatabase(UnjournaledFiles(), Staging({FolderPart(targetPath)}), at.context.legacyShapeDbPath, targetPath, targetPath, BakPath(targetPath)); });
   if (bench::FileSize(targetPath) == bench::FileSize(target)) state.SkipWithError("nothing was migrated");
   SetMergeBytes(state, target, legacy);
 }

@@ -54,27 +54,27 @@ void RunAndLog(const std::vector<std::string>& args, const std::string& programD
       block.passedOverRuns.push_back(runsDir + name);
     block.passedOverUnnamed = passedOver - block.passedOverRuns.size();
     RunJournal journal(runsDir, block.started, lock.held() ? FileError{} : lockError);
-    block.sequence = journal.number();
-    if (block.sequence > kLastRunNumber) {
+    block.runNumber = journal.runNumber();
+    if (block.runNumber > kLastRunNumber) {
       const std::vector<std::string> newest = ListRunFolders(runsDir);
       if (!newest.empty()) block.lastNumberHeldBy = runsDir + newest.front();
     }
-    if (lock.held()) WriteRunningMarker(runsDir, {block.sequence, block.started});
+    if (lock.held()) WriteRunningMarker(runsDir, {block.runNumber, block.started});
     journal.SetLogStart(RunLogLines(block).front());
     journal.SetProgramDir(programDir);
     {
       UserFiles files(journal);
       try {
-        block.run = StartUp(arguments, programDir, journal, files, &block.settings);
+        block.context = StartUp(arguments, programDir, journal, files, &block.settings);
       } catch (const std::bad_alloc&) {
         block.outOfMemoryIn = kStartUpPart;
       }
       // A run that may change nothing needs no frame either. Nothing is
       // thrown through the frame, which may be the system's.
-      if (block.run) {
+      if (block.context) {
         frame([&] {
           try {
-            block.record = RunInstallSteps(*block.run, files);
+            block.record = RunInstallSteps(*block.context, files);
           } catch (const std::bad_alloc&) {
             block.record.outOfMemoryIn = kOutsideStepsPart;
           }
@@ -84,7 +84,7 @@ void RunAndLog(const std::vector<std::string>& args, const std::string& programD
     }
     const bool complete = journal.Close();
     block.runFolder = journal.folder();
-    block.sequence = journal.number();
+    block.runNumber = journal.runNumber();
     block.journalEntries = journal.entries();
     block.journalFailure = journal.failure();
     // The old run folders go once the new one is complete.

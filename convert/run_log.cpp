@@ -45,15 +45,15 @@ std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)
 // The setting of the settings file that named the folder of a user's file
 // (its key, or "program_folder" where an empty setting leaves the program
 // folder); "" when the folder is none of them.
-std::string SettingOf(const InstallContext& r, const std::string& path) {
+std::string SettingOf(const InstallContext& context, const std::string& path) {
   const std::pair<std::string, std::string> folders[] = {
-      {r.shapeDbDir.empty() ? "program_folder" : "SHAPEPATH", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
-      {"SHAPEPATH", FolderOf(r.shapeDbDir + "aisidb32.fil")},
-      {"MLPATH", FolderOf(r.movingLoadLibPath)},
-      {"SPECTRAPATH", FolderOf(r.spectraLibPath)},
-      {"WOODPATH", FolderOf(r.woodDbDir + "wood32.fil")},
-      {"DESIGNLISTPATH", FolderOf(r.redesignListDir + "\\list.asc")},
-      {"LCPATH", FolderOf(r.lcListDir + "\\list.xml")},
+      {context.shapeDbDir.empty() ? "program_folder" : "SHAPEPATH", FolderOf(UserShapeDatabasePath(context, "gen_db32.fil"))},
+      {"SHAPEPATH", FolderOf(context.shapeDbDir + "aisidb32.fil")},
+      {"MLPATH", FolderOf(context.movingLoadLibPath)},
+      {"SPECTRAPATH", FolderOf(context.spectraLibPath)},
+      {"WOODPATH", FolderOf(context.woodDbDir + "wood32.fil")},
+      {"DESIGNLISTPATH", FolderOf(context.redesignListDir + "\\list.asc")},
+      {"LCPATH", FolderOf(context.lcListDir + "\\list.xml")},
   };
   const std::string folder = PathKey(FolderOf(path));
   for (const auto& [setting, used] : folders)
@@ -132,9 +132,9 @@ void SettingsLines(const RunLogBlock& b, std::vector<std::string>* lines) {
                            .Field("how", s.regionWrite == RegionWrite::kWritten ? "written" : "appended")
                            .text());
   }
-  if (!b.run) return;
-  const InstallContext& r = *b.run;
-  const std::vector<std::pair<std::string, std::string>> used = UsedPaths(r);
+  if (!b.context) return;
+  const InstallContext& context = *b.context;
+  const std::vector<std::pair<std::string, std::string>> used = UsedPaths(context);
   for (const auto& [what, path] : used)
     lines->push_back(Line(b.started, "uses").Field("what", what).Field("path", path).text());
 }
@@ -187,7 +187,7 @@ void JournalLines(const RunLogBlock& b, std::vector<std::string>* lines) {
 // A region index outside the table: the run writes no DefaultRegion and
 // copies no region default files, and says why.
 void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
-  if (!b.run || IsValidRegion(b.regionIndex)) return;
+  if (!b.context || IsValidRegion(b.regionIndex)) return;
   lines->push_back(Line(b.started, "region")
                        .Field("index", b.regionIndex)
                        .Field("how", "not_used")
@@ -198,25 +198,25 @@ void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& r) {
+std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& context) {
   // Each folder as the steps resolve it. The shape databases that are
   // merged go to the setting, else the program folder; those installed
   // whole take the setting as it is, so an empty one is the current folder.
   return {
-      {"shape_databases", FolderOf(UserShapeDatabasePath(r, "gen_db32.fil"))},
-      {"shape_databases_whole", FolderOf(r.shapeDbDir + "aisidb32.fil")},
-      {"legacy_database", FullPath(r.legacyShapeDbPath)},
-      {"moving_load_library", FullPath(r.movingLoadLibPath)},
-      {"spectra_library", FullPath(r.spectraLibPath)},
-      {"wood_databases", FolderOf(r.woodDbDir + "wood32.fil")},
-      {"redesign_lists", FolderOf(r.redesignListDir + "\\list.asc")},
-      {"load_combination_lists", FolderOf(r.lcListDir + "\\list.xml")},
+      {"shape_databases", FolderOf(UserShapeDatabasePath(context, "gen_db32.fil"))},
+      {"shape_databases_whole", FolderOf(context.shapeDbDir + "aisidb32.fil")},
+      {"legacy_database", FullPath(context.legacyShapeDbPath)},
+      {"moving_load_library", FullPath(context.movingLoadLibPath)},
+      {"spectra_library", FullPath(context.spectraLibPath)},
+      {"wood_databases", FolderOf(context.woodDbDir + "wood32.fil")},
+      {"redesign_lists", FolderOf(context.redesignListDir + "\\list.asc")},
+      {"load_combination_lists", FolderOf(context.lcListDir + "\\list.xml")},
   };
 }
 
-std::vector<RunFolderUse> RunFolders(const InstallContext& r) {
-  std::vector<RunFolderUse> folders = {{"program", FullPath(r.programDir)}};
-  for (const auto& [what, path] : UsedPaths(r)) {
+std::vector<RunFolderUse> RunFolders(const InstallContext& context) {
+  std::vector<RunFolderUse> folders = {{"program", FullPath(context.programDir)}};
+  for (const auto& [what, path] : UsedPaths(context)) {
     // A library's line names the file; the folder it lies in is the one used.
     const bool file = std::string(what).find("library") != std::string::npos ||
                       std::string(what) == "legacy_database";
@@ -226,27 +226,27 @@ std::vector<RunFolderUse> RunFolders(const InstallContext& r) {
 }
 
 RunResult ResultOfRun(const RunLogBlock& b) {
-  RunResult r;
+  RunResult context;
   for (const StepRecord& step : b.record.steps) {
     // What waits is what the installs decided; what failed is an operation
     // that no shipped file waits on (a removal, the migration's rebuild).
     for (const StagedFate& f : step.fates)
-      if (f.fate == Fate::kWaits) ++r.waiting;
+      if (f.fate == Fate::kWaits) ++context.waiting;
     for (const FileOutcome& o : step.outcomes)
-      if (o.event == Event::kSkipped && !o.error.none()) ++r.failed;
+      if (o.event == Event::kSkipped && !o.error.none()) ++context.failed;
   }
   // Done only when no shipped file waits and no operation failed.
-  r.result = !b.run || !b.outOfMemoryIn.empty() ? kResultStopped
-             : r.waiting == 0 && r.failed == 0   ? kResultDone
+  context.result = !b.context || !b.outOfMemoryIn.empty() ? kResultStopped
+             : context.waiting == 0 && context.failed == 0   ? kResultDone
                                                  : kResultIncomplete;
-  return r;
+  return context;
 }
 
 std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::vector<std::string> lines;
   lines.push_back(Line(b.started, "start")
                       .Field("version", kProgramVersion)
-                      .Field("run", static_cast<std::int64_t>(b.sequence))
+                      .Field("run", static_cast<std::int64_t>(b.runNumber))
                       .Field("args", ArgumentsAsGiven(b.args))
                       .Field("region", b.regionIndex)
                       .Field("region_name", RegionName(b.regionIndex))
@@ -256,14 +256,14 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
                       .text());
   if (b.interrupted) {
     Line line(b.started, kEventInterrupted);
-    if (b.interrupted->sequence != 0)
-      line.Field("run", static_cast<std::int64_t>(b.interrupted->sequence))
+    if (b.interrupted->runNumber != 0)
+      line.Field("run", static_cast<std::int64_t>(b.interrupted->runNumber))
           .Field("started", LogStamp(b.interrupted->started));
     lines.push_back(line.Field("note", "the run before this one was stopped before it ended").text());
   }
   if (b.lockedOut) {
     lines.push_back(LockedOutLine(b));
-  } else if (b.run || b.outOfMemoryIn.empty()) {
+  } else if (b.context || b.outOfMemoryIn.empty()) {
     // A run out of memory before its steps says no more of its settings.
     SettingsLines(b, &lines);
     RegionLine(b, &lines);
@@ -274,7 +274,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   std::int64_t files = 0;
   for (const StepRecord& step : b.record.steps) {
     for (const FileOutcome& o : step.outcomes) {
-      lines.push_back(OutcomeLine(b.ended, step.name, o, b.run ? &*b.run : nullptr));
+      lines.push_back(OutcomeLine(b.ended, step.name, o, b.context ? &*b.context : nullptr));
       ++files;
       const std::string word = EventWord(o.event);
       for (auto& [w, n] : totals)
@@ -301,20 +301,20 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
 }
 
 ResultRecord ResultRecordOf(const RunLogBlock& block) {
-  ResultRecord r;
-  r.run = block.sequence;
-  r.result = ResultOfRun(block);
+  ResultRecord context;
+  context.runNumber = block.runNumber;
+  context.result = ResultOfRun(block);
   for (const StepRecord& step : block.record.steps) {
     for (const StagedFate& f : step.fates)
       if (f.fate != Fate::kNothingStaged)
-        r.fates.push_back({FullPath(f.staged), FateWord(f.fate), ReasonWord(f.cause), !f.unstaged});
+        context.fates.push_back({FullPath(f.staged), FateWord(f.fate), ReasonWord(f.cause), !f.unstaged});
     for (const FileOutcome& o : step.outcomes) {
       if (o.event != Event::kMerged) continue;
       const RecordedCounts counts{o.counts.shipped, o.counts.carried, o.counts.superseded, o.counts.differing,
                                   o.counts.dropped};
-      r.merges.push_back({FullPath(o.path), o.other.empty() ? "" : FullPath(o.other), counts, o.carriedNames,
+      context.merges.push_back({FullPath(o.path), o.other.empty() ? "" : FullPath(o.other), counts, o.carriedNames,
                           o.supersededNames, o.differingNames, o.droppedNames});
     }
   }
-  return r;
+  return context;
 }

@@ -27,10 +27,10 @@
 // The folders and libraries a run uses, as its `uses` lines give them
 // (the word, the absolute path): folders with their separator, libraries
 // as files.
-std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& run);
+std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& context);
 // The folders a run uses, for its journal: the program folder, then the
 // folder of each of UsedPaths.
-std::vector<RunFolderUse> RunFolders(const InstallContext& run);
+std::vector<RunFolderUse> RunFolders(const InstallContext& context);
 
 // Everything one block says: the run record and what the run was.
 struct RunLogBlock {
@@ -40,12 +40,12 @@ struct RunLogBlock {
   std::vector<std::string> args;  // as given, element 0 the program
   std::string programDir;
   // The run's number: its run folder's, or the one it would have had.
-  std::uint32_t sequence = 0;
+  std::uint32_t runNumber = 0;
   std::int32_t regionIndex = 0;   // as understood
   std::int32_t resetRegionDefaults = 0;
   SettingsReport settings;
   // The run's folders; none when start-up stopped the run.
-  std::optional<InstallContext> run;
+  std::optional<InstallContext> context;
   RunRecord record;
   // The lock of the runs folder was held by another program: the run
   // changed nothing.

@@ -14,11 +14,11 @@
 namespace {
 
 // The steps that have no staged file to change.
-InstallReport RemoveStaleTempFilesStep(const InstallContext& run, UserFiles& files, const Staging&) {
-  return RemoveStaleTempFiles(run, files);
+InstallReport RemoveStaleTempFilesStep(const InstallContext& context, UserFiles& files, const Staging&) {
+  return RemoveStaleTempFiles(context, files);
 }
-InstallReport InstallRegionDefaultsStep(const InstallContext& run, UserFiles& files, const Staging&) {
-  return InstallRegionDefaults(run, files);
+InstallReport InstallRegionDefaultsStep(const InstallContext& context, UserFiles& files, const Staging&) {
+  return InstallRegionDefaults(context, files);
 }
 
 }  // namespace
@@ -58,16 +58,16 @@ std::vector<std::string> CaseTwins(const std::string& stagingDir) {
 
 }  // namespace
 
-RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files) {
-  Staging staging = StagingOf(run);
+RunRecord RunInstallSteps(const InstallContext& context, UserFiles& files) {
+  Staging staging = StagingOf(context);
   RunRecord record;
   std::vector<std::string> waiting;
-  const std::vector<std::string> twins = CaseTwins(run.stagingDir());
+  const std::vector<std::string> twins = CaseTwins(context.stagingDir());
   for (const InstallStep& step : kInstallSteps) {
     InstallReport report;
     try {
-      report = step.install ? step.install(run, files, staging)
-                            : step.cleanUp(run, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting), twins});
+      report = step.install ? step.install(context, files, staging)
+                            : step.cleanUp(context, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting), twins});
     } catch (const std::bad_alloc&) {
       // What the step changed is in the journal; the shipped files of the
       // steps not done stay staged for the next run.

@@ -22,8 +22,8 @@
 struct InstallStep {
   const char* name;
   // null for the clean-up
-  InstallReport (*install)(const InstallContext& run, UserFiles& files, const Staging& staging);
-  InstallReport (*cleanUp)(const InstallContext& run, const Staging& staging, const StagedNames& names);
+  InstallReport (*install)(const InstallContext& context, UserFiles& files, const Staging& staging);
+  InstallReport (*cleanUp)(const InstallContext& context, const Staging& staging, const StagedNames& names);
 };
 
 // The steps in their order: the removal of a killed earlier run's temporary
@@ -36,4 +36,4 @@ std::vector<std::string> NamesToKeep(const std::vector<std::string>& waiting);
 
 // Runs every step in its order, each to its end, and gives what each did.
 // A step that runs out of memory stops the run there (outOfMemoryIn).
-RunRecord RunInstallSteps(const InstallContext& run, UserFiles& files);
+RunRecord RunInstallSteps(const InstallContext& context, UserFiles& files);

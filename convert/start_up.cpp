@@ -7,11 +7,11 @@
 std::optional<InstallContext> StartUp(const CommandArguments& arguments, const std::string& programDir,
                                       RunJournal& journal, UserFiles& files, SettingsReport* settings) {
   if (programDir.empty()) return std::nullopt;
-  InstallContext run = ContextFor(programDir, arguments.regionIndex, arguments.resetRegionDefaults);
+  InstallContext context = ContextFor(programDir, arguments.regionIndex, arguments.resetRegionDefaults);
   // The run's journal records the folders the run uses before its first
   // change, the settings file's own included.
-  const auto recordFolders = [&run, &journal](const SettingsFields& fields) {
-    InstallContext resolved = run;
+  const auto recordFolders = [&context, &journal](const SettingsFields& fields) {
+    InstallContext resolved = context;
     static_cast<SettingsFields&>(resolved) = fields;
     journal.SetRunFolders(RunFolders(resolved));
   };
@@ -19,6 +19,6 @@ std::optional<InstallContext> StartUp(const CommandArguments& arguments, const s
       files, programDir, arguments.regionIndex, arguments.resetRegionDefaults, settings, recordFolders);
   if (!fields) return std::nullopt;
   recordFolders(*fields);
-  static_cast<SettingsFields&>(run) = *fields;
-  return run;
+  static_cast<SettingsFields&>(context) = *fields;
+  return context;
 }

@@ -25,8 +25,8 @@ const char* const kInstalledWhole[] = {"aisidb32", "DaleIncorDB32", "DietrichDB3
 // The wood databases, installed whole into the wood folder.
 const char* const kWoodDatabases[] = {"wood32", "glulam32"};
 
-InstallReport Merge(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& fileName) {
-  return MergeShapeDatabase(run, files, staging, run.stagingDir() + fileName, fileName);
+InstallReport Merge(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& fileName) {
+  return MergeShapeDatabase(context, files, staging, context.stagingDir() + fileName, fileName);
 }
 
 // "aiscdb32.fil", and the migration of the legacy database into it.
@@ -37,9 +37,9 @@ InstallReport Merge(const InstallContext& run, UserFiles& files, const Staging& 
 // shipped file without them: installing and migrating is then one
 // replacement, and a run stopped half-way does the same again next time
 // (after the install the user has the file, and no migration would run).
-InstallReport InstallAiscWithMigration(const InstallContext& run, UserFiles& files, const Staging& staging) {
-  const std::string userAisc = UserShapeDatabasePath(run, "aiscdb32.fil");
-  const std::string stagedAisc = run.stagingDir() + "aiscdb32.fil";
+InstallReport InstallAiscWithMigration(const InstallContext& context, UserFiles& files, const Staging& staging) {
+  const std::string userAisc = UserShapeDatabasePath(context, "aiscdb32.fil");
+  const std::string stagedAisc = context.stagingDir() + "aiscdb32.fil";
   InstallReport report;
   // Installed without its legacy records, the file would never get them:
   // the next run would find the user with it. It waits for a run that can
@@ -50,7 +50,7 @@ InstallReport InstallAiscWithMigration(const InstallContext& run, UserFiles& fil
   // A user's folder that is a staging folder or the runs folder is none:
   // the merge makes the shipped file wait, with nothing migrated.
   if (staging.Reserves(userAisc)) {
-    report.Add(Merge(run, files, staging, "aiscdb32.fil"));
+    report.Add(Merge(context, files, staging, "aiscdb32.fil"));
     return report;
   }
   FileError error;
@@ -62,17 +62,17 @@ InstallReport InstallAiscWithMigration(const InstallContext& run, UserFiles& fil
                userHas == Presence::kUnreadable ? "whether the user has the file cannot be told"
                                                 : "the shipped file cannot be read");
     } else {
-      report.Add(Merge(run, files, staging, "aiscdb32.fil"));  // the user has the file, or nothing is staged
+      report.Add(Merge(context, files, staging, "aiscdb32.fil"));  // the user has the file, or nothing is staged
     }
     return report;
   }
-  Migration migration = MigrateLegacyDatabase(files, staging, run.legacyShapeDbPath, stagedAisc, userAisc, BakPath(userAisc));
+  Migration migration = MigrateLegacyDatabase(files, staging, context.legacyShapeDbPath, stagedAisc, userAisc, BakPath(userAisc));
   Append(report.outcomes, std::move(migration.outcomes));
   if (migration.result.fate == Fate::kWaits) {
     holdBack(migration.result.cause, migration.error, "the legacy migration could not be done");
     return report;
   }
-  InstallReport install = Merge(run, files, staging, "aiscdb32.fil");
+  InstallReport install = Merge(context, files, staging, "aiscdb32.fil");
   bool installed = false;
   for (const StagedFate& f : install.fates) installed = installed || f.fate == Fate::kInstalled;
   // The migration's line follows the install's, and only when the file it
@@ -91,18 +91,18 @@ InstallReport InstallAiscWithMigration(const InstallContext& run, UserFiles& fil
 
 }  // namespace
 
-InstallReport InstallDatabases(const InstallContext& run, UserFiles& files, const Staging& staging) {
-  InstallReport report = Merge(run, files, staging, "gen_db32.fil");
-  report.Add(InstallAiscWithMigration(run, files, staging));
-  for (const char* fileName : kMergedAfterMigration) report.Add(Merge(run, files, staging, fileName));
+InstallReport InstallDatabases(const InstallContext& context, UserFiles& files, const Staging& staging) {
+  InstallReport report = Merge(context, files, staging, "gen_db32.fil");
+  report.Add(InstallAiscWithMigration(context, files, staging));
+  for (const char* fileName : kMergedAfterMigration) report.Add(Merge(context, files, staging, fileName));
   for (const char* name : kInstalledWhole)
-    report.Add(ReplaceIfNewer(files, staging, run.stagingDir(), name, run.shapeDbDir));
+    report.Add(ReplaceIfNewer(files, staging, context.stagingDir(), name, context.shapeDbDir));
   return report;
 }
 
-InstallReport InstallWoodDatabases(const InstallContext& run, UserFiles& files, const Staging& staging) {
+InstallReport InstallWoodDatabases(const InstallContext& context, UserFiles& files, const Staging& staging) {
   InstallReport report;
-  for (const char* name : kWoodDatabases) report.Add(ReplaceIfNewer(files, staging, run.stagingDir(), name, run.woodDbDir));
+  for (const char* name : kWoodDatabases) report.Add(ReplaceIfNewer(files, staging, context.stagingDir(), name, context.woodDbDir));
   return report;
 }
 

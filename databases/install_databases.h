@@ -12,10 +12,10 @@
 
 // Installs the nineteen shipped shape databases and migrates the legacy
 // user database; gives what it did to each file.
-InstallReport InstallDatabases(const InstallContext& run, UserFiles& files, const Staging& staging);
+InstallReport InstallDatabases(const InstallContext& context, UserFiles& files, const Staging& staging);
 
 // Installs "wood32" and "glulam32" whole into woodDbDir; gives what it did.
-InstallReport InstallWoodDatabases(const InstallContext& run, UserFiles& files, const Staging& staging);
+InstallReport InstallWoodDatabases(const InstallContext& context, UserFiles& files, const Staging& staging);
 
 // The name of every file the steps take from the database staging folder:
 // the install list's databases, the reference database, the two libraries

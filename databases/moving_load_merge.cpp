@@ -13,6 +13,6 @@ constexpr LibraryFormat kMovingLoadLibrary = {"ml_lib32.fil", 32, 20, true};
 
 const char* MovingLoadLibraryName() { return kMovingLoadLibrary.fileName; }
 
-InstallReport MergeMovingLoadLibrary(const InstallContext& run, UserFiles& files, const Staging& staging) {
-  return MergeLibrary(files, staging, kMovingLoadLibrary, run.stagingDir() + kMovingLoadLibrary.fileName, run.movingLoadLibPath);
+InstallReport MergeMovingLoadLibrary(const InstallContext& context, UserFiles& files, const Staging& staging) {
+  return MergeLibrary(files, staging, kMovingLoadLibrary, context.stagingDir() + kMovingLoadLibrary.fileName, context.movingLoadLibPath);
 }

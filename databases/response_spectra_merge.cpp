@@ -14,6 +14,6 @@ constexpr LibraryFormat kSpectraLibrary = {"rspect32.fil", 80, 16, false};
 
 const char* SpectraLibraryName() { return kSpectraLibrary.fileName; }
 
-InstallReport MergeSpectraLibrary(const InstallContext& run, UserFiles& files, const Staging& staging) {
-  return MergeLibrary(files, staging, kSpectraLibrary, run.stagingDir() + kSpectraLibrary.fileName, run.spectraLibPath);
+InstallReport MergeSpectraLibrary(const InstallContext& context, UserFiles& files, const Staging& staging) {
+  return MergeLibrary(files, staging, kSpectraLibrary, context.stagingDir() + kSpectraLibrary.fileName, context.spectraLibPath);
 }

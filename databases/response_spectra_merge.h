@@ -8,7 +8,7 @@
 
 // Merges the staged library into the user's library at spectraLibPath.
 // Gives what it did (see MergeLibrary).
-InstallReport MergeSpectraLibrary(const InstallContext& run, UserFiles& files, const Staging& staging);
+InstallReport MergeSpectraLibrary(const InstallContext& context, UserFiles& files, const Staging& staging);
 
 // The library's name, as it is staged.
 const char* SpectraLibraryName();

@@ -38,15 +38,15 @@ MergePlan Stop(const Trouble& trouble) {
 
 }  // namespace
 
-std::string UserShapeDatabasePath(const InstallContext& run, const std::string& fileName) {
-  if (!run.shapeDbDir.empty()) return run.shapeDbDir + "\\" + fileName;
-  return run.programDir + fileName;
+std::string UserShapeDatabasePath(const InstallContext& context, const std::string& fileName) {
+  if (!context.shapeDbDir.empty()) return context.shapeDbDir + "\\" + fileName;
+  return context.programDir + fileName;
 }
 
-InstallReport MergeShapeDatabase(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& fileName) {
+InstallReport MergeShapeDatabase(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& fileName) {
   InstallReport report;
   if (fileName.size() < 4) return report;
-  const std::string user = UserShapeDatabasePath(run, fileName);
+  const std::string user = UserShapeDatabasePath(context, fileName);
   // The shipped file's names live while the merge runs.
   NameTable shippedNames;
   NameTable referenceNames;
@@ -75,7 +75,7 @@ InstallReport MergeShapeDatabase(const InstallContext& run, UserFiles& files, co
     // The user's copy is older than version 1.0: records that the reference
     // database names are shipped ones too, and are not carried over. The
     // backup takes a name of its own.
-    const std::string reference = run.stagingDir() + kReferenceDatabase;
+    const std::string reference = context.stagingDir() + kReferenceDatabase;
     referenceCase = true;
     // Without the reference the user's records cannot be told from the
     // shipped ones: it is read before the plan counts them.
@@ -103,7 +103,7 @@ InstallReport MergeShapeDatabase(const InstallContext& run, UserFiles& files, co
   // stopped before this point finds it again. When it was not needed, or
   // the shipped file goes, the clean-up of the staging folder removes it.
   if (referenceCase && (fate.fate == Fate::kInstalled || fate.fate == Fate::kMerged)) {
-    const std::string reference = run.stagingDir() + kReferenceDatabase;
+    const std::string reference = context.stagingDir() + kReferenceDatabase;
     if (staging.Remove(reference, true)) report.outcomes.push_back(RemovedStagedOutcome(reference));
   }
   return report;

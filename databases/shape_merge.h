@@ -13,14 +13,14 @@
 
 // The user's copy of a shape database: shapeDbDir, a backslash and the name
 // when shapeDbDir is set, else programDir followed by the name.
-std::string UserShapeDatabasePath(const InstallContext& run, const std::string& fileName);
+std::string UserShapeDatabasePath(const InstallContext& context, const std::string& fileName);
 
 // Installs the staged database `stagedPath` as the user's copy of
 // `fileName`, and gives what it did and the staged file's fate. A malformed
 // file, a backup that cannot be taken, a failed operation or a path longer
 // than the product handles changes nothing; a staged file that is not
 // malformed itself then waits for the next run.
-InstallReport MergeShapeDatabase(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& fileName);
+InstallReport MergeShapeDatabase(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& fileName);
 
 // The name of the reference database in the staging folder.
 const char* ShapeReferenceDatabaseName();

@@ -42,10 +42,10 @@ void RemoveStaging(const Staging& staging, const std::string& folder, Outcomes& 
 
 }  // namespace
 
-InstallReport InstallListFolder(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& stagingName, const std::string& pattern,
+InstallReport InstallListFolder(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& stagingName, const std::string& pattern,
                                 const std::string& targetDir) {
   InstallReport report;
-  const std::string folder = WithoutTrailingSeparators(run.programDir + stagingName);
+  const std::string folder = WithoutTrailingSeparators(context.programDir + stagingName);
   const std::string target = WithoutTrailingSeparators(targetDir);
 
   // Only the last level is created; a missing parent makes this fail and
@@ -79,18 +79,18 @@ InstallReport InstallListFolder(const InstallContext& run, UserFiles& files, con
   return report;
 }
 
-InstallReport InstallRedesignLists(const InstallContext& run, UserFiles& files, const Staging& staging) {
-  return InstallListFolder(run, files, staging, kRedesignListStaging, "*.asc", run.redesignListDir);
+InstallReport InstallRedesignLists(const InstallContext& context, UserFiles& files, const Staging& staging) {
+  return InstallListFolder(context, files, staging, kRedesignListStaging, "*.asc", context.redesignListDir);
 }
 
-InstallReport InstallLoadCombinationLists(const InstallContext& run, UserFiles& files, const Staging& staging) {
-  return InstallListFolder(run, files, staging, kLoadCombinationListStaging, "*.xml", run.lcListDir);
+InstallReport InstallLoadCombinationLists(const InstallContext& context, UserFiles& files, const Staging& staging) {
+  return InstallListFolder(context, files, staging, kLoadCombinationListStaging, "*.xml", context.lcListDir);
 }
 
-InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& staging, const StagedNames& names) {
+InstallReport RemoveStagingFolder(const InstallContext& context, const Staging& staging, const StagedNames& names) {
   InstallReport report;
   Outcomes& out = report.outcomes;
-  const std::string folder = run.stagingDir();
+  const std::string folder = context.stagingDir();
   {
     FolderSearch search(folder + "*", "*");
     while (search.Next()) {

@@ -28,14 +28,14 @@ struct StagedNames {
 // file that cannot be deleted, a file whose name no step takes and a
 // sub-folder (both left: a user's file must never be lost because it was
 // put there) stay, and so does the folder. Gives what it did.
-InstallReport RemoveStagingFolder(const InstallContext& run, const Staging& staging, const StagedNames& names);
+InstallReport RemoveStagingFolder(const InstallContext& context, const Staging& staging, const StagedNames& names);
 
 // Deploys the staged lists programDir "temp_rlists\" *.asc into the
 // redesign list folder; gives what it did.
-InstallReport InstallRedesignLists(const InstallContext& run, UserFiles& files, const Staging& staging);
+InstallReport InstallRedesignLists(const InstallContext& context, UserFiles& files, const Staging& staging);
 // Deploys the staged lists programDir "temp_LClists\" *.xml into the
 // load-combination list folder; gives what it did.
-InstallReport InstallLoadCombinationLists(const InstallContext& run, UserFiles& files, const Staging& staging);
+InstallReport InstallLoadCombinationLists(const InstallContext& context, UserFiles& files, const Staging& staging);
 
 // The shared routine: makes sure that the last level of `targetDir` exists,
 // passes each file of programDir + `stagingName` whose name matches
@@ -45,5 +45,5 @@ InstallReport InstallLoadCombinationLists(const InstallContext& run, UserFiles& 
 // staging folder holds is left, and said so. `stagingName` may
 // end in a separator; `targetDir` ends in a separator or, naming a bare
 // drive, in a colon.
-InstallReport InstallListFolder(const InstallContext& run, UserFiles& files, const Staging& staging, const std::string& stagingName, const std::string& pattern,
+InstallReport InstallListFolder(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& stagingName, const std::string& pattern,
                                 const std::string& targetDir);

@@ -16,7 +16,7 @@
 // default file of the program directory, then copies the region's set over.
 // A region index outside the region table does nothing at all. Gives
 // what it did.
-InstallReport InstallRegionDefaults(const InstallContext& run, UserFiles& files);
+InstallReport InstallRegionDefaults(const InstallContext& context, UserFiles& files);
 
 // Deletes every default file directly in `programDir`, read-only ones
 // included.
@@ -27,7 +27,7 @@ InstallReport DeleteInstalledDefaults(UserFiles& files, const std::string& progr
 // kKeepExisting keeps a file the program directory already holds (the
 // user's own settings), kReplace replaces it. Nothing happens when the
 // region folder is missing.
-InstallReport CopyRegionDefaults(const InstallContext& run, UserFiles& files, CopyMode mode,
+InstallReport CopyRegionDefaults(const InstallContext& context, UserFiles& files, CopyMode mode,
                                  const std::set<std::string>& asShipped = std::set<std::string>());
 
 // The user's default files (their names, letters folded) that are already
@@ -35,4 +35,4 @@ InstallReport CopyRegionDefaults(const InstallContext& run, UserFiles& files, Co
 // neither read-only. A reset leaves them as they are (kept, identical)
 // rather than removing and copying them again, which would change nothing
 // yet fill the run's journal.
-std::set<std::string> DefaultsAsShipped(const InstallContext& run);
+std::set<std::string> DefaultsAsShipped(const InstallContext& context);

@@ -22,19 +22,19 @@ std::string AsPrefix(const std::string& folder) {
 
 }  // namespace
 
-InstallReport RemoveStaleTempFiles(const InstallContext& ctx, UserFiles& files) {
+InstallReport RemoveStaleTempFiles(const InstallContext& context, UserFiles& files) {
   InstallReport report;
   Outcomes& out = report.outcomes;
   std::vector<std::string> folders = {
       "",
-      ctx.programDir,
-      AsPrefix(ctx.shapeDbDir),
-      FolderPart(ctx.legacyShapeDbPath),
-      FolderPart(ctx.movingLoadLibPath),
-      FolderPart(ctx.spectraLibPath),
-      AsPrefix(ctx.woodDbDir),
-      AsPrefix(ctx.redesignListDir),
-      AsPrefix(ctx.lcListDir),
+      context.programDir,
+      AsPrefix(context.shapeDbDir),
+      FolderPart(context.legacyShapeDbPath),
+      FolderPart(context.movingLoadLibPath),
+      FolderPart(context.spectraLibPath),
+      AsPrefix(context.woodDbDir),
+      AsPrefix(context.redesignListDir),
+      AsPrefix(context.lcListDir),
   };
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());

@@ -10,4 +10,4 @@
 // the program folder, the shape database, library, wood and list folders,
 // and the current folder, against which bare names resolve. Runs before the
 // steps, so that a run after a crash starts clean. Gives what it removed.
-InstallReport RemoveStaleTempFiles(const InstallContext& run, UserFiles& files);
+InstallReport RemoveStaleTempFiles(const InstallContext& context, UserFiles& files);

@@ -94,8 +94,8 @@ void ExpectDocumentedStates(const std::string& programDir) {
   for (const KeptRun& run : history.kept) {
     const std::string state = KeptRunState(run);
     FUZZ_CHECK(kKeptRunStates.count(state), "kept run " + run.folder.name + " stands as " + state);
-    FUZZ_CHECK(first || run.folder.sequence <= above, "the kept runs are not highest number first");
-    above = run.folder.sequence;
+    FUZZ_CHECK(first || run.folder.runNumber <= above, "the kept runs are not highest number first");
+    above = run.folder.runNumber;
     first = false;
   }
   for (const RunFolderState& folder : ReadRunStates(history.runsDir)) {

@@ -308,7 +308,7 @@ ReadBackFiles MakeReadBackFiles() {
     const std::string oldest = runs + f.runFolders.back() + "\\";
     RunFolderId id;
     ParseRunFolderName(f.runFolders.back(), &id);
-    f.sampleRun = id.sequence;
+    f.sampleRun = id.runNumber;
     f.sampleRunLog = ReadBytes(oldest + kRunLogCopyName);
     f.sampleRecord = ReadBytes(oldest + kResultRecordName);
     f.sampleJournal = JournalTemplate(ReadBytes(oldest + kJournalName), FullPath(p));

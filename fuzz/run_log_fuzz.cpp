@@ -44,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     started.month = 12;
     started.day = 17;
     started.hour = 9;
-    const std::uint32_t sequence = input.control[1] == 0 ? 1 : input.control[1];
-    const std::string folder = runs + RunFolderName(sequence, started) + "/";
+    const std::uint32_t runNumber = input.control[1] == 0 ? 1 : input.control[1];
+    const std::string folder = runs + RunFolderName(runNumber, started) + "/";
     PutFolder(folder);
     if (input.Bit(0, 3)) PutFile(folder + kRunLogCopyName, input.parts[2]);
     if (input.Bit(0, 6)) PutFile(folder + kResultRecordName, input.parts[4]);
@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string why;
   if (ParseResultRecord(input.parts[4], 0, &record, &why)) {
     ResultRecord again;
-    FUZZ_CHECK(ParseResultRecord(ResultRecordText(record, LocalTime{}), record.run, &again, &why),
+    FUZZ_CHECK(ParseResultRecord(ResultRecordText(record, LocalTime{}), record.runNumber, &again, &why),
                "a record that read does not read once written back: " + why);
     FUZZ_CHECK(ResultRecordText(again, LocalTime{}) == ResultRecordText(record, LocalTime{}),
                "a record written back reads as another");

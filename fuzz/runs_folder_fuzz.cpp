@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : folders) {
     RunFolderId id;
     if (!IsRunFolderName(name) || !ParseRunFolderName(name, &id)) continue;
-    accepted.push_back({id.sequence, name});
-    highest = std::max(highest, id.sequence);
+    accepted.push_back({id.runNumber, name});
+    highest = std::max(highest, id.runNumber);
     any = true;
     if (input.Bit(0, 1)) {
       PutFile(runs + name + "/" + kJournalName, "");
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   FUZZ_CHECK(ParseRunFolderName(made, &id), "the run's folder " + made + " is not a run folder's name");
-  FUZZ_CHECK(!any || id.sequence > highest, "the new run " + made + " is not above run " + std::to_string(highest));
+  FUZZ_CHECK(!any || id.runNumber > highest, "the new run " + made + " is not above run " + std::to_string(highest));
   FUZZ_CHECK(folders.count(made) == 0, "the new run took an existing folder " + made);
 
   // Retirement.

@@ -29,10 +29,10 @@ bool Newer(const NumberedFolder& a, const NumberedFolder& b) {
 }
 
 // The number of the run folder `name`, when its number fits.
-bool FittingNumber(const std::string& name, std::uint32_t* sequence) {
+bool FittingNumber(const std::string& name, std::uint32_t* runNumber) {
   RunFolderId id;
-  if (!ParseRunFolderName(name, &id) || id.sequence > kLastRunNumber) return false;
-  *sequence = id.sequence;
+  if (!ParseRunFolderName(name, &id) || id.runNumber > kLastRunNumber) return false;
+  *runNumber = id.runNumber;
   return true;
 }
 
@@ -40,8 +40,8 @@ bool FittingNumber(const std::string& name, std::uint32_t* sequence) {
 std::vector<NumberedFolder> RunFolders(const std::vector<std::string>& names) {
   std::vector<NumberedFolder> folders;
   for (const std::string& name : names) {
-    std::uint32_t sequence = 0;
-    if (FittingNumber(name, &sequence)) folders.push_back({sequence, name});
+    std::uint32_t runNumber = 0;
+    if (FittingNumber(name, &runNumber)) folders.push_back({runNumber, name});
   }
   std::sort(folders.begin(), folders.end(), Newer);
   return folders;
@@ -49,22 +49,22 @@ std::vector<NumberedFolder> RunFolders(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::string RunFolderName(std::uint32_t sequence, const LocalTime& t) {
+std::string RunFolderName(std::uint32_t runNumber, const LocalTime& t) {
   char text[48];
-  std::snprintf(text, sizeof text, "%06lu-%04d%02d%02d-%02d%02d%02d", static_cast<unsigned long>(sequence),
+  std::snprintf(text, sizeof text, "%06lu-%04d%02d%02d-%02d%02d%02d", static_cast<unsigned long>(runNumber),
                 t.year % 10000, t.month % 100, t.day % 100, t.hour % 100, t.minute % 100, t.second % 100);
   return text;
 }
 
 bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
-  // The sequence takes six digits or more: all before the time's 16
+  // The run number takes six digits or more: all before the time's 16
   // characters.
   const std::size_t timeLength = 16;  // "-YYYYMMDD-HHMMSS"
   if (name.size() < 6 + timeLength) return false;
   const std::size_t digits = name.size() - timeLength;
   if (digits > 10) return false;
-  std::uint64_t sequence = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-  if (!ReadDigits(name, 0, digits, &sequence) || sequence > UINT32_MAX) return false;
+  std::uint64_t runNumber = 0, year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  if (!ReadDigits(name, 0, digits, &runNumber) || runNumber > UINT32_MAX) return false;
   // Six digits, or more only when the number needs them.
   if (digits > 6 && name[0] == '0') return false;
   const std::size_t d = digits;
@@ -75,7 +75,7 @@ bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
     return false;
   if (!InRange(month, 1, 12) || !InRange(day, 1, 31) || hour > 23 || minute > 59 || second > 59) return false;
   RunFolderId read;
-  read.sequence = static_cast<std::uint32_t>(sequence);
+  read.runNumber = static_cast<std::uint32_t>(runNumber);
   read.started.year = static_cast<int>(year);
   read.started.month = static_cast<int>(month);
   read.started.day = static_cast<int>(day);
@@ -87,8 +87,8 @@ bool ParseRunFolderName(const std::string& name, RunFolderId* id) {
 }
 
 bool IsRunFolderName(const std::string& name) {
-  std::uint32_t sequence = 0;
-  return FittingNumber(name, &sequence);
+  std::uint32_t runNumber = 0;
+  return FittingNumber(name, &runNumber);
 }
 
 bool RunFolderNumberDoesNotFit(const std::string& name) {

@@ -1,4 +1,4 @@
-// The names of the run folders ("000042-20261217-091402"): a sequence
+// The names of the run folders ("000042-20261217-091402"): a run
 // number that only grows, then the local date and time the run started. The
 // number alone orders the runs: the clock may be set back between two.
 #pragma once
@@ -22,12 +22,12 @@ constexpr std::size_t kRunFoldersKept = 5;
 constexpr std::uint32_t kLastRunNumber = 2147483647;
 
 struct RunFolderId {
-  std::uint32_t sequence = 0;
+  std::uint32_t runNumber = 0;
   LocalTime started;  // to the second
 };
 
-// At least six digits of the sequence number, '-', YYYYMMDD, '-', HHMMSS.
-std::string RunFolderName(std::uint32_t sequence, const LocalTime& started);
+// At least six digits of the runNumber number, '-', YYYYMMDD, '-', HHMMSS.
+std::string RunFolderName(std::uint32_t runNumber, const LocalTime& started);
 // False for any name RunFolderName does not make.
 bool ParseRunFolderName(const std::string& name, RunFolderId* id);
 

@@ -82,7 +82,7 @@ class RunJournal {
   // The run's number, decided here once: its run folder's, or, before the
   // folder is made or when none is, the one it would have had (the next
   // after the highest kept).
-  std::uint32_t number() const { return folderName_.empty() ? first_ : number_; }
+  std::uint32_t runNumber() const { return folderName_.empty() ? first_ : number_; }
 
   // The run folder's name, "" when the run made none.
   const std::string& folderName() const { return folderName_; }

@@ -101,7 +101,7 @@ bool ParseMarkerTime(const std::string& text, LocalTime* t) {
 }  // namespace
 
 bool WriteRunningMarker(const std::string& runsDir, const RunningMarker& marker) {
-  const std::string line = "sequence=" + std::to_string(marker.sequence) +
+  const std::string line = "sequence=" + std::to_string(marker.runNumber) +
                            " started=" + LogValue(LocalTimeText(marker.started)) + "\r\n";
   // A marker lost to a power cut leaves the run folder to tell the story.
   return WriteNote(runsDir + kRunningName, line);
@@ -121,9 +121,9 @@ bool ReadRunningMarker(const std::string& runsDir, RunningMarker* marker) {
   const std::string& number = fields[0].second;
   if (number.empty() || number.size() > 10 || number.find_first_not_of("0123456789") != std::string::npos)
     return false;
-  const unsigned long long sequence = std::stoull(number);
-  if (sequence > UINT32_MAX || !ParseMarkerTime(fields[1].second, &read.started)) return false;
-  read.sequence = static_cast<std::uint32_t>(sequence);
+  const unsigned long long runNumber = std::stoull(number);
+  if (runNumber > UINT32_MAX || !ParseMarkerTime(fields[1].second, &read.started)) return false;
+  read.runNumber = static_cast<std::uint32_t>(runNumber);
   *marker = read;
   return true;
 }

@@ -47,7 +47,7 @@ std::string PreRunCopyName(std::uint64_t number);
 constexpr std::size_t kRunFoldersRead = 100;
 
 // The run folders in `runsDir` whose number fits (IsRunFolderName), by
-// sequence number, highest first: the newest kRunFoldersRead of them. Other
+// runNumber number, highest first: the newest kRunFoldersRead of them. Other
 // names, and files, are passed over. `found` (when not null) gets how many
 // run folders there are in all: more than were given when it is above
 // kRunFoldersRead.
@@ -70,7 +70,7 @@ std::vector<std::string> RetireOldRuns(const std::string& runsDir, std::size_t k
 // its log block. One found at the start of a run says the run before it was
 // stopped on the way.
 struct RunningMarker {
-  std::uint32_t sequence = 0;  // the number its run folder has, or would have
+  std::uint32_t runNumber = 0;  // the number its run folder has, or would have
   LocalTime started;           // to the second
 };
 // Writes the marker (complete; not flushed). False when it cannot.

@@ -61,7 +61,7 @@ bool ParseLogRecord(const std::string& line, LogRecord* record) {
 
 bool LogBlock::fromRestoreTool() const { return !lines.empty() && start().Field("program") == "kelmdbrestore"; }
 
-std::uint32_t LogBlock::run() const {
+std::uint32_t LogBlock::runNumber() const {
   if (lines.empty()) return 0;
   const std::int64_t n = start().Number("run", 0);
   return n > 0 && n <= 0xFFFFFFFFll ? static_cast<std::uint32_t>(n) : 0;

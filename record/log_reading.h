@@ -40,7 +40,7 @@ struct LogBlock {
   const LogRecord& end() const { return lines.back(); }
   // The run's number from the first line ("run=42"); 0 when it has none (a
   // block of an older version, or a run locked out by another program).
-  std::uint32_t run() const;
+  std::uint32_t runNumber() const;
   // The first line whose event is `event`, or null.
   const LogRecord* Find(const std::string& event) const;
 };

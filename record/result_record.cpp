@@ -75,7 +75,7 @@ std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
     bytes += "\r\n";
     ++lines;
   };
-  add(RunLogLine(when, "record").Field("version", std::int64_t{1}).Field("run", static_cast<std::int64_t>(r.run)));
+  add(RunLogLine(when, "record").Field("version", std::int64_t{1}).Field("run", static_cast<std::int64_t>(r.runNumber)));
   add(RunLogLine(when, "result")
           .Field("result", r.result.result)
           .Field("waiting", r.result.waiting)
@@ -165,7 +165,7 @@ bool ResultRecordReader::Take(const LogRecord& line, const std::string& number) 
     if (lines_ != 0) return refuse(number + " starts another record");
     const std::int64_t n = line.Number("run");
     if (n <= 0 || n > 0xFFFFFFFFll || (run_ != 0 && n != run_)) return refuse("it is not the record of this run");
-    r_.run = static_cast<std::uint32_t>(n);
+    r_.runNumber = static_cast<std::uint32_t>(n);
   } else if (line.event == "result") {
     r_.result.result = line.Field("result");
     r_.result.waiting = line.Number("waiting");

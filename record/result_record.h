@@ -70,7 +70,7 @@ struct RecordedMerge {
 };
 
 struct ResultRecord {
-  std::uint32_t run = 0;
+  std::uint32_t runNumber = 0;
   RunResult result;
   std::vector<RecordedFate> fates;
   std::vector<RecordedMerge> merges;

@@ -9,7 +9,7 @@ std::vector<RunFolderState> ReadRunStates(const std::string& runsDir, std::size_
     RunFolderState run;
     run.name = name;
     RunFolderId id;
-    if (ParseRunFolderName(name, &id)) run.sequence = id.sequence;
+    if (ParseRunFolderName(name, &id)) run.runNumber = id.runNumber;
     RestoreRecord record;
     const JournalRead read =
         ReadRestoreJournal(runsDir + name + "\\" + kRestoreJournalName, &record, &run.error, &run.problem);
@@ -42,7 +42,7 @@ bool NamesRun(const std::string& asked, const RunFolderState& run) {
     if (c < '0' || c > '9') return false;
     number = number * 10 + static_cast<std::uint64_t>(c - '0');
   }
-  return number == run.sequence;
+  return number == run.runNumber;
 }
 
 RunChoice ChooseRun(const std::vector<RunFolderState>& runs, const std::string& asked, std::size_t* index) {

@@ -13,7 +13,7 @@
 
 struct RunFolderState {
   std::string name;  // "000003-20261217-091402"
-  std::uint32_t sequence = 0;
+  std::uint32_t runNumber = 0;
   RestoreState restore = RestoreState::kNotBegun;
   std::uint64_t left = 0;  // entries its restore left as they are, so far (kept backups aside)
   // False when its restore journal cannot be read or is damaged: where it

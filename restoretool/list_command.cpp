@@ -17,7 +17,7 @@ std::string ResultOf(const KeptRun& run) {
 
 std::string RunLine(const KeptRun& run) {
   RunLogLine line(LocalTime{}, "run");
-  line.Field("run", static_cast<std::int64_t>(run.folder.sequence)).Field("started", run.started);
+  line.Field("run", static_cast<std::int64_t>(run.folder.runNumber)).Field("started", run.started);
   line.Field("args", run.logRead ? run.log.start().Field("args") : "");
   line.Field("state", KeptRunState(run));
   if (!ResultOf(run).empty()) line.Field("result", ResultOf(run));
@@ -42,7 +42,7 @@ std::string RunJson(const KeptRun& run) {
     counts.Number(ChangeWord(action), found == counted.end() ? 0 : found->second);
   }
   JsonObject o;
-  o.Number("run", run.folder.sequence).Text("folder", run.dir).Text("started", run.started);
+  o.Number("run", run.folder.runNumber).Text("folder", run.dir).Text("started", run.started);
   o.Text("args", run.logRead ? run.log.start().Field("args") : "");
   o.Text("state", KeptRunState(run)).Text("result", ResultOf(run));
   o.Number("changes", run.changeCount).Raw("counts", counts.text());

@@ -45,7 +45,7 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
 // The run's number, from its folder's name (0 when the name does not read).
 std::int64_t RunNumber(const std::string& folderName) {
   RunFolderId id;
-  return ParseRunFolderName(folderName, &id) ? static_cast<std::int64_t>(id.sequence) : 0;
+  return ParseRunFolderName(folderName, &id) ? static_cast<std::int64_t>(id.runNumber) : 0;
 }
 
 int ExitCodeOf(RestoreResult result) {
@@ -192,7 +192,7 @@ std::string GetOfferText(const std::string& run, const std::string& path, GetPla
   const std::string command = GetCommandText(run, path);
   if (command.empty() || place == GetPlace::kBeside) return command;
   RunFolderId id;
-  const std::string name = NamePart(BesideName(path, ParseRunFolderName(run, &id) ? id.sequence : 0));
+  const std::string name = NamePart(BesideName(path, ParseRunFolderName(run, &id) ? id.runNumber : 0));
   std::string quoted;
   if (!QuoteForShell(name, &quoted)) return std::string();
   return command + " --to " + quoted;
@@ -200,7 +200,7 @@ std::string GetOfferText(const std::string& run, const std::string& path, GetPla
 
 std::string GetCommandText(const std::string& run, const std::string& path) {
   RunFolderId id;
-  std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.sequence) : std::string();
+  std::string number = ParseRunFolderName(run, &id) ? std::to_string(id.runNumber) : std::string();
   std::string quoted;
   if ((number.empty() && !QuoteForShell(run, &number)) || !QuoteForShell(path, &quoted)) return "";
   return "kelmdbrestore get " + number + " " + quoted;
@@ -271,27 +271,27 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string path = FullPath(a.operands[1]);
   const auto given = a.values.find("--to");
   const bool named = given != a.values.end();
-  const std::string to = named ? FullPath(given->second) : BesideName(path, run->sequence);
+  const std::string to = named ? FullPath(given->second) : BesideName(path, run->runNumber);
   if (!RunFolderTrusted(a, runsDir, run->name, false, out)) return kToolFailed;
   FileError error;
   // A run made in another installation keeps no file of this one.
   RunPlaceCheck place;
   if (CheckRunPlace(runsDir + run->name + "\\", &place, &error) == JournalRead::kFailed) {
-    out("not written: the journal of run " + std::to_string(run->sequence) + " cannot be read (" + ErrorText(error) +
+    out("not written: the journal of run " + std::to_string(run->runNumber) + " cannot be read (" + ErrorText(error) +
         ")");
     return kToolFailed;
   }
   if (place.elsewhere()) {
     RunLogLine refused(LocalTime{}, "refused");
-    refused.Field("run", static_cast<std::int64_t>(run->sequence)).Field("reason", "made_elsewhere");
+    refused.Field("run", static_cast<std::int64_t>(run->runNumber)).Field("reason", "made_elsewhere");
     out(AddMadeElsewhere(refused, place).body());
     return kToolFailed;
   }
-  const std::string runText = "run " + std::to_string(run->sequence);
+  const std::string runText = "run " + std::to_string(run->runNumber);
   switch (HandBackPreRunCopy(runsDir + run->name + "\\", path, to, named, &error)) {
     case HandBack::kWritten:
       out(RunLogLine(LocalTime{}, "written").Field("path", to).Field("from", path).Field("as_before_run",
-                                                                                          run->sequence).body());
+                                                                                          run->runNumber).body());
       return kToolDone;
     case HandBack::kNotInRun: out("nothing to get: " + runText + " did not change " + path); return kToolNothing;
     case HandBack::kNoneBefore: out("nothing to get: " + path + " was not there before " + runText); return kToolNothing;

@@ -57,7 +57,7 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
     run.journalRead = JournalRead::kDamaged;
     run.journalProblem = "it is damaged as a whole: " + run.foldersProblem;
   }
-  run.recordRead = ReadResultRecord(run.dir, state.sequence, &run.record, &run.recordProblem);
+  run.recordRead = ReadResultRecord(run.dir, state.runNumber, &run.record, &run.recordProblem);
   return run;
 }
 
@@ -103,9 +103,9 @@ const KeptRun* FindKeptRun(const RunHistory& history, const std::string& asked) 
   return nullptr;
 }
 
-const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t sequence) {
+const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t runNumber) {
   for (auto block = history.logged.rbegin(); block != history.logged.rend(); ++block)
-    if (sequence != 0 && block->run() == sequence) return &*block;
+    if (runNumber != 0 && block->runNumber() == runNumber) return &*block;
   return nullptr;
 }
 

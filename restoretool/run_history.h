@@ -64,8 +64,8 @@ std::vector<JournalEntry> ReadKeptRunEntries(const KeptRun& run);
 
 // The kept run named `asked` (its folder's name or its number), or null.
 const KeptRun* FindKeptRun(const RunHistory& history, const std::string& asked);
-// The newest block of the log for run `sequence`, or null.
-const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t sequence);
+// The newest block of the log for run `runNumber`, or null.
+const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t runNumber);
 
 // Where a kept run stands: "restored", "partly_restored", "restore_stopped"
 // (a restore begun and stopped), "restore_unknown" (its restore journal

@@ -16,7 +16,7 @@ void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   s->waits.clear();
   for (const LogRecord& line : block.lines)
     if (line.event == kEventWaits) s->waits.push_back(line);
-  if (block.run() != 0) s->run = block.run();
+  if (block.runNumber() != 0) s->runNumber = block.runNumber();
   s->started = block.start().stamp;
   s->args = block.start().Field("args");
   if (const LogRecord* before = block.Find(kEventInterrupted))
@@ -43,7 +43,7 @@ void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
 // the text of its block's end line (which is only read where there is no
 // record: a run of an older version, or a record refused).
 void FromRecord(const KeptRun& run, RunStatus* s) {
-  if (run.recordRead != ResultRecordRead::kRead || s->run != run.folder.sequence) return;
+  if (run.recordRead != ResultRecordRead::kRead || s->runNumber != run.folder.runNumber) return;
   if (s->state != RunState::kDone && s->state != RunState::kIncomplete && s->state != RunState::kStopped) return;
   const RunResult& r = run.record.result;
   const RunState recorded = r.result == kResultDone         ? RunState::kDone
@@ -72,7 +72,7 @@ void FromFolder(const KeptRun& run, RunStatus* s) {
   s->restore = RestoreWord(run);
   s->moved = run.place.elsewhere();
   s->madeIn = run.place.madeIn;
-  if (s->run == 0) s->run = run.folder.sequence;
+  if (s->runNumber == 0) s->runNumber = run.folder.runNumber;
   if (s->started.empty()) s->started = run.started;
   if (s->args.empty() && run.logRead) s->args = run.log.start().Field("args");
 }
@@ -80,7 +80,7 @@ void FromFolder(const KeptRun& run, RunStatus* s) {
 // A run put back since (or being put back) is no longer what its result
 // says: it gets its own word, and its result is kept beside it.
 void PutBackSince(const KeptRun* run, RunStatus* s) {
-  if (!run || s->run != run->folder.sequence || s->restore.empty()) return;
+  if (!run || s->runNumber != run->folder.runNumber || s->restore.empty()) return;
   if (run->folder.known && run->folder.restore == RestoreState::kNotBegun) return;
   s->result = RunStateWord(s->state);
   s->waiting = 0;
@@ -106,10 +106,10 @@ RunStatus Interrupted(const RunHistory& h, std::uint32_t m, const std::string& w
   RunStatus s;
   s.state = RunState::kInterrupted;
   s.source = StatusSource::kMarker;
-  s.run = m;
+  s.runNumber = m;
   if (h.markerReads) s.started = LocalTimeText(h.marker.started);
   s.why = why;
-  if (!h.kept.empty() && h.kept[0].folder.sequence == m) {
+  if (!h.kept.empty() && h.kept[0].folder.runNumber == m) {
     FromFolder(h.kept[0], &s);
     PutBackSince(&h.kept[0], &s);
   }
@@ -170,17 +170,17 @@ namespace {
 
 RunStatus DecideFromRecords(const RunHistory& h) {
   const KeptRun* newest = h.kept.empty() ? nullptr : &h.kept[0];
-  const std::uint32_t f = newest ? newest->folder.sequence : 0;
+  const std::uint32_t f = newest ? newest->folder.runNumber : 0;
   const LogBlock* last = h.logged.empty() ? nullptr : &h.logged.back();
   // The highest number in the log. A block without one (a run locked out by
   // another program, or an older version's) comes after the blocks before it.
   std::uint32_t logged = 0;
-  for (const LogBlock& block : h.logged) logged = std::max(logged, block.run());
+  for (const LogBlock& block : h.logged) logged = std::max(logged, block.runNumber());
   const bool copyWhole = newest && newest->logRead && newest->log.ended();
 
   std::string note;
   if (h.markerThere) {
-    const std::uint32_t m = h.markerReads ? h.marker.sequence : 0;
+    const std::uint32_t m = h.markerReads ? h.marker.runNumber : 0;
     const LogBlock* block = FindLoggedRun(h, m);
     if (m != 0 && m < std::max(f, logged)) {
       note = "the marker of run " + Num(m) + " was left behind; runs after it are recorded";
@@ -201,11 +201,11 @@ RunStatus DecideFromRecords(const RunHistory& h) {
     s.why = note;
     return s;  // none
   }
-  const bool logNewer = last && (last->run() > f || (last->run() == 0 && logged >= f));
+  const bool logNewer = last && (last->runNumber() > f || (last->runNumber() == 0 && logged >= f));
   if (logNewer) {
     // The log's last block is the newest run: it changed nothing.
     FromBlock(*last, StatusSource::kLog, &s);
-  } else if (last && last->run() == f) {
+  } else if (last && last->runNumber() == f) {
     // The same run in both.
     if (last->ended() || !copyWhole) {
       FromBlock(*last, StatusSource::kLog, &s);
@@ -224,7 +224,7 @@ RunStatus DecideFromRecords(const RunHistory& h) {
     } else {
       s.state = RunState::kInterrupted;
       s.source = StatusSource::kRunLogCopy;
-      s.run = f;
+      s.runNumber = f;
       s.why = missed + (newest->logRead ? "; its folder's copy has only its first lines: it was stopped before it ended"
                                         : "; its folder's copy of its block does not read");
       if (newest->logRead) s.args = newest->log.start().Field("args");
@@ -244,7 +244,7 @@ RunStatus DecideRunStatus(const RunHistory& h) {
   // A log too large to be read is said, whatever the state.
   std::vector<std::string> problems = h.logProblems;
   if (!h.kept.empty() && !h.kept[0].logProblem.empty())
-    problems.push_back("run " + Num(h.kept[0].folder.sequence) + ": " + h.kept[0].logProblem);
+    problems.push_back("run " + Num(h.kept[0].folder.runNumber) + ": " + h.kept[0].logProblem);
   for (const std::string& problem : problems) s.why = s.why.empty() ? problem : s.why + "; " + problem;
   return s;
 }

@@ -45,7 +45,7 @@ const char* StatusSourceWord(StatusSource source);
 struct RunStatus {
   RunState state = RunState::kNone;
   StatusSource source = StatusSource::kNothing;
-  std::uint32_t run = 0;   // the run's number; 0 when not known
+  std::uint32_t runNumber = 0;  // the run's number; 0 when not known
   std::string started;     // "YYYY-MM-DD hh:mm:ss", when known
   std::string args;        // the run's arguments, when known
   std::int64_t waiting = 0;  // kIncomplete: files that wait

@@ -19,7 +19,7 @@ bool RunFolderTrusted(const ToolArguments& a, const std::string& runsDir, const 
                       const ToolOutput& out) {
   if (a.flags.count(kTrustRunsFolderFlag) != 0) return true;
   RunFolderId id;
-  const std::int64_t run = ParseRunFolderName(runName, &id) ? static_cast<std::int64_t>(id.sequence) : 0;
+  const std::int64_t run = ParseRunFolderName(runName, &id) ? static_cast<std::int64_t>(id.runNumber) : 0;
   bool trusted = true;
   for (const std::string& folder : {runsDir, runsDir + runName + "\\"}) {
     std::string others;

@@ -41,28 +41,28 @@ bool ChooseShown(const RunHistory& h, const std::string& asked, ShownRun* shown)
       const auto number = static_cast<std::uint32_t>(std::stoul(asked));
       // Older than the oldest run folder read, while some were not: its
       // folder may be among those, so it is not shown as a run without one.
-      const bool mayBeUnread = h.runFolders > h.kept.size() && number < h.kept.back().folder.sequence;
+      const bool mayBeUnread = h.runFolders > h.kept.size() && number < h.kept.back().folder.runNumber;
       if (!mayBeUnread) block = FindLoggedRun(h, number);
     }
   } else {
-    const std::uint32_t newest = h.kept.empty() ? 0 : h.kept[0].folder.sequence;
-    if (!h.logged.empty() && h.logged.back().run() > newest) block = &h.logged.back();
+    const std::uint32_t newest = h.kept.empty() ? 0 : h.kept[0].folder.runNumber;
+    if (!h.logged.empty() && h.logged.back().runNumber() > newest) block = &h.logged.back();
     else if (!h.kept.empty()) kept = &h.kept[0];
   }
   if (kept) {
     shown->kept = kept;
-    shown->run = kept->folder.sequence;
+    shown->run = kept->folder.runNumber;
     shown->started = kept->started;
-    shown->block = kept->logRead ? &kept->log : FindLoggedRun(h, kept->folder.sequence);
+    shown->block = kept->logRead ? &kept->log : FindLoggedRun(h, kept->folder.runNumber);
     if (kept->logRead && !kept->log.ended()) {
-      const LogBlock* logged = FindLoggedRun(h, kept->folder.sequence);
+      const LogBlock* logged = FindLoggedRun(h, kept->folder.runNumber);
       if (logged && logged->ended()) shown->block = logged;
     }
     return true;
   }
   if (!block) return false;
   shown->block = block;
-  shown->run = block->run();
+  shown->run = block->runNumber();
   shown->started = block->start().stamp;
   return true;
 }

@@ -16,7 +16,7 @@ std::string StatusLine(const RunStatus& s, const std::string& programDir) {
     line.Field("note", "no run of kelmdbconv is recorded in " + programDir);
     return line.body();
   }
-  if (s.run != 0) line.Field("run", static_cast<std::int64_t>(s.run));
+  if (s.runNumber != 0) line.Field("run", static_cast<std::int64_t>(s.runNumber));
   if (!s.started.empty()) line.Field("started", s.started);
   if (!s.args.empty() || (s.source != StatusSource::kMarker && s.source != StatusSource::kNothing))
     line.Field("args", s.args);
@@ -37,7 +37,7 @@ std::string StatusJson(const RunStatus& s, const std::string& programDir) {
   o.Number("schema", kToolJsonSchema).Text("command", "status").Text("state", RunStateWord(s.state));
   o.Number("exit", RunStateExitCode(s.state));
   o.Text("program_dir", programDir).Text("version", kProgramVersion);
-  if (s.run != 0) o.Number("run", s.run);
+  if (s.runNumber != 0) o.Number("run", s.runNumber);
   else o.Null("run");
   o.Text("run_version", s.startLine.Field("version"));
   o.Text("started", s.started).Text("ended", s.ended).Text("args", s.args);

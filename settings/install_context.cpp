@@ -3,16 +3,16 @@
 #include "journal/run_folder.h"
 
 InstallContext ContextFor(const std::string& programDir, std::int32_t regionIndex, std::int32_t resetRegionDefaults) {
-  InstallContext run;
-  static_cast<SettingsFields&>(run) = DeriveSettingsFields(StoredFolders{}, programDir);
-  run.programDir = programDir;
-  run.regionIndex = regionIndex;
-  run.resetRegionDefaults = resetRegionDefaults;
-  return run;
+  InstallContext context;
+  static_cast<SettingsFields&>(context) = DeriveSettingsFields(StoredFolders{}, programDir);
+  context.programDir = programDir;
+  context.regionIndex = regionIndex;
+  context.resetRegionDefaults = resetRegionDefaults;
+  return context;
 }
 
-Staging StagingOf(const InstallContext& run) {
-  return Staging({run.stagingDir(), run.programDir + kRedesignListStaging,
-                  run.programDir + kLoadCombinationListStaging},
-                 {run.programDir + kRunFoldersName});
+Staging StagingOf(const InstallContext& context) {
+  return Staging({context.stagingDir(), context.programDir + kRedesignListStaging,
+                  context.programDir + kLoadCombinationListStaging},
+                 {context.programDir + kRunFoldersName});
 }

@@ -23,7 +23,7 @@ struct InstallContext : SettingsFields {  // the seven fields the settings file 
 
 // The door to the run's staging folders: the databases' and the lists';
 // they and the runs folder are never a user's folders.
-Staging StagingOf(const InstallContext& run);
+Staging StagingOf(const InstallContext& context);
 
 // The run for a program folder and the command line's two numbers, with the
 // settings fields as a run without a settings file has them.

@@ -26,7 +26,7 @@ constexpr const char* kEnd = "2026-03-04 05:06:09";
 // it, with the times fixed.
 RunLogBlock SmallBlock() {
   RunLogBlock b;
-  b.sequence = 42;
+  b.runNumber = 42;
   b.started = LocalTime{2026, 3, 4, 5, 6, 7, 120};
   b.ended = LocalTime{2026, 3, 4, 5, 6, 9, 450};
   b.elapsedMs = 2330;
@@ -44,7 +44,7 @@ RunLogBlock SmallBlock() {
   run.woodDbDir = "C:\\KELM 2D\\";
   run.redesignListDir = "C:\\KELM 2D\\kelm__redesign_lists\\";
   run.lcListDir = "lists\\LC\\";
-  b.run = run;
+  b.context = run;
   return b;
 }
 
@@ -221,7 +221,7 @@ TEST_F(RunLogFormat, TheUsesLinesNameTheFoldersTheShapeDatabasesGoTo) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     RunLogBlock b = SmallBlock();
-    b.run->shapeDbDir = c.setting;
+    b.context->shapeDbDir = c.setting;
     std::vector<std::string> folders;
     for (const std::string& text : RunLogLines(b)) {
       LogLine line;
@@ -264,7 +264,7 @@ TEST_F(RunLogFormat, TheSettingsFileReadSaysWhatBecameOfTheFile) {
 
 TEST_F(RunLogFormat, ASettingsFileThatCannotBeReadEndsTheBlockSayingNothingWasDone) {
   RunLogBlock b = SmallBlock();
-  b.run.reset();
+  b.context.reset();
   b.args = {"kelmdbconv", "12"};
   b.regionIndex = 12;
   b.resetRegionDefaults = 0;

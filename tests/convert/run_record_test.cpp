@@ -64,51 +64,51 @@ TEST(RunRecord, EachKindOfOutcome) {
       {"installed where the user had none",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kInstalled, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"replaced: newer and different",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kReplaced, Reason::kNone, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"backed up before it is replaced",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kBackedUp, Reason::kNone, "wood/wood32.fil", "wood/wood32.BAK"},
       {"the staged file removed once dealt with",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &old, 100);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kRemoved, Reason::kNone, "", "temp_databases/wood32.fil"},
       {"kept: identical",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, &same, 100);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kKept, Reason::kIdentical, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"kept: not newer",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 100, &old, 200);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kKept, Reason::kNotNewer, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"merged",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-         return Alone(InstallDatabases, f.run());
+         return Alone(InstallDatabases, f.context());
        },
        Event::kMerged, Reason::kNone, "gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"skipped: malformed, with the check that failed",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-         return Alone(InstallDatabases, f.run());
+         return Alone(InstallDatabases, f.context());
        },
        Event::kSkipped, Reason::kShippedMalformed, "gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"waits: locked after the retries",
@@ -116,7 +116,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
          faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kWaits, Reason::kLocked, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: the user's file is unreadable",
@@ -124,13 +124,13 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
          faults.FailOn("GetFileAttributesExA", "wood/wood32.fil", FaultFileOps::Mode::kOnce, plat::ERROR_ACCESS_DENIED);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kWaits, Reason::kUnreadable, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: path too long",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         return ReplaceIfNewer(UnjournaledFiles(), StagingOf(f.run()), f.run().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
+         return ReplaceIfNewer(UnjournaledFiles(), StagingOf(f.context()), f.context().stagingDir(), "wood32", f.Wood(std::string(990, 'w') + "/"));
        },
        Event::kWaits, Reason::kPathTooLong, "wood32.fil", "temp_databases/wood32.fil"},
       {"waits: the copy failed, with its error",
@@ -138,7 +138,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, nullptr, 0);
          FaultFileOps faults;
          faults.FailOn("WriteFile", TempFileFor("wood/wood32.fil"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kWaits, Reason::kCopyFailed, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: no backup",
@@ -146,15 +146,15 @@ TEST(RunRecord, EachKindOfOutcome) {
          wood(f, "shipped wood", 200, &old, 100);
          FaultFileOps faults;
          faults.FailOn("WriteFile", TempFileFor("wood/wood32.BAK"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kWaits, Reason::kNoBackup, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"created: a list folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Program("temp_rlists"));
          WriteBytes(f.Program("temp_rlists/beams.asc"), "beams");
-         f.run().redesignListDir = f.Program("lists\\");
-         return Alone(InstallRedesignLists, f.run());
+         f.context().redesignListDir = f.Program("lists\\");
+         return Alone(InstallRedesignLists, f.context());
        },
        Event::kCreated, Reason::kNone, "lists", ""},
       {"kept: a region default file of the user's",
@@ -162,7 +162,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          MakeDirectory(f.Program("kelm__region_defaults/UNITED_STATES"));
          WriteBytes(f.Program("kelm__region_defaults/UNITED_STATES/steel_2d.def"), "shipped");
          WriteBytes(f.Program("steel_2d.def"), "the user's");
-         return InstallRegionDefaults(f.run(), UnjournaledFiles());
+         return InstallRegionDefaults(f.context(), UnjournaledFiles());
        },
        Event::kKept, Reason::kUsersOwn, "steel_2d.def", "steel_2d.def"},
       {"waits: a region default file whose copy fails, in its region folder",
@@ -171,7 +171,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          WriteBytes(f.Program("kelm__region_defaults/UNITED_STATES/steel_2d.def"), "shipped");
          FaultFileOps faults;
          faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_DISK_FULL);
-         return InstallRegionDefaults(f.run(), UnjournaledFiles());
+         return InstallRegionDefaults(f.context(), UnjournaledFiles());
        },
        Event::kWaits, Reason::kCopyFailed, "steel_2d.def", "UNITED_STATES/steel_2d.def"},
       {"skipped: a file that was to go could not be deleted",
@@ -179,54 +179,54 @@ TEST(RunRecord, EachKindOfOutcome) {
          WriteBytes(f.Staged("AISCDB32_Reference.FIL"), "not needed");
          FaultFileOps faults;
          faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_WRITE_PROTECT);
-         return RemoveStagingFolder(f.run(), StagingOf(f.run()), StagedNames{StagedDatabaseNames(), {}, {}});
+         return RemoveStagingFolder(f.context(), StagingOf(f.context()), StagedNames{StagedDatabaseNames(), {}, {}});
        },
        Event::kSkipped, Reason::kRemoveFailed, "", "AISCDB32_Reference.FIL"},
       {"made normal: a read-only user's database, nothing staged",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
          SetReadOnly(f.Db("gen_db32.fil"), true);
-         return Alone(InstallDatabases, f.run());
+         return Alone(InstallDatabases, f.context());
        },
        Event::kMadeNormal, Reason::kNone, "gen_db32.fil", ""},
       {"waits: the user's file is a folder",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
          MakeDirectory(f.Wood("wood32.fil"));
-         return Alone(InstallWoodDatabases, f.run());
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kWaits, Reason::kIsFolder, "wood/wood32.fil", "temp_databases/wood32.fil"},
       {"waits: the user's database is malformed",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
          WriteBytes(f.Db("gen_db32.fil"), ShapeFile(120, kUserRows));
-         return Alone(InstallDatabases, f.run());
+         return Alone(InstallDatabases, f.context());
        },
        Event::kWaits, Reason::kMalformed, "gen_db32.fil", "temp_databases/gen_db32.fil"},
       {"waits: the user's folder is missing",
        [&](SampleProgramFolder& f) {
          wood(f, "shipped wood", 200, nullptr, 0);
-         f.run().woodDbDir = f.Program("nowhere\\");
-         return Alone(InstallWoodDatabases, f.run());
+         f.context().woodDbDir = f.Program("nowhere\\");
+         return Alone(InstallWoodDatabases, f.context());
        },
        Event::kWaits, Reason::kFolderMissing, "nowhere/wood32.fil", "temp_databases/wood32.fil"},
       {"merged: the legacy records, into the user's new aiscdb32.fil",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile(kShippedRows));
-         WriteBytes(f.run().legacyShapeDbPath, ShapeFile(kUserRows));
-         return Alone(InstallDatabases, f.run());
+         WriteBytes(f.context().legacyShapeDbPath, ShapeFile(kUserRows));
+         return Alone(InstallDatabases, f.context());
        },
        Event::kMerged, Reason::kNone, "db/aiscdb32.fil", "kelmdb32.fil"},
       {"left: a sub-folder of the staging folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Staged("extra"));
-         return RemoveStagingFolder(f.run(), StagingOf(f.run()), StagedNames{StagedDatabaseNames(), {}, {}});
+         return RemoveStagingFolder(f.context(), StagingOf(f.context()), StagedNames{StagedDatabaseNames(), {}, {}});
        },
        Event::kLeft, Reason::kNotTaken, "", "temp_databases/extra"},
       {"removed: a stale temporary file",
        [&](SampleProgramFolder& f) {
          WriteBytes(f.Db("~kelmtmp.gen_db32.fil.1"), "half");
-         return RemoveStaleTempFiles(f.run(), UnjournaledFiles());
+         return RemoveStaleTempFiles(f.context(), UnjournaledFiles());
        },
        Event::kRemoved, Reason::kNone, "~kelmtmp.gen_db32.fil.1", ""},
   };
@@ -247,7 +247,7 @@ TEST(RunRecord, AMergeCountsItsRecordsAndNamesThoseCarriedOver) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(kShippedRows));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
+  const Outcomes outcomes = MergeShapeDatabase(f.context(), UnjournaledFiles(), StagingOf(f.context()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr) << Describe(outcomes);
@@ -268,7 +268,7 @@ TEST(RunRecord, TheLogCountsTheCarriedRecordsItDoesNotName) {
   RunLogBlock block;
   block.record.steps.push_back(
       {"InstallDatabases",
-       MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes,
+       MergeShapeDatabase(f.context(), UnjournaledFiles(), StagingOf(f.context()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes,
        {}});
   std::string carried;
   for (const std::string& line : RunLogLines(block)) {
@@ -284,14 +284,14 @@ TEST(RunRecord, TheCheckThatFailedIsNamed) {
   SampleProgramFolder f;
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(120, {{"A", 1, 0}, {"B", 2, 0}}));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
-  const Outcomes outcomes = MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
+  const Outcomes outcomes = MergeShapeDatabase(f.context(), UnjournaledFiles(), StagingOf(f.context()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
   ASSERT_EQ(outcomes.size(), 1u) << Describe(outcomes);
   EXPECT_EQ(outcomes[0].detail, "count 120 but the file holds 2 records");
 }
 
 TEST(RunRecord, AWholeRunNamesEveryStepInOrder) {
   SampleProgramFolder f;
-  const RunRecord record = RunInstallSteps(f.run(), UnjournaledFiles());
+  const RunRecord record = RunInstallSteps(f.context(), UnjournaledFiles());
   std::vector<std::string> names;
   for (const StepRecord& step : record.steps) names.push_back(step.name);
   EXPECT_EQ(names, (std::vector<std::string>{"RemoveStaleTempFiles", "InstallDatabases", "MergeMovingLoadLibrary",
@@ -310,10 +310,10 @@ TEST(RunRecord, TheCleanUpKeepsWhatAStepCouldNotInstall) {
   {
     FaultFileOps faults;
     faults.FailOperation("MoveFileExA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_SHARING_VIOLATION);
-    RunInstallSteps(f.run(), UnjournaledFiles());
+    RunInstallSteps(f.context(), UnjournaledFiles());
   }
   EXPECT_EQ(ListFolder(f.Staged("")), "wood32.fil");
-  RunInstallSteps(f.run(), UnjournaledFiles());
+  RunInstallSteps(f.context(), UnjournaledFiles());
   EXPECT_EQ(ReadBytes(f.Wood("wood32.fil")), "shipped wood");
   EXPECT_FALSE(PathExists(f.Staged("")));
 }

@@ -68,8 +68,8 @@ TEST(InstallDatabases, InstallsTheNineteenEntriesInTheirOrder) {
   SampleProgramFolder f;
   std::vector<std::string> entries;
   {
-    StagingTrace trace(f.run().legacyShapeDbPath);
-    Alone(InstallDatabases, f.run());
+    StagingTrace trace(f.context().legacyShapeDbPath);
+    Alone(InstallDatabases, f.context());
     entries = trace.entries();
   }
   // Nothing of "aiscdb32.fil" is staged here: there is nothing to migrate
@@ -92,7 +92,7 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(shipped));
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile({{"w10x12", 10, 0}, {"MINE", 11, 0}, {"X", 12, 1.0}}));
   WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile(shipped));
-  WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
+  WriteBytes(f.context().legacyShapeDbPath, ShapeFile({{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
   WriteBytes(f.Staged("canada32.fil"), ShapeFile({{"C1", 30, 0}}));
   WriteBytes(f.Staged("ADMdbCAN32.fil"), ShapeFile({{"A1", 40, 0}}));
   WriteBytes(f.Db("ADMdbCAN32.fil"), ShapeFile({{"A1", 40, 0}}));
@@ -104,8 +104,8 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   WriteBytes(f.Staged("wood32.fil"), "wood");
   WriteBytes(f.Wood("glulam32.fil"), "user's glulam");
 
-  const InstallReport report = Alone(InstallDatabases, f.run());
-  Alone(InstallWoodDatabases, f.run());
+  const InstallReport report = Alone(InstallDatabases, f.context());
+  Alone(InstallWoodDatabases, f.context());
 
   // Each merge names the user's records a shipped record replaced, and
   // those of them whose values were not the shipped record's.
@@ -136,15 +136,15 @@ TEST(InstallDatabases, AWholeRunOverASampleProgramFolder) {
   EXPECT_EQ(ReadBytes(f.Wood("glulam32.fil")), "user's glulam");
   EXPECT_EQ(ListFolder(f.Wood("")), "glulam32.fil wood32.fil");
   EXPECT_EQ(ListFolder(f.Staged("")), "");
-  EXPECT_EQ(ReadShapeRows(f.run().legacyShapeDbPath), (ShapeRows{{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
+  EXPECT_EQ(ReadShapeRows(f.context().legacyShapeDbPath), (ShapeRows{{"W12x14", 20, 0}, {"LEG", 21, 0.5}}));
 
   // Again, with nothing staged.
   const std::string listing = ListFolder(f.Db(""));
   std::vector<std::string> before;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
     before.push_back(ReadBytes(f.Db(name)));
-  Alone(InstallDatabases, f.run());
-  Alone(InstallWoodDatabases, f.run());
+  Alone(InstallDatabases, f.context());
+  Alone(InstallWoodDatabases, f.context());
   EXPECT_EQ(ListFolder(f.Db("")), listing);
   int i = 0;
   for (const char* name : {"gen_db32.fil", "gen_db32.BAK", "aiscdb32.fil", "aiscdb32.BAK", "canada32.fil"})
@@ -183,10 +183,10 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
     SampleProgramFolder f;
     if (c.userBefore) WriteBytes(f.Db("aiscdb32.fil"), *c.userBefore);
     if (c.staged) WriteBytes(f.Staged("aiscdb32.fil"), *c.staged);
-    if (c.legacy) WriteBytes(f.run().legacyShapeDbPath, *c.legacy);
+    if (c.legacy) WriteBytes(f.context().legacyShapeDbPath, *c.legacy);
     if (c.stagedReadOnly) SetReadOnly(f.Staged("aiscdb32.fil"), true);
 
-    Alone(InstallDatabases, f.run());
+    Alone(InstallDatabases, f.context());
 
     EXPECT_EQ(PathExists(f.Db("aiscdb32.fil")), c.target.has_value());
     if (c.target) {
@@ -200,17 +200,17 @@ TEST(LegacyMigration, RunsOnlyForAUserWithoutAiscdb32BeforeTheStep) {
       EXPECT_FALSE(IsReadOnly(f.Db("aiscdb32.BAK")));
     }
     if (c.legacy) {
-      EXPECT_TRUE(ReadBytes(f.run().legacyShapeDbPath) == *c.legacy);  // only read
+      EXPECT_TRUE(ReadBytes(f.context().legacyShapeDbPath) == *c.legacy);  // only read
     }
   }
 }
 
 TEST(LegacyMigration, WithAnEmptyShapeDbDirWorksOnTheProgramFoldersCopy) {
   SampleProgramFolder f;
-  f.run().shapeDbDir.clear();
+  f.context().shapeDbDir.clear();
   WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile({{"S", 1, 0}}));
-  WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
-  Alone(InstallDatabases, f.run());
+  WriteBytes(f.context().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
+  Alone(InstallDatabases, f.context());
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
   EXPECT_EQ(ReadShapeRows(f.Program("aiscdb32.BAK")), (ShapeRows{{"S", 1, 0}}));
 }
@@ -233,17 +233,17 @@ TEST(LegacyMigration, NoBackupNoMigrationAndTheInstallWaitsForTheNextRun) {
     SampleProgramFolder f;
     const std::string shipped = ShapeFile({{"S", 1, 0}});
     WriteBytes(f.Staged("aiscdb32.fil"), shipped);
-    WriteBytes(f.run().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
+    WriteBytes(f.context().legacyShapeDbPath, ShapeFile({{"L", 2, 0}}));
     {
       FaultFileOps faults;
       faults.FailOn(c.operation, c.file);
-      Alone(InstallDatabases, f.run());
+      Alone(InstallDatabases, f.context());
       EXPECT_EQ(faults.faults(), 1);
     }
     EXPECT_TRUE(ReadBytes(f.Staged("aiscdb32.fil")) == shipped);
     EXPECT_EQ(ListFolder(f.Db("")), c.backupTaken ? "aiscdb32.BAK" : "");
 
-    Alone(InstallDatabases, f.run());
+    Alone(InstallDatabases, f.context());
     EXPECT_EQ(ReadShapeRows(f.Db("aiscdb32.fil")), (ShapeRows{{"S", 1, 0}, {"L", 2, 0}}));
     EXPECT_TRUE(ReadBytes(f.Db("aiscdb32.BAK")) == shipped);
     EXPECT_FALSE(PathExists(f.Staged("aiscdb32.fil")));

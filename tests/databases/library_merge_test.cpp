@@ -43,7 +43,7 @@ struct MalformedCase {
 
 struct Format {
   const char* name;
-  int (*merge)(const InstallContext& run);
+  int (*merge)(const InstallContext& context);
   LibraryPaths (LibraryFolders::*paths)() const;
   std::string InstallContext::*userPath;
   const char* baseName;  // of the library's files
@@ -98,8 +98,8 @@ std::vector<std::string> DecodeSpectra(const std::string& bytes) {
 }
 std::vector<MalformedCase> NoOwnMalformed() { return {}; }
 
-int MergeMovingLoads(const InstallContext& run) { return MergeResult(Alone(MergeMovingLoadLibrary, run)); }
-int MergeSpectra(const InstallContext& run) { return MergeResult(Alone(MergeSpectraLibrary, run)); }
+int MergeMovingLoads(const InstallContext& context) { return MergeResult(Alone(MergeMovingLoadLibrary, context)); }
+int MergeSpectra(const InstallContext& context) { return MergeResult(Alone(MergeSpectraLibrary, context)); }
 
 const Format kMovingLoads = {"MovingLoads",  &MergeMovingLoads, &LibraryFolders::movingLoad,
                              &InstallContext::movingLoadLibPath, "ml_lib32", 32, &LoadHeader, &LoadRecord,
@@ -111,8 +111,8 @@ const Format kSpectra = {"ResponseSpectra", &MergeSpectra, &LibraryFolders::spec
 class LibraryMerge : public ::testing::TestWithParam<const Format*> {
  protected:
   const Format& format() const { return *GetParam(); }
-  int Merge(const InstallContext& run) const { return format().merge(run); }
-  int Merge(const LibraryFolders& folders) const { return Merge(folders.run()); }
+  int Merge(const InstallContext& context) const { return format().merge(context); }
+  int Merge(const LibraryFolders& folders) const { return Merge(folders.context()); }
   LibraryPaths PathsIn(const LibraryFolders& folders) const { return (folders.*format().paths)(); }
 
   std::string Library(const Recs& recs) const {
@@ -330,7 +330,7 @@ TEST_P(LibraryMerge, UserLibraryNamedInOtherLetterCaseIsReplacedWhereItIs) {
   WriteBytes(paths.user, Library(user_));
   std::string upper = format().baseName;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  folders.run().*format().userPath = folders.root() + "USER\\" + upper + ".FIL";
+  folders.context().*format().userPath = folders.root() + "USER\\" + upper + ".FIL";
   EXPECT_EQ(Merge(folders), 1);
   EXPECT_EQ(ReadBytes(paths.user), Library(merged_));
   EXPECT_EQ(ReadBytes(folders.userDir() + upper + ".BAK"), Library(user_));
@@ -350,15 +350,15 @@ TEST_P(LibraryMerge, PathTooLongSkipsTheMerge) {
     const char* what;
     std::string programDir, userPath;
   } cases[] = {
-      {"program folder", folders.root() + "prog" + many, folders.run().*format().userPath},
-      {"user's library", folders.run().programDir, folders.root() + "user" + many + format().baseName + ".fil"},
+      {"program folder", folders.root() + "prog" + many, folders.context().*format().userPath},
+      {"user's library", folders.context().programDir, folders.root() + "user" + many + format().baseName + ".fil"},
   };
   const std::string shipped = Library(shipped_), user = Library(user_);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteBytes(paths.staged, shipped);
     WriteBytes(paths.user, user);
-    InstallContext run = folders.run();
+    InstallContext run = folders.context();
     run.programDir = c.programDir;
     run.*format().userPath = c.userPath;
     EXPECT_EQ(Merge(run), 0);
@@ -444,7 +444,7 @@ TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
   for (int i = 1; i <= 25; ++i) user.push_back({"U" + std::to_string(i), 1, i});
   WriteBytes(paths.staged, Library(shipped));
   WriteBytes(paths.user, Library(user));
-  const InstallReport report = Alone(merge, folders.run());
+  const InstallReport report = Alone(merge, folders.context());
   const FileOutcome* merged = nullptr;
   for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
   ASSERT_NE(merged, nullptr);
@@ -473,7 +473,7 @@ TEST_P(LibraryMerge, CountsEachKindOfRecordAndSaysWhatWaits) {
     SCOPED_TRACE(c.what);
     WriteBytes(paths.staged, c.shippedMalformed ? malformed : Library(shipped_));
     WriteBytes(paths.user, c.shippedMalformed ? Library(user_) : malformed);
-    const InstallReport r = Alone(merge, folders.run());
+    const InstallReport r = Alone(merge, folders.context());
     ASSERT_EQ(r.fates.size(), 1u);
     EXPECT_EQ(r.fates[0].fate, c.fate);
     EXPECT_EQ(r.fates[0].cause, c.cause);

@@ -142,7 +142,7 @@ const ShapeRows kOldMergedWithoutReference = {{"W10X12", 1, 0}, {"W12X14", 2, 0}
 
 // Merges the staged `fileName` of the folder `f` into the user's copy.
 void MergeStaged(const SampleProgramFolder& f, const std::string& fileName) {
-  MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.run().programDir + "temp_databases\\" + fileName, fileName);
+  MergeShapeDatabase(f.context(), UnjournaledFiles(), StagingOf(f.context()), f.context().programDir + "temp_databases\\" + fileName, fileName);
 }
 
 // Lays out a staged and a user's "gen_db32.fil" in `f` and merges them.
@@ -255,9 +255,9 @@ TEST(ShapeMergeReference, TroubleWithTheReferenceNamesIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     SampleProgramFolder f;
-    const std::string staged = f.run().programDir + "temp_databases\\aiscdb32.fil";
-    const std::string reference = f.run().stagingDir() + ShapeReferenceDatabaseName();
-    const std::string user = UserShapeDatabasePath(f.run(), "aiscdb32.fil");
+    const std::string staged = f.context().programDir + "temp_databases\\aiscdb32.fil";
+    const std::string reference = f.context().stagingDir() + ShapeReferenceDatabaseName();
+    const std::string user = UserShapeDatabasePath(f.context(), "aiscdb32.fil");
     WriteBytes(f.Staged("aiscdb32.fil"), ShapeFile(kShipped));
     WriteBytes(f.Db("aiscdb32.fil"), ShapeFile(kOldUser));
     if (c.reference) WriteBytes(f.Staged(ShapeReferenceDatabaseName()), *c.reference);
@@ -267,7 +267,7 @@ TEST(ShapeMergeReference, TroubleWithTheReferenceNamesIt) {
       if (c.unreadable)
         faults.FailOn("ReadFile", ShapeReferenceDatabaseName(), FaultFileOps::Mode::kFromThenOn,
                       plat::ERROR_READ_FAULT);
-      report = MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), staged, "aiscdb32.fil");
+      report = MergeShapeDatabase(f.context(), UnjournaledFiles(), StagingOf(f.context()), staged, "aiscdb32.fil");
     }
     ExpectFile(f.Db("aiscdb32.fil"), ShapeFile(kOldUser));
     ASSERT_EQ(report.fates.size(), 1u);
@@ -331,7 +331,7 @@ TEST_F(ShapeMerge, SupersededRecordsThatDifferFromTheShippedOnesAreNamed) {
     WriteBytes(f.Staged("gen_db32.fil"), ShapeFile(shipped));
     WriteBytes(f.Db("gen_db32.fil"), ShapeFile(c.user));
     const InstallReport report =
-        MergeShapeDatabase(f.run(), UnjournaledFiles(), StagingOf(f.run()), f.run().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
+        MergeShapeDatabase(f.context(), UnjournaledFiles(), StagingOf(f.context()), f.context().programDir + "temp_databases\\gen_db32.fil", "gen_db32.fil");
     const FileOutcome* merged = nullptr;
     for (const FileOutcome& o : report.outcomes) merged = o.event == Event::kMerged ? &o : merged;
     ASSERT_NE(merged, nullptr);
@@ -414,7 +414,7 @@ TEST_F(ShapeMerge, ReadOnlyFilesAreMergedAndASecondRunChangesNothing) {
 
 TEST_F(ShapeMerge, ShapeDbDirEmptyOrTooLong) {
   // Empty: the user's copy is in the program folder.
-  f_.run().shapeDbDir.clear();
+  f_.context().shapeDbDir.clear();
   WriteBytes(f_.Staged("gen_db32.fil"), ShapeFile(kShipped));
   WriteBytes(f_.Program("gen_db32.fil"), ShapeFile(kUser));
   Merge("gen_db32.fil");
@@ -423,7 +423,7 @@ TEST_F(ShapeMerge, ShapeDbDirEmptyOrTooLong) {
 
   // A user's copy whose path is longer than 999 characters is not touched.
   WriteBytes(f_.Staged("gen_db32.fil"), ShapeFile(kShipped));
-  f_.run().shapeDbDir = f_.dir() / (std::string(990, 'd') + "\\");
+  f_.context().shapeDbDir = f_.dir() / (std::string(990, 'd') + "\\");
   Merge("gen_db32.fil");
   EXPECT_EQ(StagingListing(), "gen_db32.fil");
 }

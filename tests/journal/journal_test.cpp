@@ -341,11 +341,11 @@ TEST(RunFolder, NamesReadBackAndOnlyTheirOwnShapeReads) {
   t.year = 2026, t.month = 12, t.day = 17, t.hour = 9, t.minute = 14, t.second = 2, t.millisecond = 999;
   EXPECT_EQ(RunFolderName(42, t), "000042-20261217-091402");
   EXPECT_EQ(RunFolderName(1234567, t), "1234567-20261217-091402");
-  for (std::uint32_t sequence : {1u, 42u, 999999u, 1234567u, 4294967295u}) {
+  for (std::uint32_t runNumber : {1u, 42u, 999999u, 1234567u, 4294967295u}) {
     RunFolderId id;
-    ASSERT_TRUE(ParseRunFolderName(RunFolderName(sequence, t), &id)) << sequence;
-    EXPECT_EQ(id.sequence, sequence);
-    EXPECT_EQ(RunFolderName(id.sequence, id.started), RunFolderName(sequence, t));
+    ASSERT_TRUE(ParseRunFolderName(RunFolderName(runNumber, t), &id)) << runNumber;
+    EXPECT_EQ(id.runNumber, runNumber);
+    EXPECT_EQ(RunFolderName(id.runNumber, id.started), RunFolderName(runNumber, t));
   }
   for (const char* bad : {"", "00042-20261217-091402", "0000042-20261217-091402", "000042-20261317-091402",
                           "000042-20261217-241402", "000042-20261217-0914", "000042_20261217_091402",

@@ -357,8 +357,8 @@ TEST(RunJournal, TheLastFiveRunFoldersAreKeptAndARunThatChangesNothingMakesNone)
     RunFolderId newest, oldest;
     ASSERT_TRUE(ParseRunFolderName(folders.front(), &newest));
     ASSERT_TRUE(ParseRunFolderName(folders.back(), &oldest));
-    EXPECT_EQ(newest.sequence, static_cast<std::uint32_t>(i));
-    EXPECT_EQ(oldest.sequence, static_cast<std::uint32_t>(std::max(1, i - 4)));
+    EXPECT_EQ(newest.runNumber, static_cast<std::uint32_t>(i));
+    EXPECT_EQ(oldest.runNumber, static_cast<std::uint32_t>(std::max(1, i - 4)));
   }
   for (const char* name : {"a_2d.def", "notes.txt", "~kelmtmp"}) EXPECT_EQ(ReadBytes(runs + name), name);
   EXPECT_FALSE(PathExists(runs + "~kelmtmp.x.1"));
@@ -395,8 +395,8 @@ TEST(RunJournal, FoldersNumberedAboveTheLastAreNeitherNumberedFromNorCountedNorR
     ASSERT_EQ(folders.size(), std::min(i, 5));
     RunFolderId newest;
     ASSERT_TRUE(ParseRunFolderName(folders.front(), &newest));
-    EXPECT_EQ(newest.sequence, static_cast<std::uint32_t>(i));
-    EXPECT_TRUE(numbers.insert(newest.sequence).second) << "a number taken twice";
+    EXPECT_EQ(newest.runNumber, static_cast<std::uint32_t>(i));
+    EXPECT_TRUE(numbers.insert(newest.runNumber).second) << "a number taken twice";
     for (const std::string& name : high) EXPECT_TRUE(PathExists(runs + name)) << name;
     std::set<std::string> skipped;
     for (const LogLine& line : LastRunLogBlock(ReadBytes(p + kRunLogName))) {
@@ -435,7 +435,7 @@ TEST(RunJournal, AMarkerLeftByAStoppedRunIsReportedByTheNext) {
   const std::string runs = RunsDir(p);
   MakeDirectory(p + kRunFoldersName);
   RunningMarker stopped;
-  stopped.sequence = 41;
+  stopped.runNumber = 41;
   stopped.started = LocalTime{2026, 12, 16, 9, 14, 2, 0};
   ASSERT_TRUE(WriteRunningMarker(runs, stopped));
 

@@ -61,7 +61,7 @@ std::string ResultRecordProblems(const std::string& p) {
     case ResultRecordRead::kRead: break;
   }
   const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
-  if (block.empty() || block.front().Field("run") != std::to_string(record.run) || block.back().event != "end")
+  if (block.empty() || block.front().Field("run") != std::to_string(record.runNumber) || block.back().event != "end")
     return "";
   const LogLine& end = block.back();
   const std::string said = end.Field("result") + " " + end.Field("waiting") + " " + end.Field("failed");

@@ -58,18 +58,18 @@ TEST(LogReading, ALogIsCutIntoBlocks) {
       "2026-12-17 09:04:00 end result=done";  // no line end: cut short
   const std::vector<LogBlock> blocks = ReadLogBlocks(log);
   ASSERT_EQ(blocks.size(), 5u);
-  EXPECT_EQ(blocks[0].run(), 3u);
+  EXPECT_EQ(blocks[0].runNumber(), 3u);
   EXPECT_TRUE(blocks[0].ended());
   EXPECT_FALSE(blocks[0].fromRestoreTool());
   EXPECT_TRUE(blocks[1].fromRestoreTool());
-  EXPECT_EQ(blocks[1].run(), 0u) << "a restore's run= names a folder";
-  EXPECT_EQ(blocks[2].run(), 4u);
+  EXPECT_EQ(blocks[1].runNumber(), 0u) << "a restore's run= names a folder";
+  EXPECT_EQ(blocks[2].runNumber(), 4u);
   EXPECT_FALSE(blocks[2].ended());
   EXPECT_EQ(blocks[2].lines.size(), 1u);
-  EXPECT_EQ(blocks[3].run(), 0u);
+  EXPECT_EQ(blocks[3].runNumber(), 0u);
   ASSERT_NE(blocks[3].Find("stopped"), nullptr);
   EXPECT_EQ(blocks[3].Find("stopped")->Field("reason"), "locked");
-  EXPECT_EQ(blocks[4].run(), 5u);
+  EXPECT_EQ(blocks[4].runNumber(), 5u);
   EXPECT_FALSE(blocks[4].ended()) << "a last line without its line end is not read";
 }
 

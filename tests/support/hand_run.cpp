@@ -15,13 +15,13 @@
 
 std::string RunsFolderOf(const std::string& programDir) { return RunsDir(programDir); }
 
-HandRun::HandRun(const std::string& programDir, std::uint32_t sequence) {
+HandRun::HandRun(const std::string& programDir, std::uint32_t runNumber) {
   LocalTime started;
   started.year = 2026;
   started.month = 1;
   started.day = 2;
   started.hour = 3;
-  name_ = RunFolderName(sequence, started);
+  name_ = RunFolderName(runNumber, started);
   MakeDirectory(RunsDir(programDir) + name_);
   dir_ = RunsDir(programDir) + name_ + "\\";
   open_ = journal_.Open(dir_ + kJournalName);

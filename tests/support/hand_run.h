@@ -18,10 +18,10 @@ class HandRun {
     kNotMade,    // recorded only: the run killed before the change
   };
 
-  // Makes the run folder numbered `sequence` in the runs folder of
+  // Makes the run folder numbered `runNumber` in the runs folder of
   // `programDir` (with its separator) and opens its journal, which records
   // the folder that holds `programDir` as the run's folders.
-  HandRun(const std::string& programDir, std::uint32_t sequence);
+  HandRun(const std::string& programDir, std::uint32_t runNumber);
   ~HandRun();
 
   // The run folder's name, and its path with a separator.

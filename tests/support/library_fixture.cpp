@@ -210,17 +210,17 @@ std::vector<Spectrum> DecodeSpectraLibrary(const std::string& bytes) {
 LibraryFolders::LibraryFolders() {
   MakeDirectory(staging());
   MakeDirectory(userDir());
-  run_.programDir = dir_ / "prog\\";
-  run_.movingLoadLibPath = dir_ / "user\\ml_lib32.fil";
-  run_.spectraLibPath = dir_ / "user\\rspect32.fil";
+  context_.programDir = dir_ / "prog\\";
+  context_.movingLoadLibPath = dir_ / "user\\ml_lib32.fil";
+  context_.spectraLibPath = dir_ / "user\\rspect32.fil";
 }
 
 LibraryPaths LibraryFolders::movingLoad() const {
-  return {staging() + "ml_lib32.fil", run_.movingLoadLibPath, userDir() + "ml_lib32.BAK"};
+  return {staging() + "ml_lib32.fil", context_.movingLoadLibPath, userDir() + "ml_lib32.BAK"};
 }
 
 LibraryPaths LibraryFolders::spectra() const {
-  return {staging() + "rspect32.fil", run_.spectraLibPath, userDir() + "rspect32.BAK"};
+  return {staging() + "rspect32.fil", context_.spectraLibPath, userDir() + "rspect32.BAK"};
 }
 
 std::optional<std::string> FileBytes(const std::string& path) {
@@ -256,7 +256,7 @@ void ExpectMergeSafeUnderFaults(int (*merge)(const InstallContext&), const Libra
       {
         FaultFileOps ops;
         ops.FailAt(n, mode);
-        result = merge(folders.run());
+        result = merge(folders.context());
         faults = ops.faults();
       }
 

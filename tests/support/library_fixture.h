@@ -91,12 +91,12 @@ class LibraryFolders {
   // Names of temporary files left anywhere below the scratch folder.
   std::string TempFilesLeft() const;
   // The run handed to the merges; a case may change its fields.
-  InstallContext& run() { return run_; }
-  const InstallContext& run() const { return run_; }
+  InstallContext& context() { return context_; }
+  const InstallContext& context() const { return context_; }
 
  private:
   TempDir dir_;
-  InstallContext run_;
+  InstallContext context_;
 };
 
 // Runs `merge` once for each file-layer call it makes, on fresh copies of

@@ -123,7 +123,7 @@ std::string PreRunContentNotNamed(const std::string& programDir, const std::vect
       if (there.count(HashText(e.before.hash)) || named.count(HashText(e.before.hash))) continue;
       // A `get` for the path hands back any pre-run copy of it in the run.
       bool gettable = false;
-      if (handedBack.count({name, key}) || handedBack.count({std::to_string(id.sequence), key})) {
+      if (handedBack.count({name, key}) || handedBack.count({std::to_string(id.runNumber), key})) {
         std::set<std::string> copies;
         for (const JournalEntry& c : entries)
           if (!c.copyName.empty() && PathKey(c.path) == key) AddHashOf(runDir + c.copyName, &copies);

@@ -38,8 +38,8 @@ void LayEveryKindOfChange(const RestoreSite& s) {
   s.Lay("old.bak", Pattern(700, 6), false, 600);
 }
 
-void RunEveryKindOfChange(const RestoreSite& s, std::uint32_t sequence) {
-  HandRun run(s.prog(), sequence);
+void RunEveryKindOfChange(const RestoreSite& s, std::uint32_t runNumber) {
+  HandRun run(s.prog(), runNumber);
   run.MakeNormal(s.data("ro.fil"));
   run.Write(s.data("ro.fil"), Pattern(3100, 11), JournalAction::kReplaced);
   run.Write(s.data("merged.fil"), Pattern(2100, 12), JournalAction::kMerged);

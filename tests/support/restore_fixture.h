@@ -24,7 +24,7 @@ struct RestoreSite {
   int Tool(std::vector<std::string> args, std::string* said = nullptr) const;
 };
 
-// Lays the user's files, then makes run `sequence` change every one of them
+// Lays the user's files, then makes run `runNumber` change every one of them
 // in its own way, two of them twice:
 //   ro.fil      read-only: made normal, then replaced
 //   merged.fil  merged
@@ -36,7 +36,7 @@ struct RestoreSite {
 //   newdir/     folder created, and newdir/a.fil installed in it
 //   twice.fil   installed, then merged
 void LayEveryKindOfChange(const RestoreSite& site);
-void RunEveryKindOfChange(const RestoreSite& site, std::uint32_t sequence = 1);
+void RunEveryKindOfChange(const RestoreSite& site, std::uint32_t runNumber = 1);
 constexpr std::size_t kEveryKindEntries = 13;
 
 // The hashes each file below data/ had at some point of the latest run:

@@ -102,8 +102,8 @@ SampleProgramFolder::SampleProgramFolder() {
   MakeDirectory(dir_ / "prog/temp_databases");
   MakeDirectory(dir_ / "db");
   MakeDirectory(dir_ / "wood");
-  run_.programDir = dir_ / "prog\\";
-  run_.shapeDbDir = dir_ / "db\\";
-  run_.legacyShapeDbPath = dir_ / "prog\\kelmdb32.fil";
-  run_.woodDbDir = dir_ / "wood\\";
+  context_.programDir = dir_ / "prog\\";
+  context_.shapeDbDir = dir_ / "db\\";
+  context_.legacyShapeDbPath = dir_ / "prog\\kelmdb32.fil";
+  context_.woodDbDir = dir_ / "wood\\";
 }

@@ -59,10 +59,10 @@ class SampleProgramFolder {
   std::string Wood(const std::string& name) const { return dir_ / ("wood/" + name); }
   const TempDir& dir() const { return dir_; }
   // The run handed to the steps; a case may change its fields.
-  InstallContext& run() { return run_; }
-  const InstallContext& run() const { return run_; }
+  InstallContext& context() { return context_; }
+  const InstallContext& context() const { return context_; }
 
  private:
   TempDir dir_;
-  InstallContext run_;
+  InstallContext context_;
 };

@@ -30,18 +30,18 @@ ToolSaid RunTool(const std::string& programDir, std::vector<std::string> args) {
   return said;
 }
 
-void LeaveAKilledRun(const std::string& programDir, std::uint32_t sequence) {
+void LeaveAKilledRun(const std::string& programDir, std::uint32_t runNumber) {
   LocalTime started;
   started.year = 2026, started.month = 12, started.day = 17, started.hour = 9, started.minute = 14;
   const std::string runs = RunsDir(programDir);
   MakeDirectory(runs);
-  WriteRunningMarker(runs, {sequence, started});
-  const std::string folder = runs + RunFolderName(sequence, started);
+  WriteRunningMarker(runs, {runNumber, started});
+  const std::string folder = runs + RunFolderName(runNumber, started);
   MakeDirectory(folder);
   WriteBytes(folder + "\\" + kRunLogCopyName,
              RunLogLine(started, "start")
                      .Field("version", "1.0")
-                     .Field("run", static_cast<std::int64_t>(sequence))
+                     .Field("run", static_cast<std::int64_t>(runNumber))
                      .Field("args", "0 0")
                      .text() +
                  "\r\n");

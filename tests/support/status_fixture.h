@@ -19,4 +19,4 @@ ToolSaid RunTool(const std::string& programDir, std::vector<std::string> args);
 // Leaves what a run numbered `sequence`, killed after it made its run folder,
 // leaves: the marker of a run at work, and the run folder whose copy of its
 // log block has only its first line.
-void LeaveAKilledRun(const std::string& programDir, std::uint32_t sequence);
+void LeaveAKilledRun(const std::string& programDir, std::uint32_t runNumber);

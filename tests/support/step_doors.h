@@ -8,12 +8,12 @@
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 
-using StepFunction = InstallReport (*)(const InstallContext& run, UserFiles& files, const Staging& staging);
+using StepFunction = InstallReport (*)(const InstallContext& context, UserFiles& files, const Staging& staging);
 
 // Runs `step` on `run` through such doors.
-inline InstallReport Alone(StepFunction step, const InstallContext& run) {
+inline InstallReport Alone(StepFunction step, const InstallContext& context) {
   UserFiles files = UserFiles::Unjournaled();
-  return step(run, files, StagingOf(run));
+  return step(context, files, StagingOf(context));
 }
 
 // The door to the user's files of a step tried alone.
