@@ -15,7 +15,7 @@
 
 namespace {
 
-// The states of the README's table (status's first word).
+// The states of docs/kelmdbrestore.md's table (status's first word).
 const std::set<std::string> kRunStates = {"none",    "done",     "incomplete",      "interrupted",    "running",
                                           "stopped", "restored", "partly_restored", "restore_stopped"};
 // Where the last run's restore stands, as status has it.
@@ -71,7 +71,7 @@ ToolRun RunToolChecked(const std::string& programDir, const std::vector<std::str
     FUZZ_CHECK(run.lines.size() == 1, what + " said " + std::to_string(run.lines.size()) + " lines");
     const std::string word = FirstWord(run.lines[0]);
     FUZZ_CHECK(kRunStates.count(word), what + " gave a state that is not documented: " + run.lines[0]);
-    // The README's table of states and exit codes.
+    // docs/kelmdbrestore.md's table of states and exit codes.
     const std::map<std::string, int> codes = {{"done", 0},    {"incomplete", 1},      {"none", 2},
                                               {"restored", 4}, {"partly_restored", 5}};
     const int expected = codes.count(word) ? codes.at(word) : 3;
