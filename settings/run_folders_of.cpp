@@ -7,8 +7,11 @@ namespace {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// A folder with a separator at its end: the one it spells its path with.
 std::string WithSeparator(const std::string& folder) {
-  return folder.empty() || IsSeparator(folder.back()) ? folder : folder + "\\";
+  if (folder.empty() || IsSeparator(folder.back())) return folder;
+  const std::size_t last = folder.find_last_of("\\/");
+  return folder + (last == std::string::npos ? '\\' : folder[last]);
 }
 
 // The folder, as the system resolves it, that a file lies in whose name is

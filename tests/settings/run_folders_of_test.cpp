@@ -5,8 +5,10 @@
 // lines the table gives, which a journal reads back within the bounds.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fileio/content_hash.h"
@@ -43,60 +45,53 @@ class RunFoldersOf : public ::testing::Test {
 };
 
 TEST_F(RunFoldersOf, EachRowsFolderWithEverySettingSetAndWithEachEmpty) {
+  // Every setting set: each row's folder, the table's order.
+  const std::vector<std::pair<std::string, std::string>> everySet = {
+      {"program", kProgram},
+      {"shape_databases", "D:\\Shapes\\"},
+      {"shape_databases_whole", "D:\\Shapes\\"},
+      {"legacy_database", "D:\\Shapes\\"},
+      {"moving_load_library", "E:\\Libs\\"},
+      {"spectra_library", "F:\\Spectra\\"},
+      {"wood_databases", "G:\\Wood\\"},
+      {"redesign_lists", "H:\\Lists\\"},
+      {"load_combination_lists", "I:\\LC\\"},
+  };
   struct Case {
     const char* what;
     std::string StoredFolders::*empty;  // null: every setting set
-    std::vector<std::string> folders;   // in the table's order, the program folder first
+    std::map<std::string, std::string> folders;  // the rows whose folder is another then
   };
   const Case cases[] = {
-      {"every setting set", nullptr,
-       {kProgram, "D:\\Shapes\\", "D:\\Shapes\\", "D:\\Shapes\\", "E:\\Libs\\", "F:\\Spectra\\", "G:\\Wood\\",
-        "H:\\Lists\\", "I:\\LC\\"}},
+      {"every setting set", nullptr, {}},
       // The merged shape databases go to the program folder; those installed
       // whole, and the legacy database, to the current folder.
       {"SHAPEPATH empty", &StoredFolders::shapeDb,
-       {kProgram, kProgram, "C:\\Work\\", "C:\\Work\\", "E:\\Libs\\", "F:\\Spectra\\", "G:\\Wood\\", "H:\\Lists\\",
-        "I:\\LC\\"}},
-      {"MLPATH empty", &StoredFolders::movingLoadLib,
-       {kProgram, "D:\\Shapes\\", "D:\\Shapes\\", "D:\\Shapes\\", "C:\\Work\\", "F:\\Spectra\\", "G:\\Wood\\",
-        "H:\\Lists\\", "I:\\LC\\"}},
-      {"SPECTRAPATH empty", &StoredFolders::spectraLib,
-       {kProgram, "D:\\Shapes\\", "D:\\Shapes\\", "D:\\Shapes\\", "E:\\Libs\\", "C:\\Work\\", "G:\\Wood\\",
-        "H:\\Lists\\", "I:\\LC\\"}},
-      {"WOODPATH empty", &StoredFolders::woodDb,
-       {kProgram, "D:\\Shapes\\", "D:\\Shapes\\", "D:\\Shapes\\", "E:\\Libs\\", "F:\\Spectra\\", kProgram,
-        "H:\\Lists\\", "I:\\LC\\"}},
+       {{"shape_databases", kProgram}, {"shape_databases_whole", "C:\\Work\\"}, {"legacy_database", "C:\\Work\\"}}},
+      {"MLPATH empty", &StoredFolders::movingLoadLib, {{"moving_load_library", "C:\\Work\\"}}},
+      {"SPECTRAPATH empty", &StoredFolders::spectraLib, {{"spectra_library", "C:\\Work\\"}}},
+      {"WOODPATH empty", &StoredFolders::woodDb, {{"wood_databases", kProgram}}},
       {"DESIGNLISTPATH empty", &StoredFolders::redesignList,
-       {kProgram, "D:\\Shapes\\", "D:\\Shapes\\", "D:\\Shapes\\", "E:\\Libs\\", "F:\\Spectra\\", "G:\\Wood\\",
-        "C:\\KELM 2D\\kelm__redesign_lists\\", "I:\\LC\\"}},
-      {"LCPATH empty", &StoredFolders::lcList,
-       {kProgram, "D:\\Shapes\\", "D:\\Shapes\\", "D:\\Shapes\\", "E:\\Libs\\", "F:\\Spectra\\", "G:\\Wood\\",
-        "H:\\Lists\\", "C:\\KELM 2D\\kelm__LC_lists\\"}},
+       {{"redesign_lists", "C:\\KELM 2D\\kelm__redesign_lists\\"}}},
+      {"LCPATH empty", &StoredFolders::lcList, {{"load_combination_lists", "C:\\KELM 2D\\kelm__LC_lists\\"}}},
   };
-  const std::vector<std::string> words = {"program",        "shape_databases",     "shape_databases_whole",
-                                          "legacy_database", "moving_load_library", "spectra_library",
-                                          "wood_databases",  "redesign_lists",      "load_combination_lists"};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     StoredFolders stored = EveryFolderSet();
     if (c.empty) stored.*c.empty = "";
     const InstallContext context = ContextOf(stored);
-    std::vector<std::string> what;
-    std::vector<std::string> folders;
-    for (const RunFolderUse& f : RunFolders(context)) {
-      what.push_back(f.what);
-      folders.push_back(f.path);
-    }
-    EXPECT_EQ(what, words);
-    EXPECT_EQ(folders, c.folders);
+    std::vector<std::pair<std::string, std::string>> expected = everySet;
+    for (auto& [what, folder] : expected)
+      if (c.folders.count(what)) folder = c.folders.at(what);
+    std::vector<std::pair<std::string, std::string>> folders;
+    for (const RunFolderUse& f : RunFolders(context)) folders.push_back({f.what, f.path});
+    EXPECT_EQ(folders, expected);
     // The uses lines: each folder but the program's, a library as its file.
-    const std::vector<std::pair<std::string, std::string>> used = UsedPaths(context);
-    ASSERT_EQ(used.size(), words.size() - 1);
-    for (std::size_t i = 0; i < used.size(); ++i) {
-      EXPECT_EQ(used[i].first, words[i + 1]);
-      const bool file = RunFolderTable()[i + 1].finding == FolderFinding::kFileSetting;
-      EXPECT_EQ(file ? FolderPart(used[i].second) : used[i].second, c.folders[i + 1]) << used[i].first;
-    }
+    std::vector<std::pair<std::string, std::string>> used = UsedPaths(context);
+    ASSERT_EQ(used.size(), RunFolderTable().size() - 1);
+    for (std::size_t i = 0; i < used.size(); ++i)
+      if (RunFolderTable()[i + 1].finding == FolderFinding::kFileSetting) used[i].second = FolderPart(used[i].second);
+    EXPECT_EQ(used, (std::vector<std::pair<std::string, std::string>>(expected.begin() + 1, expected.end())));
   }
 }
 
