@@ -7,13 +7,13 @@
 
 #include "record/log_words.h"
 #include "record/log_line.h"
-#include "databases/shape_merge.h"
 #include "fileio/append_file.h"
 #include "fileio/file_stream.h"
 #include "fileio/file_error.h"
 #include "fileio/full_path.h"
 #include "fileio/path_rules.h"
 #include "settings/region_table.h"
+#include "settings/run_folders_of.h"
 
 namespace {
 
@@ -38,28 +38,6 @@ const char* OtherKey(Event event) {
 using Line = RunLogLine;
 
 std::string RegionName(std::int32_t index) { return IsValidRegion(index) ? RegionTable[index] : ""; }
-
-// The folder a file at `path` would be in, as the system resolves it.
-std::string FolderOf(const std::string& path) { return FolderPart(FullPath(path)); }
-
-// The setting of the settings file that named the folder of a user's file
-// (its key, or "program_folder" where an empty setting leaves the program
-// folder); "" when the folder is none of them.
-std::string SettingOf(const InstallContext& context, const std::string& path) {
-  const std::pair<std::string, std::string> folders[] = {
-      {context.shapeDbDir.empty() ? "program_folder" : "SHAPEPATH", FolderOf(UserShapeDatabasePath(context, "gen_db32.fil"))},
-      {"SHAPEPATH", FolderOf(context.shapeDbDir + "aisidb32.fil")},
-      {"MLPATH", FolderOf(context.movingLoadLibPath)},
-      {"SPECTRAPATH", FolderOf(context.spectraLibPath)},
-      {"WOODPATH", FolderOf(context.woodDbDir + "wood32.fil")},
-      {"DESIGNLISTPATH", FolderOf(context.redesignListDir + "\\list.asc")},
-      {"LCPATH", FolderOf(context.lcListDir + "\\list.xml")},
-  };
-  const std::string folder = PathKey(FolderOf(path));
-  for (const auto& [setting, used] : folders)
-    if (PathKey(used) == folder) return setting;
-  return "";
-}
 
 std::string OutcomeLine(const LocalTime& when, const std::string& step, const FileOutcome& o,
                         const InstallContext* run) {
@@ -197,33 +175,6 @@ void RegionLine(const RunLogBlock& b, std::vector<std::string>* lines) {
 }
 
 }  // namespace
-
-std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& context) {
-  // Each folder as the steps resolve it. The shape databases that are
-  // merged go to the setting, else the program folder; those installed
-  // whole take the setting as it is, so an empty one is the current folder.
-  return {
-      {"shape_databases", FolderOf(UserShapeDatabasePath(context, "gen_db32.fil"))},
-      {"shape_databases_whole", FolderOf(context.shapeDbDir + "aisidb32.fil")},
-      {"legacy_database", FullPath(context.legacyShapeDbPath)},
-      {"moving_load_library", FullPath(context.movingLoadLibPath)},
-      {"spectra_library", FullPath(context.spectraLibPath)},
-      {"wood_databases", FolderOf(context.woodDbDir + "wood32.fil")},
-      {"redesign_lists", FolderOf(context.redesignListDir + "\\list.asc")},
-      {"load_combination_lists", FolderOf(context.lcListDir + "\\list.xml")},
-  };
-}
-
-std::vector<RunFolderUse> RunFolders(const InstallContext& context) {
-  std::vector<RunFolderUse> folders = {{"program", FullPath(context.programDir)}};
-  for (const auto& [what, path] : UsedPaths(context)) {
-    // A library's line names the file; the folder it lies in is the one used.
-    const bool file = std::string(what).find("library") != std::string::npos ||
-                      std::string(what) == "legacy_database";
-    folders.push_back(RunFolderUse{what, file ? FolderPart(path) : path});
-  }
-  return folders;
-}
 
 RunResult ResultOfRun(const RunLogBlock& b) {
   RunResult context;

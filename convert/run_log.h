@@ -24,14 +24,6 @@
 #include "settings/install_context.h"
 #include "settings/program_settings.h"
 
-// The folders and libraries a run uses, as its `uses` lines give them
-// (the word, the absolute path): folders with their separator, libraries
-// as files.
-std::vector<std::pair<std::string, std::string>> UsedPaths(const InstallContext& context);
-// The folders a run uses, for its journal: the program folder, then the
-// folder of each of UsedPaths.
-std::vector<RunFolderUse> RunFolders(const InstallContext& context);
-
 // Everything one block says: the run record and what the run was.
 struct RunLogBlock {
   LocalTime started;             // stamps the first line and the settings lines

@@ -2,6 +2,7 @@
 
 #include "convert/run_log.h"
 #include "journal/run_journal.h"
+#include "settings/run_folders_of.h"
 
 
 std::optional<InstallContext> StartUp(const CommandArguments& arguments, const std::string& programDir,

@@ -12,6 +12,7 @@
 #include "install/replace.h"
 #include "platform/case_fold.h"
 #include "settings/install_context.h"
+#include "settings/run_folders_of.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ InstallReport Merge(const InstallContext& context, UserFiles& files, const Stagi
 // replacement, and a run stopped half-way does the same again next time
 // (after the install the user has the file, and no migration would run).
 InstallReport InstallAiscWithMigration(const InstallContext& context, UserFiles& files, const Staging& staging) {
-  const std::string userAisc = UserShapeDatabasePath(context, "aiscdb32.fil");
-  const std::string stagedAisc = context.stagingDir() + "aiscdb32.fil";
+  const std::string userAisc = UserShapeDatabasePath(context, kReferencedDatabaseName);
+  const std::string stagedAisc = context.stagingDir() + kReferencedDatabaseName;
   InstallReport report;
   // Installed without its legacy records, the file would never get them:
   // the next run would find the user with it. It waits for a run that can
@@ -50,7 +51,7 @@ InstallReport InstallAiscWithMigration(const InstallContext& context, UserFiles&
   // A user's folder that is a staging folder or the runs folder is none:
   // the merge makes the shipped file wait, with nothing migrated.
   if (staging.Reserves(userAisc)) {
-    report.Add(Merge(context, files, staging, "aiscdb32.fil"));
+    report.Add(Merge(context, files, staging, kReferencedDatabaseName));
     return report;
   }
   FileError error;
@@ -62,7 +63,7 @@ InstallReport InstallAiscWithMigration(const InstallContext& context, UserFiles&
                userHas == Presence::kUnreadable ? "whether the user has the file cannot be told"
                                                 : "the shipped file cannot be read");
     } else {
-      report.Add(Merge(context, files, staging, "aiscdb32.fil"));  // the user has the file, or nothing is staged
+      report.Add(Merge(context, files, staging, kReferencedDatabaseName));  // the user has the file, or nothing is staged
     }
     return report;
   }
@@ -72,7 +73,7 @@ InstallReport InstallAiscWithMigration(const InstallContext& context, UserFiles&
     holdBack(migration.result.cause, migration.error, "the legacy migration could not be done");
     return report;
   }
-  InstallReport install = Merge(context, files, staging, "aiscdb32.fil");
+  InstallReport install = Merge(context, files, staging, kReferencedDatabaseName);
   bool installed = false;
   for (const StagedFate& f : install.fates) installed = installed || f.fate == Fate::kInstalled;
   // The migration's line follows the install's, and only when the file it
@@ -92,22 +93,24 @@ InstallReport InstallAiscWithMigration(const InstallContext& context, UserFiles&
 }  // namespace
 
 InstallReport InstallDatabases(const InstallContext& context, UserFiles& files, const Staging& staging) {
-  InstallReport report = Merge(context, files, staging, "gen_db32.fil");
+  InstallReport report = Merge(context, files, staging, kGeneralDatabaseName);
   report.Add(InstallAiscWithMigration(context, files, staging));
   for (const char* fileName : kMergedAfterMigration) report.Add(Merge(context, files, staging, fileName));
   for (const char* name : kInstalledWhole)
-    report.Add(ReplaceIfNewer(files, staging, context.stagingDir(), name, context.shapeDbDir));
+    report.Add(ReplaceIfNewer(files, staging, context.stagingDir(), name,
+                              NamePrefixOf(context, RunFolderWord::kShapeDatabasesWhole)));
   return report;
 }
 
 InstallReport InstallWoodDatabases(const InstallContext& context, UserFiles& files, const Staging& staging) {
   InstallReport report;
-  for (const char* name : kWoodDatabases) report.Add(ReplaceIfNewer(files, staging, context.stagingDir(), name, context.woodDbDir));
+  const std::string woodFolder = NamePrefixOf(context, RunFolderWord::kWoodDatabases);
+  for (const char* name : kWoodDatabases) report.Add(ReplaceIfNewer(files, staging, context.stagingDir(), name, woodFolder));
   return report;
 }
 
 std::vector<std::string> StagedDatabaseNames() {
-  std::vector<std::string> names = {"gen_db32.fil", "aiscdb32.fil", ShapeReferenceDatabaseName(),
+  std::vector<std::string> names = {kGeneralDatabaseName, kReferencedDatabaseName, ShapeReferenceDatabaseName(),
                                     MovingLoadLibraryName(), SpectraLibraryName()};
   for (const char* name : kMergedAfterMigration) names.push_back(name);
   for (const char* name : kInstalledWhole) names.push_back(std::string(name) + ".fil");
@@ -118,6 +121,6 @@ std::vector<std::string> StagedDatabaseNames() {
 std::vector<std::string> StagedCompanions(const std::string& stagedName) {
   std::string folded = stagedName;
   for (char& c : folded) c = plat::FoldCase(c);
-  if (folded == "aiscdb32.fil") return {ShapeReferenceDatabaseName()};
+  if (folded == kReferencedDatabaseName) return {ShapeReferenceDatabaseName()};
   return {};
 }

@@ -8,7 +8,7 @@ namespace {
 // int32 point count n, then the first array of n float64 and the second of
 // n float64, 84 + 16n bytes in all. The two arrays lie back to back, so the
 // merge moves them as n items of 16 bytes.
-constexpr LibraryFormat kSpectraLibrary = {"rspect32.fil", 80, 16, false};
+constexpr LibraryFormat kSpectraLibrary = {kSpectraLibraryName, 80, 16, false};
 
 }  // namespace
 

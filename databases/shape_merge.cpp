@@ -7,12 +7,12 @@
 #include "fileio/compare.h"
 #include "fileio/file_ops.h"
 #include "install/guarded_install.h"
+#include "settings/run_folders_of.h"
 
 namespace {
 
-// The one database whose old copies (below version 1.0) hold shipped records
-// that a reference database names, and whose backup has a name of its own.
-const char kReferencedDatabase[] = "aiscdb32.fil";
+// The reference database, which names the shipped records an old copy of
+// kReferencedDatabaseName holds (that copy's backup has a name of its own).
 const char kReferenceDatabase[] = "AISCDB32_Reference.FIL";
 
 // The merged database: the shipped records, then the user's records whose
@@ -39,8 +39,7 @@ MergePlan Stop(const Trouble& trouble) {
 }  // namespace
 
 std::string UserShapeDatabasePath(const InstallContext& context, const std::string& fileName) {
-  if (!context.shapeDbDir.empty()) return context.shapeDbDir + "\\" + fileName;
-  return context.programDir + fileName;
+  return PathIn(context, RunFolderWord::kShapeDatabases, fileName);
 }
 
 InstallReport MergeShapeDatabase(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& stagedPath, const std::string& fileName) {
@@ -65,7 +64,7 @@ InstallReport MergeShapeDatabase(const InstallContext& context, UserFiles& files
     carry.shipped = &shippedNames;
     carry.markVersionSlot = true;
     carry.mark = CarryOverMark(shipped.version);
-    if (fileName != kReferencedDatabase) return MergedDatabase(stagedPath, shipped.recordCount, user, carry);
+    if (fileName != kReferencedDatabaseName) return MergedDatabase(stagedPath, shipped.recordCount, user, carry);
     ShapeDatabaseInfo users;
     if (!ScanShapeDatabase(user, nullptr, &users, &trouble)) return Stop(trouble);
     // Only a copy whose version is known to be below 1.0 is an old one (a

@@ -11,9 +11,16 @@
 #include "journal/user_files.h"
 #include "settings/install_context.h"
 
-// The user's copy of a shape database: shapeDbDir, a backslash and the name
+// The user's copy of a shape database, in the merged shape databases'
+// folder (settings/run_folders_of.h): shapeDbDir, a backslash and the name
 // when shapeDbDir is set, else programDir followed by the name.
 std::string UserShapeDatabasePath(const InstallContext& context, const std::string& fileName);
+
+// The shape databases merged into the user's copies: the general database,
+// and the one whose old copies (below version 1.0) hold shipped records
+// that a reference database names, which the legacy database migrates into.
+constexpr const char* kGeneralDatabaseName = "gen_db32.fil";
+constexpr const char* kReferencedDatabaseName = "aiscdb32.fil";
 
 // Installs the staged database `stagedPath` as the user's copy of
 // `fileName`, and gives what it did and the staged file's fate. A malformed

@@ -11,6 +11,7 @@
 #include "platform/temp_names.h"
 #include "platform/wildcard.h"
 #include "settings/install_context.h"
+#include "settings/run_folders_of.h"
 
 namespace {
 
@@ -43,10 +44,10 @@ void RemoveStaging(const Staging& staging, const std::string& folder, Outcomes& 
 }  // namespace
 
 InstallReport InstallListFolder(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& stagingName, const std::string& pattern,
-                                const std::string& targetDir) {
+                                RunFolderWord lists) {
   InstallReport report;
   const std::string folder = WithoutTrailingSeparators(context.programDir + stagingName);
-  const std::string target = WithoutTrailingSeparators(targetDir);
+  const std::string target = WithoutTrailingSeparators(SettingValueOf(context, lists));
 
   // Only the last level is created; a missing parent makes this fail and
   // each list then waits, its folder missing. A target in a staging folder
@@ -70,7 +71,7 @@ InstallReport InstallListFolder(const InstallContext& context, UserFiles& files,
       }
       // A list that could not be installed is left where it is, and so is
       // the staging folder, for the next run.
-      report.Add(ReplaceListFileIfNewer(files, staging, stagedPath, target + "\\" + search.name()));
+      report.Add(ReplaceListFileIfNewer(files, staging, stagedPath, PathIn(context, lists, search.name())));
     }
     Append(report.outcomes, LeftEntries(folder, search));
   }  // the search is closed before its folder is removed
@@ -80,11 +81,11 @@ InstallReport InstallListFolder(const InstallContext& context, UserFiles& files,
 }
 
 InstallReport InstallRedesignLists(const InstallContext& context, UserFiles& files, const Staging& staging) {
-  return InstallListFolder(context, files, staging, kRedesignListStaging, "*.asc", context.redesignListDir);
+  return InstallListFolder(context, files, staging, kRedesignListStaging, "*.asc", RunFolderWord::kRedesignLists);
 }
 
 InstallReport InstallLoadCombinationLists(const InstallContext& context, UserFiles& files, const Staging& staging) {
-  return InstallListFolder(context, files, staging, kLoadCombinationListStaging, "*.xml", context.lcListDir);
+  return InstallListFolder(context, files, staging, kLoadCombinationListStaging, "*.xml", RunFolderWord::kLoadCombinationLists);
 }
 
 InstallReport RemoveStagingFolder(const InstallContext& context, const Staging& staging, const StagedNames& names) {

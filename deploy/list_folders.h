@@ -8,6 +8,7 @@
 #include "fileio/staging.h"
 #include "record/outcome.h"
 #include "journal/user_files.h"
+#include "journal/run_folders.h"
 #include "settings/install_context.h"
 
 // What the clean-up of the database staging folder is told by the steps
@@ -37,13 +38,13 @@ InstallReport InstallRedesignLists(const InstallContext& context, UserFiles& fil
 // load-combination list folder; gives what it did.
 InstallReport InstallLoadCombinationLists(const InstallContext& context, UserFiles& files, const Staging& staging);
 
-// The shared routine: makes sure that the last level of `targetDir` exists,
-// passes each file of programDir + `stagingName` whose name matches
-// `pattern` through the guarded replacement of list files into it, and
-// removes the staging folder when that leaves it empty (a list that could
-// not be installed waits, staged, for the next run). Anything else the
-// staging folder holds is left, and said so. `stagingName` may
-// end in a separator; `targetDir` ends in a separator or, naming a bare
-// drive, in a colon.
+// The shared routine: makes sure that the last level of the run's folder
+// `lists` (settings/run_folders_of.h) exists, passes each file of
+// programDir + `stagingName` whose name matches `pattern` through the
+// guarded replacement of list files into it, and removes the staging folder
+// when that leaves it empty (a list that could not be installed waits,
+// staged, for the next run). Anything else the staging folder holds is
+// left, and said so. `stagingName` may end in a separator; the folder's
+// setting ends in a separator or, naming a bare drive, in a colon.
 InstallReport InstallListFolder(const InstallContext& context, UserFiles& files, const Staging& staging, const std::string& stagingName, const std::string& pattern,
-                                const std::string& targetDir);
+                                RunFolderWord lists);

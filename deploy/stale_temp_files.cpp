@@ -9,6 +9,7 @@
 #include "fileio/path_rules.h"
 #include "platform/temp_names.h"
 #include "settings/install_context.h"
+#include "settings/run_folders_of.h"
 
 namespace {
 
@@ -25,17 +26,13 @@ std::string AsPrefix(const std::string& folder) {
 InstallReport RemoveStaleTempFiles(const InstallContext& context, UserFiles& files) {
   InstallReport report;
   Outcomes& out = report.outcomes;
-  std::vector<std::string> folders = {
-      "",
-      context.programDir,
-      AsPrefix(context.shapeDbDir),
-      FolderPart(context.legacyShapeDbPath),
-      FolderPart(context.movingLoadLibPath),
-      FolderPart(context.spectraLibPath),
-      AsPrefix(context.woodDbDir),
-      AsPrefix(context.redesignListDir),
-      AsPrefix(context.lcListDir),
-  };
+  // The current folder, and each of the run's folders: a folder setting's
+  // as a folder, a file setting's the folder of its file.
+  std::vector<std::string> folders = {""};
+  for (const RunFolderRow& row : RunFolderTable()) {
+    const std::string& setting = SettingValueOf(context, row.word);
+    folders.push_back(row.finding == FolderFinding::kFileSetting ? FolderPart(setting) : AsPrefix(setting));
+  }
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
 

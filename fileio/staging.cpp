@@ -22,6 +22,25 @@ constexpr int kMostFoldersUp = 512;
 
 }  // namespace
 
+std::vector<std::string> StagingFoldersOf(const std::string& programDir) {
+  std::vector<std::string> folders;
+  for (const char* name : kStagingFolderNames) folders.push_back(programDir + name);
+  return folders;
+}
+
+std::vector<std::string> OwnFoldersOf(const std::string& programDir) {
+  std::vector<std::string> folders = StagingFoldersOf(programDir);
+  folders.push_back(programDir + kRunFoldersName);
+  return folders;
+}
+
+std::vector<FolderIdentity> IdentitiesOf(const std::vector<std::string>& folders) {
+  std::vector<FolderIdentity> identities;
+  for (const std::string& folder : folders)
+    if (const std::optional<FolderIdentity> id = IdentityOf(folder)) identities.push_back(*id);
+  return identities;
+}
+
 Staging::Staging(const std::vector<std::string>& folders, const std::vector<std::string>& ownFolders) {
   for (const std::string& folder : folders)
     if (!folder.empty()) keys_.push_back(PathKey(folder));
@@ -29,8 +48,10 @@ Staging::Staging(const std::vector<std::string>& folders, const std::vector<std:
   reserved.insert(reserved.end(), ownFolders.begin(), ownFolders.end());
   for (const std::string& folder : reserved) {
     if (folder.empty()) continue;
+    const std::string key = PathKey(WithoutTrailingSeparators(FullPath(folder)));
+    if (std::find(reservedKeys_.begin(), reservedKeys_.end(), key) != reservedKeys_.end()) continue;
     reserved_.push_back(folder);
-    reservedKeys_.push_back(PathKey(WithoutTrailingSeparators(FullPath(folder))));
+    reservedKeys_.push_back(key);
     if (home_.empty()) home_ = FolderPart(WithoutTrailingSeparators(FullPath(folder)));
   }
 }
@@ -41,12 +62,7 @@ bool Staging::Reserves(const std::string& path) const {
   const std::string key = PathKey(full);
   for (const std::string& folder : reservedKeys_)
     if (AtOrBelow(key, folder)) return true;
-  // The identities are taken now: a folder removed since (the database
-  // staging folder is, once emptied) has none, and the system may give its
-  // number to a folder made after it.
-  std::vector<FolderIdentity> identities;
-  for (const std::string& reserved : reserved_)
-    if (const std::optional<FolderIdentity> id = IdentityOf(reserved)) identities.push_back(*id);
+  const std::vector<FolderIdentity> identities = IdentitiesOf(reserved_);
   if (identities.empty()) return false;
   const std::optional<FolderIdentity> home = IdentityOf(home_);
   // Each folder on the way up, as the system finds it now, up to the folder

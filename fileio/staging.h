@@ -24,11 +24,28 @@ constexpr const char* kDatabaseStaging = "temp_databases";
 constexpr const char* kRedesignListStaging = "temp_rlists";
 constexpr const char* kLoadCombinationListStaging = "temp_LClists";
 constexpr const char* kStagingFolderNames[] = {kDatabaseStaging, kRedesignListStaging, kLoadCombinationListStaging};
+// The folder that holds the run folders (journal/run_folder.h), in the
+// program folder.
+constexpr const char* kRunFoldersName = "kelmdbconv.runs";
+
+// The program's own folders of `programDir` (with its separator): the
+// staging folders, then the runs folder. None of them, nor a folder inside
+// one, is ever a user's: no user's file is installed there and `get` writes
+// nothing there.
+std::vector<std::string> OwnFoldersOf(const std::string& programDir);
+// The staging folders of `programDir`, the first of OwnFoldersOf.
+std::vector<std::string> StagingFoldersOf(const std::string& programDir);
+// The identities of `folders` as the system finds them now: a folder that
+// is not there has none. They are taken at each use, for a folder removed
+// since (the database staging folder is, once emptied) may have its number
+// given to a folder made after it.
+std::vector<FolderIdentity> IdentitiesOf(const std::vector<std::string>& folders);
 
 class Staging {
  public:
   // `folders`: the staging folders, each with or without its separator;
-  // `ownFolders`: the program's own folders that no user's file may be in.
+  // `ownFolders`: the program's own folders that no user's file may be in
+  // (OwnFoldersOf; the staging folders are, whether named there or not).
   explicit Staging(const std::vector<std::string>& folders, const std::vector<std::string>& ownFolders = {});
 
   // Whether `path` is one of the staging folders or lies in one.

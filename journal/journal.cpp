@@ -329,7 +329,7 @@ void JournalContentsReader::Add(const std::string& text, bool ended) {
   if (awaitingChange_ &&
       (kind != LineKind::kEntry || !FolderHolds(contents->folders.back().path, FolderOfChange(entry.path))))
     outOfPlace_ = true;
-  awaitingChange_ = kind == LineKind::kFolder && folder.identity && folder.what != "program";
+  awaitingChange_ = kind == LineKind::kFolder && folder.identity && !IsProgramFolder(folder);
   switch (kind) {
     // Where the run was made (run_place.h): once, before the first entry.
     case LineKind::kPlace:

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "fileio/clock.h"
+#include "fileio/staging.h"
 
-// The folder that holds the run folders, in the program folder.
-constexpr const char* kRunFoldersName = "kelmdbconv.runs";
+// The folder that holds the run folders, in the program folder, is
+// kRunFoldersName (fileio/staging.h: the program's own folders).
 // How many run folders are kept.
 constexpr std::size_t kRunFoldersKept = 5;
 // The last number a run may take (2^31 - 1, so that every run number is a

@@ -5,6 +5,42 @@
 #include "fileio/path_rules.h"
 #include "journal/run_place.h"
 
+namespace {
+
+const struct {
+  RunFolderWord word;
+  const char* text;
+} kWords[] = {
+    {RunFolderWord::kProgram, "program"},
+    {RunFolderWord::kShapeDatabases, "shape_databases"},
+    {RunFolderWord::kShapeDatabasesWhole, "shape_databases_whole"},
+    {RunFolderWord::kLegacyDatabase, "legacy_database"},
+    {RunFolderWord::kMovingLoadLibrary, "moving_load_library"},
+    {RunFolderWord::kSpectraLibrary, "spectra_library"},
+    {RunFolderWord::kWoodDatabases, "wood_databases"},
+    {RunFolderWord::kRedesignLists, "redesign_lists"},
+    {RunFolderWord::kLoadCombinationLists, "load_combination_lists"},
+};
+
+}  // namespace
+
+const char* RunFolderWordText(RunFolderWord word) {
+  for (const auto& w : kWords)
+    if (w.word == word) return w.text;
+  return "";
+}
+
+bool ParseRunFolderWord(const std::string& text, RunFolderWord* word) {
+  for (const auto& w : kWords)
+    if (text == w.text) {
+      *word = w.word;
+      return true;
+    }
+  return false;
+}
+
+bool IsProgramFolder(const RunFolderUse& folder) { return folder.what == RunFolderWordText(RunFolderWord::kProgram); }
+
 std::string FolderOfChange(const std::string& path) { return FolderPart(WithoutTrailingSeparators(path)); }
 
 bool FolderHolds(const std::string& folder, const std::string& inner) {
@@ -31,7 +67,9 @@ std::string FolderLinesProblem(const JournalContents& contents, bool outOfPlace)
   std::size_t programs = 0;
   std::set<std::string> known;
   for (const RunFolderUse& f : contents.folders) {
-    if (f.what == "program") ++programs;
+    RunFolderWord word;
+    if (!ParseRunFolderWord(f.what, &word)) return "a folder line names a folder no run uses, " + f.what;
+    if (word == RunFolderWord::kProgram) ++programs;
     if (PathRoot(f.path).empty()) return "the folder line of " + f.path + " does not give a full path";
     if (IsRootFolder(f.path)) return "a root folder, " + f.path + ", is never a run folder";
     if (f.identity && !known.insert(PathKey(f.path)).second) return "two folder lines name " + f.path;
@@ -44,7 +82,7 @@ std::string FolderLinesProblem(const JournalContents& contents, bool outOfPlace)
 RunFolderSet::RunFolderSet(const std::vector<RunFolderUse>& folders, const std::string& programDir)
     : folders_(folders) {
   for (RunFolderUse& f : folders_) {
-    if (f.what != "program") continue;
+    if (!IsProgramFolder(f)) continue;
     // A journal that does not say: the program folder is the one the run
     // folder lies in, which the run's place was checked against.
     if (!f.identity) f.identity = IdentityOf(programDir);
@@ -59,7 +97,7 @@ Reach RunFolderSet::ReachFolder(const std::string& folder, FolderWalk* walk, Fil
   if (base && !base->identity) {
     base = nullptr;
     for (const RunFolderUse& f : folders_)
-      if (f.what == "program" && f.identity && FolderHolds(f.path, folder)) base = &f;
+      if (IsProgramFolder(f) && f.identity && FolderHolds(f.path, folder)) base = &f;
   }
   if (!base) return Reach::kFolderChanged;
   const WalkEnd end = walk->Walk(base->path, NamesBelow(base->path, folder), error);

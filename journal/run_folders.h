@@ -26,6 +26,27 @@
 #include "fileio/folder_walk.h"
 #include "journal/journal.h"
 
+// The word of a folder line (`what=`), which the run's log writes in its
+// `uses` lines too: the program folder, or one of the folders the settings
+// name (record/run_folder_table.h tells how the run finds each). Runs have
+// written these words and no other since their journals had folder lines.
+enum class RunFolderWord {
+  kProgram,
+  kShapeDatabases,
+  kShapeDatabasesWhole,
+  kLegacyDatabase,
+  kMovingLoadLibrary,
+  kSpectraLibrary,
+  kWoodDatabases,
+  kRedesignLists,
+  kLoadCombinationLists,
+};
+const char* RunFolderWordText(RunFolderWord word);
+// The word `text` spells; false for a word no run writes.
+bool ParseRunFolderWord(const std::string& text, RunFolderWord* word);
+// Whether a folder line is the program folder's.
+bool IsProgramFolder(const RunFolderUse& folder);
+
 // The folder a change to `path` is made in: the folder the file lies in,
 // the one a created folder is made in.
 std::string FolderOfChange(const std::string& path);
@@ -38,9 +59,9 @@ bool FolderHolds(const std::string& folder, const std::string& inner);
 const RunFolderUse* DeepestHolding(const std::vector<RunFolderUse>& folders, const std::string& folder);
 
 // What makes a journal's folder lines, as ParseJournalContents read them,
-// break the bounds: not exactly one program folder line, a root or a path
-// that is not a full one, two lines for one folder, or (`outOfPlace`) a
-// folder line that is not followed by a change in it. "" when none, and
+// break the bounds: a word no run writes, not exactly one program folder
+// line, a root or a path that is not a full one, two lines for one folder,
+// or (`outOfPlace`) a folder line that is not followed by a change in it. "" when none, and
 // when there is no folder line at all (no entry then lies in a run folder).
 
 std::string FolderLinesProblem(const JournalContents& contents, bool outOfPlace);

@@ -95,12 +95,11 @@ bool RunJournal::MakeFolder() {
   }
   open_ = true;
   candidates_ = runFolders_;
-  const auto isProgram = [](const RunFolderUse& f) { return f.what == "program"; };
-  if (std::none_of(candidates_.begin(), candidates_.end(), isProgram))
-    candidates_.insert(candidates_.begin(), RunFolderUse{"program", ProgramFolderOf(runsDir_)});
+  if (std::none_of(candidates_.begin(), candidates_.end(), IsProgramFolder))
+    candidates_.insert(candidates_.begin(), RunFolderUse{RunFolderWordText(RunFolderWord::kProgram), ProgramFolderOf(runsDir_)});
   for (RunFolderUse& f : candidates_) f.path = FullPath(f.path);
   // The program folder now; the others with the first change in each.
-  RunFolderUse program = *std::find_if(candidates_.begin(), candidates_.end(), isProgram);
+  RunFolderUse program = *std::find_if(candidates_.begin(), candidates_.end(), IsProgramFolder);
   program.identity = IdentityOf(program.path);
   recorded_.insert(PathKey(program.path));
   if ((!programDir_.empty() && !writer_.WritePlace(PlaceOf(programDir_))) || !writer_.WriteFolders({program})) {

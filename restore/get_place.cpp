@@ -1,5 +1,6 @@
 #include "restore/get_place.h"
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -32,13 +33,10 @@ GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, 
 }
 
 bool HoldsOwnFolder(const FolderWalk& walk, const std::string& programDir) {
-  std::vector<std::optional<FolderIdentity>> own = {IdentityOf(RunsDir(programDir))};
-  for (const char* name : kStagingFolderNames) own.push_back(IdentityOf(programDir + name));
+  const std::vector<FolderIdentity> own = IdentitiesOf(OwnFoldersOf(programDir));
   for (const HeldFolder& folder : walk.held()) {
     const std::optional<FolderIdentity> identity = folder.identity();
-    if (!identity) continue;
-    for (const std::optional<FolderIdentity>& o : own)
-      if (o && *o == *identity) return true;
+    if (identity && std::find(own.begin(), own.end(), *identity) != own.end()) return true;
   }
   return false;
 }

@@ -1,6 +1,5 @@
 #include "settings/install_context.h"
 
-#include "journal/run_folder.h"
 
 InstallContext ContextFor(const std::string& programDir, std::int32_t regionIndex, std::int32_t resetRegionDefaults) {
   InstallContext context;
@@ -12,7 +11,5 @@ InstallContext ContextFor(const std::string& programDir, std::int32_t regionInde
 }
 
 Staging StagingOf(const InstallContext& context) {
-  return Staging({context.stagingDir(), context.programDir + kRedesignListStaging,
-                  context.programDir + kLoadCombinationListStaging},
-                 {context.programDir + kRunFoldersName});
+  return Staging(StagingFoldersOf(context.programDir), OwnFoldersOf(context.programDir));
 }

@@ -15,11 +15,11 @@ std::string FolderOr(const std::string& folder, const std::string& otherwise) {
 SettingsFields DeriveSettingsFields(const StoredFolders& stored, const std::string& programDir) {
   SettingsFields fields;
   fields.shapeDbDir = stored.shapeDb;
-  fields.legacyShapeDbPath = LibraryPath(stored.shapeDb, "kelmdb32.fil");
-  fields.movingLoadLibPath = LibraryPath(stored.movingLoadLib, "ml_lib32.fil");
-  fields.spectraLibPath = LibraryPath(stored.spectraLib, "rspect32.fil");
+  fields.legacyShapeDbPath = LibraryPath(stored.shapeDb, kLegacyShapeDatabaseName);
+  fields.movingLoadLibPath = LibraryPath(stored.movingLoadLib, kMovingLoadLibraryName);
+  fields.spectraLibPath = LibraryPath(stored.spectraLib, kSpectraLibraryName);
   fields.woodDbDir = FolderOr(stored.woodDb, programDir);
-  fields.redesignListDir = FolderOr(stored.redesignList, programDir + "kelm__redesign_lists\\");
-  fields.lcListDir = FolderOr(stored.lcList, programDir + "kelm__LC_lists\\");
+  fields.redesignListDir = FolderOr(stored.redesignList, programDir + kRedesignListFolderName);
+  fields.lcListDir = FolderOr(stored.lcList, programDir + kLoadCombinationListFolderName);
   return fields;
 }

@@ -7,6 +7,7 @@
 #include "settings/region_table.h"
 #include "settings/setting_line.h"
 #include "settings/settings_edit.h"
+#include "settings/settings_fields.h"
 #include "settings/settings_keys.h"
 
 namespace {
@@ -111,8 +112,8 @@ class SectionReader {
 
   std::string EmptyValue(EmptyValueText which) const {
     switch (which) {
-      case EmptyValueText::kRedesignListDir: return programDir_ + "kelm__redesign_lists\\";
-      case EmptyValueText::kLcListDir: return programDir_ + "kelm__LC_lists\\";
+      case EmptyValueText::kRedesignListDir: return programDir_ + kRedesignListFolderName;
+      case EmptyValueText::kLcListDir: return programDir_ + kLoadCombinationListFolderName;
       case EmptyValueText::kRegionName: return regionName_;
       case EmptyValueText::kProgramDir: break;
     }

@@ -198,8 +198,9 @@ TEST(Journal, ADamagedLineBeforeTheLastIsReported) {
 }
 
 // The folder lines bound what a restore may touch: one program folder,
-// then each folder right before the first change in it, never a root. A
-// journal that breaks that is damaged as a whole.
+// then each folder right before the first change in it, never a root, and
+// only the folders a run uses. A journal that breaks that is damaged as a
+// whole.
 TEST(Journal, FolderLinesBeyondTheRunsBoundsDamageTheWholeJournal) {
   const FolderIdentity id{1, 2};
   const std::string program = JournalFolderLine({"program", "C:\\KELM\\", id});
@@ -237,6 +238,12 @@ TEST(Journal, FolderLinesBeyondTheRunsBoundsDamageTheWholeJournal) {
        false},
       {"a folder that is not a full path", program + JournalFolderLine({"wood_databases", "wood\\", id}) +
                                                in("wood\\b", 1),
+       false},
+      {"a folder no run uses", program + JournalFolderLine({"scratch_files", "C:\\KELM\\scratch\\", FolderIdentity{1, 5}}) +
+                                   in("C:\\KELM\\scratch\\b", 1),
+       false},
+      {"a folder word in other letter case", program + JournalFolderLine({"Wood_Databases", "C:\\KELM\\wood\\", FolderIdentity{1, 3}}) +
+                                                 in("C:\\KELM\\wood\\b", 1),
        false},
   };
   for (const Case& c : cases) {

@@ -255,7 +255,7 @@ TEST_F(RunRestore, WhatARestoreRemovesOrWritesOverIsKeptInTheRunFolder) {
   replaced.copyName = PreRunCopyName(2);
   replaced.after = HashBytes(Pattern(90, 22));
   WriteBytes(runDir + kJournalName, JournalFolderLine({"program", FullPath(site_.prog()), IdentityOf(site_.prog())}) +
-                                        JournalFolderLine({"scratch", FullPath(site_.data()), IdentityOf(site_.data())}) +
+                                        JournalFolderLine({"shape_databases", FullPath(site_.data()), IdentityOf(site_.data())}) +
                                         JournalEntryLine(installed) + JournalEntryLine(replaced));
 
   EXPECT_EQ(RestoreRun(runDir).result, RestoreResult::kDone);

@@ -143,7 +143,7 @@ TEST_F(RestoreCommand, SaysWhatItDidAndLogsIt) {
   // First the folders the restore may act in, as the journal gives them.
   ASSERT_EQ(lines.size(), 5u) << said;
   EXPECT_EQ(lines[0].rfind("folder what=program path=", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[1].rfind("folder what=scratch path=", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[1].rfind("folder what=shape_databases path=", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2].rfind("left path=", 0), 0u) << lines[2];
   EXPECT_NE(lines[2].find("b.fil entry=2 action=replaced reason=changed_since get="), std::string::npos) << lines[2];
   EXPECT_EQ(lines[3].rfind("restored path=", 0), 0u) << lines[3];

@@ -26,12 +26,13 @@ HandRun::HandRun(const std::string& programDir, std::uint32_t runNumber) {
   dir_ = RunsDir(programDir) + name_ + "\\";
   open_ = journal_.Open(dir_ + kJournalName);
   EXPECT_TRUE(open_);
-  // The run uses the program folder and the folders beside it (the
-  // scratch installation's user folders), each known by its identity.
+  // The run uses the program folder and the folder beside it (the scratch
+  // installation's user folders, as its shape databases' folder), each
+  // known by its identity.
   const std::string program = FullPath(programDir);
   std::string parent = program.substr(0, program.find_last_not_of("/\\") + 1);
   parent = parent.substr(0, parent.find_last_of("/\\") + 1);
-  EXPECT_TRUE(journal_.WriteFolders({{"program", program, IdentityOf(program)}, {"scratch", parent, IdentityOf(parent)}}));
+  EXPECT_TRUE(journal_.WriteFolders({{"program", program, IdentityOf(program)}, {"shape_databases", parent, IdentityOf(parent)}}));
 }
 
 HandRun::~HandRun() { Close(); }
