@@ -116,8 +116,6 @@ std::vector<std::string> StagedDatabaseNames() {
 }
 
 std::vector<std::string> StagedCompanions(const std::string& stagedName) {
-  std::string folded = stagedName;
-  for (char& c : folded) c = plat::FoldCase(c);
-  if (folded == "aiscdb32.fil") return {ShapeReferenceDatabaseName()};
+  if (plat::FoldCase(stagedName) == "aiscdb32.fil") return {ShapeReferenceDatabaseName()};
   return {};
 }
