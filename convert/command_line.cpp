@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "record/help_words.h"
+
 std::int32_t ReadDecimalArgument(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
@@ -28,8 +30,7 @@ CommandArguments ParseCommandLine(const std::vector<std::string>& args) {
 
 bool AsksForUsage(const std::vector<std::string>& args) {
   if (args.size() < 2) return false;
-  const std::string& first = args[1];
-  return first == "--help" || first == "-h" || first == "/?" || first == "-?";
+  return IsHelpWord(args[1]);
 }
 
 std::vector<std::string> UtilityUsage() {

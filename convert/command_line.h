@@ -16,8 +16,8 @@ struct CommandArguments {
 // 0; arguments after the second are ignored.
 CommandArguments ParseCommandLine(const std::vector<std::string>& args);
 
-// True when the first argument asks for the usage ("--help", "-h", "/?" or
-// "-?"): the program then prints UtilityUsage() and changes nothing. Every
+// True when the first argument asks for the usage (record/help_words.h:
+// "--help", "-h", "/?" or "-?"): the program then prints UtilityUsage() and changes nothing. Every
 // other argument keeps its reading (text without leading digits is 0).
 bool AsksForUsage(const std::vector<std::string>& args);
 

@@ -7,7 +7,6 @@
 
 #include "record/log_words.h"
 #include "record/log_line.h"
-#include "fileio/append_file.h"
 #include "fileio/file_stream.h"
 #include "fileio/file_error.h"
 #include "fileio/full_path.h"

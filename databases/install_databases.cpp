@@ -119,8 +119,6 @@ std::vector<std::string> StagedDatabaseNames() {
 }
 
 std::vector<std::string> StagedCompanions(const std::string& stagedName) {
-  std::string folded = stagedName;
-  for (char& c : folded) c = plat::FoldCase(c);
-  if (folded == kReferencedDatabaseName) return {ShapeReferenceDatabaseName()};
+  if (plat::FoldCase(stagedName) == kReferencedDatabaseName) return {ShapeReferenceDatabaseName()};
   return {};
 }

@@ -10,6 +10,7 @@
 #include "databases/name_table.h"
 #include "fileio/content_hash.h"
 #include "fileio/file_stream.h"
+#include "fileio/little_endian.h"
 #include "install/guarded_install.h"
 
 namespace {
@@ -104,12 +105,6 @@ class LibraryReader {
   std::int32_t items_ = 0;
   char block_[1 << 14];
 };
-
-std::int32_t Int32At(const char* bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  return static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 | std::uint32_t{b[2]} << 16 |
-                                   std::uint32_t{b[3]} << 24);
-}
 
 // Reads the shipped library through, checking it, and gathers its names.
 bool ScanLibrary(const std::string& path, const LibraryFormat& format, NameTable* names, Trouble* trouble) {

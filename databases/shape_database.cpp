@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fileio/aligned_buffer.h"
+#include "fileio/little_endian.h"
 
 #include "fileio/content_hash.h"
 
@@ -178,9 +179,7 @@ void CarriedCounter::Add(const void* data, std::size_t size) {
     have_ = 0;
     if (!headerRead_) {
       headerRead_ = true;
-      const std::uint32_t u = std::uint32_t{record_.bytes[0]} | std::uint32_t{record_.bytes[1]} << 8 |
-                              std::uint32_t{record_.bytes[2]} << 16 | std::uint32_t{record_.bytes[3]} << 24;
-      count_ = std::max(static_cast<std::int32_t>(u), std::int32_t{0});
+      count_ = std::max(Int32At(record_.bytes), std::int32_t{0});
       continue;
     }
     ++seen_;

@@ -15,17 +15,6 @@
 
 namespace {
 
-
-// Two file names that the file system takes for one.
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (!plat::SameFolded(a[i], b[i])) return false;
-  }
-  return true;
-}
-
-
 // Something a staging folder holds that no step takes: it stays, and so
 // does its folder.
 FileOutcome Left(const std::string& path) {
@@ -103,7 +92,7 @@ InstallReport RemoveStagingFolder(const InstallContext& context, const Staging& 
       if (!PathFits(path)) continue;
       const auto named = [&](const std::vector<std::string>& list) {
         for (const std::string& name : list)
-          if (SameName(name, search.name())) return true;
+          if (plat::SameFolded(name, search.name())) return true;
         return false;
       };
       // A temporary file a stopped run of the program left beside a shipped

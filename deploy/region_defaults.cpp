@@ -15,12 +15,6 @@ namespace {
 
 constexpr const char* kDefaultFilePattern = "*_2d*.def";
 
-std::string NameKey(const std::string& name) {
-  std::string key;
-  for (char c : name) key += plat::FoldCase(c);
-  return key;
-}
-
 std::string RegionDir(const InstallContext& context) {
   return context.programDir + "kelm__region_defaults\\" + RegionTable[context.regionIndex];
 }
@@ -41,7 +35,7 @@ std::set<std::string> DefaultsAsShipped(const InstallContext& context) {
     if (a.presence != Presence::kFile || b.presence != Presence::kFile || a.readOnly || b.readOnly ||
         a.lastWrite != b.lastWrite || a.size != b.size)
       continue;
-    if (FilesIdentical(shipped, installed) == Comparison::kIdentical) same.insert(NameKey(search.name()));
+    if (FilesIdentical(shipped, installed) == Comparison::kIdentical) same.insert(plat::FoldCase(search.name()));
   }
   return same;
 }
@@ -50,7 +44,7 @@ InstallReport DeleteInstalledDefaults(UserFiles& files, const std::string& progr
   InstallReport report;
   FolderSearch search(programDir + kDefaultFilePattern, kDefaultFilePattern);
   while (search.Next()) {
-    if (search.isFolder() || asShipped.count(NameKey(search.name()))) continue;
+    if (search.isFolder() || asShipped.count(plat::FoldCase(search.name()))) continue;
     const std::string path = programDir + search.name();
     if (!PathFits(path)) continue;
     bool wasReadOnly = false;
@@ -89,7 +83,7 @@ InstallReport CopyRegionDefaults(const InstallContext& context, UserFiles& files
     const std::string installedPath = context.programDir + name;
     // Reset: the user's files were deleted; the region's set takes their
     // place, but for a file that is already as shipped.
-    if (mode == CopyMode::kReplace && asShipped.count(NameKey(name))) {
+    if (mode == CopyMode::kReplace && asShipped.count(plat::FoldCase(name))) {
       FileOutcome o;
       o.path = installedPath;
       o.other = shippedPath;

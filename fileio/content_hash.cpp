@@ -1,16 +1,9 @@
 #include "fileio/content_hash.h"
 
-
-#include "fileio/aligned_buffer.h"
-#include "fileio/file_stream.h"
-
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
 namespace {
-
-// A block large enough that a large file is read in few calls.
-constexpr std::size_t kHashBlock = 1 << 20;
 
 ContentHash FromXxh(const XXH128_hash_t& h) { return ContentHash{h.high64, h.low64}; }
 
@@ -79,34 +72,6 @@ bool ContentHasher::Finish(ContentHash* hash) const {
 }
 
 std::uint64_t CheckBytes(const void* data, std::size_t size) { return XXH3_64bits(data, size); }
-
-bool HashFile(const std::string& path, ContentHash* hash, FileError* error) {
-  FileError ignored;
-  if (!error) error = &ignored;
-  *error = FileError{};
-  InputFile in;
-  if (!in.Open(path)) {
-    *error = in.error();
-    return false;
-  }
-  ContentHasher hasher;
-  AlignedBuffer block(kHashBlock);
-  for (;;) {
-    const std::size_t got = in.ReadSome(block.data(), kHashBlock);
-    hasher.Add(block.data(), got);
-    if (got < kHashBlock) break;
-  }
-  const bool readFailed = in.failed();
-  if (!in.Close() || readFailed) {
-    *error = in.error().none() ? UnexplainedError() : in.error();
-    return false;
-  }
-  if (!hasher.Finish(hash)) {
-    *error = UnexplainedError();
-    return false;
-  }
-  return true;
-}
 
 CheckHasher::CheckHasher() : state_(XXH3_createState()) {
   if (state_ && XXH3_64bits_reset(static_cast<XXH3_state_t*>(state_)) != XXH_OK) {

@@ -26,10 +26,7 @@ bool ParseHashText(const std::string& text, ContentHash* hash);
 ContentHash HashBytes(const void* data, std::size_t size);
 inline ContentHash HashBytes(const std::string& bytes) { return HashBytes(bytes.data(), bytes.size()); }
 
-// Hashes the file's whole content, read start to end in large blocks. False,
-// with `error` (when not null) telling why, when it cannot be opened, a read
-// fails or the close fails: then `hash` is left as it was.
-bool HashFile(const std::string& path, ContentHash* hash, FileError* error);
+// The hash of a file's content is read by HashFile (file_stream.h).
 
 // The hash of bytes given in pieces, as they pass (a copy hashes what it
 // writes instead of reading the file again).

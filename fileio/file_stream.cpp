@@ -4,16 +4,19 @@
 #include <cstdint>
 #include <cstring>
 
-#include "fileio/file_ops.h"
 #include "fileio/path_rules.h"
 #include "fileio/aligned_buffer.h"
+#include "fileio/little_endian.h"
 #include "fileio/retry.h"
+#include "fileio/system_time.h"
 #include "platform/fileapi.h"
 #include "platform/temp_names.h"
 
 namespace {
 
 constexpr std::size_t kBufferSize = 1 << 18;
+// A block large enough that a large file is hashed in few reads.
+constexpr std::size_t kHashBlock = 1 << 20;
 constexpr plat::DWORD kMaxChunk = 1u << 30;
 
 // Copies of large blocks (the kernel's into a read buffer, the C library's
@@ -45,15 +48,6 @@ FileError LastError() { return ErrorFromCode(plat::GetLastError()); }
 FileError ReadError() {
   const plat::DWORD code = plat::GetLastError();
   return ErrorFromCode(code ? code : plat::ERROR_READ_FAULT);
-}
-
-plat::FILETIME ToFileTime(FileTimeStamp t) {
-  return plat::FILETIME{static_cast<plat::DWORD>(t & 0xFFFFFFFFu), static_cast<plat::DWORD>(t >> 32)};
-}
-
-void PutInt32(char* out, std::int32_t value) {
-  const auto u = static_cast<std::uint32_t>(value);
-  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>((u >> (8 * i)) & 0xFF);
 }
 
 }  // namespace
@@ -128,8 +122,7 @@ bool InputFile::Read(void* out, std::size_t size) { return ReadSome(out, size) =
 bool InputFile::ReadInt32(std::int32_t* value) {
   unsigned char b[4];
   if (!Read(b, 4)) return false;
-  *value = static_cast<std::int32_t>(std::uint32_t{b[0]} | std::uint32_t{b[1]} << 8 |
-                                     std::uint32_t{b[2]} << 16 | std::uint32_t{b[3]} << 24);
+  *value = Int32At(b);
   return true;
 }
 
@@ -279,7 +272,7 @@ bool ReplacementFile::Finish(const CommitOptions& options) {
   if (failed_ || !handle_) return Fail(error_);
   if (!Drain()) return Fail(error_);
   if (options.lastWriteTime) {
-    const plat::FILETIME time = ToFileTime(*options.lastWriteTime);
+    const plat::FILETIME time = SystemTimeOf(*options.lastWriteTime);
     if (!plat::SetFileTime(handle_, &time)) return Fail(LastError());
   }
   if (options.mode && !plat::SetFileModeByHandle(handle_, *options.mode)) return Fail(LastError());
@@ -333,25 +326,6 @@ void ReplacementFile::Abandon() {
   buffer_.clear();
 }
 
-bool CommitReplacement(ReplacementFile& file, const ReplacementFile::CommitOptions& options) {
-  return file.Commit(options);
-}
-
-bool CommitReplacement(ReplacementFile& file) { return CommitReplacement(file, ReplacementFile::CommitOptions()); }
-
-bool FinishReplacement(ReplacementFile& file, const ReplacementFile::CommitOptions& options) {
-  return file.Finish(options);
-}
-
-bool WriteNote(const std::string& path, const std::string& bytes, FileError* error) {
-  ReplacementFile note;
-  ReplacementFile::CommitOptions options;
-  options.durable = false;
-  if (note.Begin(path) && note.Write(bytes.data(), bytes.size()) && CommitReplacement(note, options)) return true;
-  if (error) *error = note.error();
-  return false;
-}
-
 WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError* error) {
   FileError unused;
   FileError& why = error ? *error : unused;
@@ -375,4 +349,32 @@ WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError
   out->clear();
   why = in.error().none() ? ReadError() : in.error();
   return WholeFileRead::kFailed;
+}
+
+bool HashFile(const std::string& path, ContentHash* hash, FileError* error) {
+  FileError ignored;
+  if (!error) error = &ignored;
+  *error = FileError{};
+  InputFile in;
+  if (!in.Open(path)) {
+    *error = in.error();
+    return false;
+  }
+  ContentHasher hasher;
+  AlignedBuffer block(kHashBlock);
+  for (;;) {
+    const std::size_t got = in.ReadSome(block.data(), kHashBlock);
+    hasher.Add(block.data(), got);
+    if (got < kHashBlock) break;
+  }
+  const bool readFailed = in.failed();
+  if (!in.Close() || readFailed) {
+    *error = in.error().none() ? UnexplainedError() : in.error();
+    return false;
+  }
+  if (!hasher.Finish(hash)) {
+    *error = UnexplainedError();
+    return false;
+  }
+  return true;
 }

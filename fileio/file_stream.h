@@ -164,10 +164,8 @@ class ReplacementFile {
   FileError error_;
 };
 
-// Writes `bytes` as the whole of the file `path`, through a replacement
-// file that is not flushed (CommitOptions::durable false): for the run's
-// own notes. False, with `error` (when not null) saying why, when it cannot.
-bool WriteNote(const std::string& path, const std::string& bytes, FileError* error = nullptr);
+// The run's own notes are written by WriteNote, which only the layers that
+// write the run's own files see (own_file_writes.h).
 
 // What became of reading a whole file.
 enum class WholeFileRead {
@@ -180,6 +178,11 @@ enum class WholeFileRead {
 // Reads a whole file into `out`. `error`, when not null, gets why it was
 // missing or failed.
 WholeFileRead ReadWholeFile(const std::string& path, std::string* out, FileError* error = nullptr);
+
+// Hashes the file's whole content, read start to end in large blocks. False,
+// with `error` (when not null) telling why, when it cannot be opened, a read
+// fails or the close fails: then `hash` is left as it was.
+bool HashFile(const std::string& path, ContentHash* hash, FileError* error);
 
 // The program's own files are read back a line at a time, within a limit
 // (fileio/line_reader.h), never whole.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fileio/little_endian.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -221,11 +222,7 @@ std::string Float64Field(double value) {
   return out;
 }
 
-std::int32_t Int32At(const std::string& bytes, std::size_t offset) {
-  std::uint32_t u = 0;
-  for (int i = 3; i >= 0; --i) u = (u << 8) | static_cast<unsigned char>(bytes[offset + i]);
-  return static_cast<std::int32_t>(u);
-}
+std::int32_t Int32At(const std::string& bytes, std::size_t offset) { return Int32At(bytes.data() + offset); }
 
 double Float64At(const std::string& bytes, std::size_t offset) {
   std::uint64_t u = 0;

@@ -5,6 +5,7 @@
 
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
+#include "fileio/own_file_writes.h"
 #include "journal/journal_lines.h"
 #include "journal/run_folders.h"
 #include "journal/own_files.h"
@@ -227,14 +228,17 @@ std::string JournalDoneLine(std::uint64_t number) {
 
 // ---- JournalWriter ----
 
+JournalWriter::JournalWriter() : file_(new AppendFile) {}
+JournalWriter::~JournalWriter() = default;
+
 bool JournalWriter::Open(const std::string& path) {
   error_ = FileError{};
-  if (!file_.Open(path)) {
-    error_ = file_.error();
+  if (!file_->Open(path)) {
+    error_ = file_->error();
     return false;
   }
-  if (!file_.endsInLineFeed()) {
-    file_.Close();
+  if (!file_->endsInLineFeed()) {
+    file_->Close();
     error_ = FileError{ErrorKind::kOther, 0};
     return false;
   }
@@ -242,8 +246,8 @@ bool JournalWriter::Open(const std::string& path) {
 }
 
 bool JournalWriter::Append(const std::string& line, bool flush) {
-  if (file_.Write(line) && (!flush || file_.Flush())) return true;
-  error_ = file_.error();
+  if (file_->Write(line) && (!flush || file_->Flush())) return true;
+  error_ = file_->error();
   return false;
 }
 
@@ -254,8 +258,8 @@ bool JournalWriter::MarkDone(std::uint64_t number) { return Append(JournalDoneLi
 bool JournalWriter::WritePlace(const RunPlace& place) { return Append(RunPlaceLine(place), false); }
 
 bool JournalWriter::Close() {
-  if (file_.Close(false)) return true;
-  error_ = file_.error();
+  if (file_->Close(false)) return true;
+  error_ = file_->error();
   return false;
 }
 

@@ -36,12 +36,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "fileio/append_file.h"
 #include "fileio/content_hash.h"
 #include "fileio/file_error.h"
 #include "fileio/file_time.h"
@@ -121,9 +121,18 @@ std::string JournalDoneLine(std::uint64_t number);
 
 struct RunPlace;
 
+// Held through a pointer: its header (fileio/own_file_writes.h) is hidden
+// from the layers above.
+class AppendFile;
+
 // Appends to a run's journal.
 class JournalWriter {
  public:
+  JournalWriter();
+  ~JournalWriter();
+  JournalWriter(const JournalWriter&) = delete;
+  JournalWriter& operator=(const JournalWriter&) = delete;
+
   // Opens the journal, creating it when missing. False when it cannot be
   // opened, or when it ends in a torn line (nothing may follow one).
   bool Open(const std::string& path);
@@ -149,7 +158,7 @@ class JournalWriter {
  private:
   bool Append(const std::string& line, bool flush);
 
-  AppendFile file_;
+  std::unique_ptr<AppendFile> file_;
   FileError error_;
 };
 

@@ -6,6 +6,7 @@
 
 #include "fileio/file_ops.h"
 #include "fileio/file_changes.h"
+#include "fileio/own_file_writes.h"
 #include "fileio/file_stream.h"
 #include "fileio/full_path.h"
 #include "fileio/path_rules.h"

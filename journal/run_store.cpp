@@ -4,6 +4,7 @@
 
 #include "fileio/file_ops.h"
 #include "fileio/file_changes.h"
+#include "fileio/own_file_writes.h"
 #include "fileio/file_stream.h"
 #include "fileio/log_value.h"
 #include "fileio/path_rules.h"

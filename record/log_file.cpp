@@ -1,6 +1,6 @@
 #include "record/log_file.h"
 
-#include "fileio/append_file.h"
+#include "fileio/own_file_writes.h"
 #include "fileio/file_stream.h"
 #include "fileio/path_rules.h"
 #include "journal/run_store.h"

@@ -10,6 +10,7 @@
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
 #include "fileio/line_reader.h"
+#include "fileio/own_file_writes.h"
 #include "fileio/full_path.h"
 #include "fileio/path_rules.h"
 

@@ -4,6 +4,7 @@
 
 #include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
+#include "fileio/own_file_writes.h"
 #include "journal/journal_lines.h"
 #include "journal/own_files.h"
 
@@ -266,6 +267,9 @@ JournalRead ReadRestoreJournal(const std::string& path, RestoreRecord* record, F
 
 // ---- RestoreJournalWriter ----
 
+RestoreJournalWriter::RestoreJournalWriter() : file_(new AppendFile) {}
+RestoreJournalWriter::~RestoreJournalWriter() = default;
+
 bool RestoreJournalWriter::Open(const std::string& path) {
   error_ = FileError{};
   RestoreRecord record;
@@ -279,16 +283,16 @@ bool RestoreJournalWriter::Open(const std::string& path) {
   }
   error_ = FileError{};
   if (record.tornTail && !CutShort(path, intact, &error_)) return false;
-  if (!file_.Open(path)) {
-    error_ = file_.error();
+  if (!file_->Open(path)) {
+    error_ = file_->error();
     return false;
   }
   return true;
 }
 
 bool RestoreJournalWriter::Append(const std::string& line) {
-  if (file_.Write(line) && file_.Flush()) return true;
-  error_ = file_.error();
+  if (file_->Write(line) && file_->Flush()) return true;
+  error_ = file_->error();
   return false;
 }
 
@@ -299,7 +303,7 @@ bool RestoreJournalWriter::Handled(const HandledEntry& entry) { return Append(Re
 bool RestoreJournalWriter::End(bool partial) { return Append(RestoreEndLine(partial)); }
 
 bool RestoreJournalWriter::Close() {
-  if (!file_.IsOpen() || file_.Close()) return true;
-  error_ = file_.error();
+  if (!file_->IsOpen() || file_->Close()) return true;
+  error_ = file_->error();
   return false;
 }

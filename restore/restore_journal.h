@@ -13,11 +13,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "fileio/append_file.h"
 #include "fileio/file_error.h"
 #include "journal/journal.h"
 
@@ -97,10 +97,17 @@ bool ParseRestoreJournal(const std::string& bytes, RestoreRecord* record, std::s
 JournalRead ReadRestoreJournal(const std::string& path, RestoreRecord* record, FileError* error,
                                std::string* problem);
 
+class AppendFile;  // fileio/own_file_writes.h, which the restore tool does not see
+
 // Appends to a restore journal, each line flushed to the disk before the
 // call returns.
 class RestoreJournalWriter {
  public:
+  RestoreJournalWriter();
+  ~RestoreJournalWriter();
+  RestoreJournalWriter(const RestoreJournalWriter&) = delete;
+  RestoreJournalWriter& operator=(const RestoreJournalWriter&) = delete;
+
   // Opens the journal, creating it when missing. One whose last line is
   // torn is first rewritten whole without it (through a replacement file),
   // so that the next line starts on a line of its own. False when it cannot
@@ -115,6 +122,6 @@ class RestoreJournalWriter {
  private:
   bool Append(const std::string& line);
 
-  AppendFile file_;
+  std::unique_ptr<AppendFile> file_;
   FileError error_;
 };

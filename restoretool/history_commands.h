@@ -32,8 +32,7 @@ bool AnotherProgramAtWork(const ToolArguments& arguments, const char* command, R
 std::string LogFieldsJson(const LogRecord& line);
 
 // kelmdbrestore status: the last run's result in one line; the exit code
-// 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or
-// restore_stopped, 4 restored, 5 partly_restored.
+// the result's in the status codes' table (restoretool/run_state.h).
 int StatusCommand(const ToolArguments& arguments, const ToolOutput& out);
 
 // kelmdbrestore list: the kept runs, newest first; 2 when there are none.

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "restore/get_place.h"
-#include "restoretool/restore_tool.h"
+#include "restoretool/tool_arguments.h"
 
 int RestoreCommand(const ToolArguments& arguments, const ToolOutput& out);
 

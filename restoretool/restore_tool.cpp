@@ -4,11 +4,11 @@
 
 #include "restoretool/history_commands.h"
 #include "restoretool/restore_command.h"
+#include "restoretool/run_status.h"
 #include "fileio/full_path.h"
+#include "record/help_words.h"
 
 namespace {
-
-bool IsHelp(const std::string& arg) { return arg == "--help" || arg == "-h" || arg == "/?"; }
 
 bool TakesFlag(const ToolCommand& command, const std::string& flag) {
   const std::string flags = std::string(" ") + command.flags + " ";
@@ -28,14 +28,57 @@ int BadUsage(const ToolOutput& out, const std::string& why) {
   return kToolBadUsage;
 }
 
+// The status codes as the usage gives them: "0 done, 1 incomplete, 2 none,
+// 3 interrupted, running, stopped or restore_stopped, 4 restored, 5
+// partly_restored".
+std::string StatusCodesText() {
+  std::string text;
+  for (const StatusExitCode& row : StatusExitCodes()) {
+    if (!text.empty()) text += ", ";
+    text += std::to_string(row.code) + " ";
+    for (std::size_t i = 0; i < row.states.size(); ++i) {
+      if (i > 0) text += i + 1 == row.states.size() ? " or " : ", ";
+      text += RunStateWord(row.states[i]);
+    }
+  }
+  return text;
+}
+
+// An option that more than one command takes, as the usage explains it,
+// after the commands that take it (from the command table).
+struct SharedOption {
+  const char* flag;
+  std::vector<const char*> lines;
+};
+
+const SharedOption kSharedOptions[] = {
+    {"--json", {"one JSON object, with a \"schema\" number"}},
+    {"--trust-runs-folder",
+     {"act on a run folder that others than the", "program folder's owner and administrators may write, once you",
+      "have checked what it holds (without it they refuse, exit 3)"}},
+};
+
+// The usage's lines of an option: "  --json      (status, list, show) one
+// JSON object, ...", its further lines below the first's text.
+std::vector<std::string> OptionLines(const SharedOption& option) {
+  const std::string indent(14, ' ');
+  std::string takers;
+  for (const ToolCommand& c : ToolCommands()) {
+    if (!TakesFlag(c, option.flag)) continue;
+    takers += (takers.empty() ? "" : ", ") + std::string(c.name);
+  }
+  std::string head = std::string("  ") + option.flag;
+  head += std::string(head.size() + 2 < indent.size() ? indent.size() - head.size() : 2, ' ');
+  std::vector<std::string> lines = {head + "(" + takers + ") " + option.lines.front()};
+  for (std::size_t i = 1; i < option.lines.size(); ++i) lines.push_back(indent + option.lines[i]);
+  return lines;
+}
+
 }  // namespace
 
 const std::vector<ToolCommand>& ToolCommands() {
   static const std::vector<ToolCommand> commands = {
-      {"status", "", 0, "--json",
-       "the last run's result: 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or"
-       " restore_stopped, 4 restored, 5 partly_restored",
-       StatusCommand},
+      {"status", "", 0, "--json", "the last run's result: " + StatusCodesText(), StatusCommand},
       {"list", "", 0, "--json", "the kept runs, newest first (2 when there are none, 3 while a run is at work)",
        ListCommand},
       {"show", "[RUN]", 1, "--json",
@@ -79,18 +122,21 @@ std::vector<std::string> ToolUsage() {
       if (*f == '\0') break;
     }
     lines.push_back(head);
-    lines.push_back(std::string("      ") + c.summary);
+    lines.push_back("      " + c.summary);
   }
-  const std::vector<std::string> tail = {
+  const std::vector<std::string> options = {
       "",
       "options:",
       "  --dir DIR   the program folder (by default the folder kelmdbrestore is in)",
       "  --help      this text",
       "",
-      "  --json      (status, list, show) one JSON object, with a \"schema\" number",
-      "  --trust-runs-folder  (restore, get) act on a run folder that others than the",
-      "              program folder's owner and administrators may write, once you",
-      "              have checked what it holds (without it they refuse, exit 3)",
+  };
+  lines.insert(lines.end(), options.begin(), options.end());
+  for (const SharedOption& option : kSharedOptions) {
+    const std::vector<std::string> explained = OptionLines(option);
+    lines.insert(lines.end(), explained.begin(), explained.end());
+  }
+  const std::vector<std::string> tail = {
       "",
       "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
       "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",
@@ -106,7 +152,7 @@ namespace {
 int RunCommand(const std::vector<std::string>& args, const std::string& programDir, const ToolOutput& out,
                const std::vector<bool>& lossy) {
   for (std::size_t i = 1; i < args.size(); ++i) {
-    if (IsHelp(args[i])) {
+    if (IsHelpWord(args[i])) {
       for (const std::string& line : ToolUsage()) out(line);
       return kToolDone;
     }

@@ -5,6 +5,8 @@
 //
 // Each command is a row of the command table (restore_tool.cpp): its name,
 // its operands, the flags it takes and the function that carries it out.
+// The usage is made from it, from the table of the options more than one
+// command takes, and from the status codes' table (run_state.h).
 #pragma once
 
 #include <cstddef>
@@ -19,7 +21,7 @@ struct ToolCommand {
   std::size_t maxOperands;
   const char* flags;        // the flags it takes, blank-separated; "" for none; one
                             // followed by " FILE" takes a value
-  const char* summary;      // for the usage, one line
+  std::string summary;      // for the usage, one line
   int (*run)(const ToolArguments& arguments, const ToolOutput& out);
 };
 

@@ -1,6 +1,7 @@
 #include "restoretool/run_status.h"
 #include "record/log_words.h"
 #include "restore/restore_journal.h"
+#include "restoretool/tool_arguments.h"
 
 #include <algorithm>
 
@@ -142,18 +143,10 @@ const char* RunStateWord(RunState state) {
 }
 
 int RunStateExitCode(RunState state) {
-  switch (state) {
-    case RunState::kDone: return 0;
-    case RunState::kIncomplete: return 1;
-    case RunState::kNone: return 2;
-    case RunState::kInterrupted:
-    case RunState::kRunning:
-    case RunState::kStopped:
-    case RunState::kRestoreStopped: return 3;
-    case RunState::kRestored: return 4;
-    case RunState::kPartlyRestored: return 5;
-  }
-  return 3;
+  for (const StatusExitCode& row : StatusExitCodes())
+    for (RunState s : row.states)
+      if (s == state) return row.code;
+  return kToolFailed;
 }
 
 const char* StatusSourceWord(StatusSource source) {

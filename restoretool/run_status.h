@@ -10,26 +10,12 @@
 #include <string>
 
 #include "restoretool/run_history.h"
+#include "restoretool/run_state.h"
 
-enum class RunState {
-  kNone,         // no run is recorded
-  kDone,         // every shipped file in place, no operation failed
-  kIncomplete,   // files wait or an operation failed
-  kInterrupted,  // the run was stopped before it ended
-  kRunning,      // the run of the marker holds the lock: it is at work now
-  kStopped,      // the run did nothing: its settings file could not be read,
-                 // or another program held the lock
-  kRestored,        // the run was put back since: its files are as before it
-  kPartlyRestored,  // put back but for files the user changed since (or
-                    // whose pre-run copy was missing or damaged)
-  kRestoreStopped,  // a restore of the run began and did not end (or its
-                    // restore journal does not read)
-};
 // "none", "done", "incomplete", "interrupted", "running", "stopped",
 // "restored", "partly_restored", "restore_stopped".
 const char* RunStateWord(RunState state);
-// 0 done, 1 incomplete, 2 none, 3 interrupted, running, stopped or
-// restore_stopped, 4 restored, 5 partly_restored.
+// The state's exit code, from the table (run_state.h).
 int RunStateExitCode(RunState state);
 
 // What was believed.

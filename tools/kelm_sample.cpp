@@ -39,6 +39,7 @@
 #include <vector>
 
 #include "convert/run_log.h"
+#include "fileio/little_endian.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/temp_dir.h"
@@ -116,8 +117,7 @@ int Snapshot(const std::string& dir, const std::vector<std::string>& spellings) 
       for (const std::string& spelling : spellings) ReplaceAll(&content, spelling, "<PROGRAM>");
     long records = -1;
     if (EndsWith(Lower(path), ".fil") && content.size() >= 4) {
-      const auto* b = reinterpret_cast<const unsigned char*>(content.data());
-      records = static_cast<std::int32_t>(b[0] | b[1] << 8 | b[2] << 16 | std::uint32_t{b[3]} << 24);
+      records = Int32At(content.data());
     }
     std::cout << path << '\t' << content.size() << '\t' << std::hex << Hash(content) << std::dec << '\t'
               << records << '\n';

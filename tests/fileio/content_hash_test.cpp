@@ -1,6 +1,7 @@
 // Content hashes: the library's XXH3-128 values, their text, and a file
 // hashed through the file layer, whose failures come back as failures.
 #include "fileio/content_hash.h"
+#include "fileio/file_stream.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 
 #include "fileio/content_hash.h"
 #include "fileio/full_path.h"
+#include "fileio/own_file_writes.h"
 #include "journal/journal.h"
 #include "journal/run_place.h"
 #include "fileio/log_value.h"

@@ -9,11 +9,14 @@
 #endif
 
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "restoretool/restore_tool.h"
+#include "restoretool/run_status.h"
 #include "fileio/content_hash.h"
 #include "journal/own_files.h"
 #include "journal/run_store.h"
@@ -92,6 +95,36 @@ TEST(HistoryCommands, NoRunsAndBadUsage) {
   const std::string usage = RunTool(p, {"--help"}).text();
   for (const char* command : {"status [--json]", "list [--json]", "show [RUN] [--json]", "restore [RUN] [--dry-run]"})
     EXPECT_TRUE(Has(usage, command)) << command << "\n" << usage;
+}
+
+// The usage names every state of status with the exit code the command
+// gives it, each once.
+TEST(HistoryCommands, TheUsageGivesEachStatusTheCodeOfTheCommand) {
+  std::string summary;
+  for (const ToolCommand& c : ToolCommands())
+    if (std::string(c.name) == "status") summary = c.summary;
+  const std::string lead = "the last run's result: ";
+  ASSERT_EQ(summary.rfind(lead, 0), 0u) << summary;
+  std::map<std::string, int> codeOf;
+  const std::regex group("(\\d+) ([a-z_]+(?:(?:, | or )[a-z_]+)*)(?:, |$)");
+  const std::regex word("[a-z_]+");
+  const std::string listed = summary.substr(lead.size());
+  for (auto g = std::sregex_iterator(listed.begin(), listed.end(), group); g != std::sregex_iterator(); ++g) {
+    const std::string words = (*g)[2];
+    for (auto w = std::sregex_iterator(words.begin(), words.end(), word); w != std::sregex_iterator(); ++w) {
+      if (w->str() == "or") continue;
+      EXPECT_TRUE(codeOf.emplace(w->str(), std::stoi((*g)[1])).second) << w->str() << " twice: " << summary;
+    }
+  }
+  const RunState states[] = {RunState::kNone,     RunState::kDone,     RunState::kIncomplete,
+                             RunState::kInterrupted, RunState::kRunning, RunState::kStopped,
+                             RunState::kRestored, RunState::kPartlyRestored, RunState::kRestoreStopped};
+  EXPECT_EQ(codeOf.size(), std::size(states)) << summary;
+  for (RunState state : states) {
+    const auto found = codeOf.find(RunStateWord(state));
+    ASSERT_NE(found, codeOf.end()) << RunStateWord(state) << " missing: " << summary;
+    EXPECT_EQ(found->second, RunStateExitCode(state)) << RunStateWord(state);
+  }
 }
 
 // A --dir the platform could not give exactly (a character outside the

@@ -36,6 +36,11 @@ TEST_F(RestoreCommand, UsageAndNothingToRestore) {
       {{"restore", "--dir"}, 64},
       {{"--help"}, 0},
       {{"restore", "--help"}, 0},
+      // The help words are kelmdbconv's (record/help_words.h), anywhere.
+      {{"-?"}, 0},
+      {{"get", "/?"}, 0},
+      {{"status", "--json", "-h"}, 0},
+      {{"--HELP"}, 64},
       {{"restore"}, 2},                       // no runs folder
       {{"restore", "--dir", elsewhere}, 2},  // nor there
   };

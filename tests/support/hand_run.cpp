@@ -7,6 +7,7 @@
 #include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "fileio/full_path.h"
+#include "fileio/own_file_writes.h"
 #include "journal/journal_lines.h"
 #include "journal/run_folder.h"
 #include "journal/run_place.h"

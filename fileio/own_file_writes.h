@@ -1,13 +1,25 @@
-// A file that text is appended to in place: opened (or created) as it is,
-// written at its end, never replaced through a temporary file. For the run's
-// log, which must never get in the way: nothing here retries a lock, and a
-// failure just ends the append.
+// The writes that only the run's own files may use: its log, journals,
+// notes and record. Each of them writes a file in place or without a flush,
+// which a user's file must never be written by: the include roots of the
+// step layers (install, settings, databases, deploy, convert) and of the
+// restore tool hide this header. A step changes a user's file through the
+// journal's door (journal/user_files.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "fileio/file_error.h"
+
+// Writes `bytes` as the whole of the file `path`, through a replacement
+// file that is not flushed (CommitOptions::durable false): for the run's
+// own notes. False, with `error` (when not null) saying why, when it cannot.
+bool WriteNote(const std::string& path, const std::string& bytes, FileError* error = nullptr);
+
+// A file that text is appended to in place: opened (or created) as it is,
+// written at its end, never replaced through a temporary file. For the run's
+// log, which must never get in the way: nothing here retries a lock, and a
+// failure just ends the append.
 
 class AppendFile {
  public:

@@ -1,7 +1,17 @@
-#include "fileio/append_file.h"
+#include "fileio/own_file_writes.h"
 
+#include "fileio/file_changes.h"
 #include "fileio/file_ops.h"
 #include "platform/fileapi.h"
+
+bool WriteNote(const std::string& path, const std::string& bytes, FileError* error) {
+  ReplacementFile note;
+  ReplacementFile::CommitOptions options;
+  options.durable = false;
+  if (note.Begin(path) && note.Write(bytes.data(), bytes.size()) && CommitReplacement(note, options)) return true;
+  if (error) *error = note.error();
+  return false;
+}
 
 AppendFile::~AppendFile() {
   if (handle_) plat::CloseHandle(handle_);
