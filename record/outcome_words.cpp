@@ -16,7 +16,7 @@ const char* EventWord(Event event) {
     case Event::kLeft: return kEventLeft;
     case Event::kSkipped: return kEventSkipped;
   }
-  return "event";
+  return kUnknown;
 }
 
 const Event kEventsInTotals[11] = {Event::kInstalled, Event::kReplaced,   Event::kMerged, Event::kKept,
@@ -49,7 +49,7 @@ const char* ReasonWord(Reason reason) {
     case Reason::kInvalidName: return kReasonInvalidName;
     case Reason::kCaseDuplicate: return kReasonCaseDuplicate;
   }
-  return "reason";
+  return kUnknown;
 }
 
 const char* FateWord(Fate fate) {
@@ -61,7 +61,7 @@ const char* FateWord(Fate fate) {
     case Fate::kWaits: return kFateWaits;
     case Fate::kGoes: return kFateGoes;
   }
-  return "fate";
+  return kUnknown;
 }
 
 const MergeCountKey kMergeCountKeys[5] = {{kKeyShippedRecords, &MergeCounts::shipped},

@@ -140,7 +140,7 @@ const char* RunStateWord(RunState state) {
     case RunState::kPartlyRestored: return RestoreStateWord(RestoreState::kPartlyRestored);
     case RunState::kRestoreStopped: return RestoreStateWord(RestoreState::kBegun);
   }
-  return "unknown";
+  return kUnknown;
 }
 
 int RunStateExitCode(RunState state) {
