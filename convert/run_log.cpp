@@ -135,12 +135,12 @@ std::string LockedOutLine(const RunLogBlock& b) {
 // folders removed.
 void JournalLines(const RunLogBlock& b, std::vector<std::string>* lines) {
   if (!b.runFolder.empty())
-    lines->push_back(WriteLine(b.ended, JournalLine{FullPath(b.runFolder), static_cast<std::int64_t>(b.journalEntries),
+    lines->push_back(WriteLine(b.ended, RunJournalLine{FullPath(b.runFolder), static_cast<std::int64_t>(b.journalEntries),
                                                     "", std::nullopt})
                          .text());
   if (!b.journalFailure.none())
     lines->push_back(
-        WriteLine(b.ended, JournalLine{"", std::nullopt, kReasonNoJournal, LoggedErrorOf(b.journalFailure)}).text());
+        WriteLine(b.ended, RunJournalLine{"", std::nullopt, kReasonNoJournal, LoggedErrorOf(b.journalFailure)}).text());
   const auto passedOver = [&](const std::string& path, const std::string& note) {
     lines->push_back(WriteLine(b.ended, PassedOverLine{FullPath(path), kReasonRunNumberDoesNotFit, note}).text());
   };
@@ -224,6 +224,7 @@ std::vector<std::string> RunLogLines(const RunLogBlock& b) {
   start.args = ArgumentsAsGiven(b.args);
   start.region = b.regionIndex;
   start.regionName = RegionName(b.regionIndex);
+  start.hasReset = true;
   start.reset = b.resetRegionDefaults != 0;
   start.programDir = b.programDir;
   start.cwd = CurrentFolderPath();

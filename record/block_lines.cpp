@@ -53,7 +53,7 @@ Line WriteLine(const LocalTime& when, const StartLine& l) {
   AddIf(line, kKeyProgram, l.program);
   line.Field(kKeyVersion, l.version).Field(kKeyRun, static_cast<std::int64_t>(l.runNumber)).Field(kKeyArgs, l.args);
   if (l.region) line.Field(kKeyRegion, *l.region).Field(kKeyRegionName, l.regionName);
-  if (l.reset) line.Field(kKeyReset, *l.reset ? kYes : kNo);
+  if (l.hasReset) line.Field(kKeyReset, l.reset ? kYes : kNo);
   return line.Field(kKeyProgramDir, l.programDir).Field(kKeyCwd, l.cwd);
 }
 
@@ -66,7 +66,8 @@ bool ParseLine(const LogRecord& r, StartLine* l) {
   l->args = r.Field(kKeyArgs);
   l->region = NumberIf(r, kKeyRegion);
   l->regionName = r.Field(kKeyRegionName);
-  if (r.Has(kKeyReset)) l->reset = r.Field(kKeyReset) == kYes;
+  l->hasReset = r.Has(kKeyReset);
+  l->reset = r.Field(kKeyReset) == kYes;
   l->programDir = r.Field(kKeyProgramDir);
   l->cwd = r.Field(kKeyCwd);
   return true;
@@ -150,7 +151,7 @@ bool ParseLine(const LogRecord& r, UsesLine* l) {
   return true;
 }
 
-Line WriteLine(const LocalTime& when, const JournalLine& l) {
+Line WriteLine(const LocalTime& when, const RunJournalLine& l) {
   Line line(when, kEventJournal);
   AddIf(line, kKeyPath, l.path);
   if (l.entries) line.Field(kKeyEntries, *l.entries);
@@ -159,9 +160,9 @@ Line WriteLine(const LocalTime& when, const JournalLine& l) {
   return line;
 }
 
-bool ParseLine(const LogRecord& r, JournalLine* l) {
+bool ParseLine(const LogRecord& r, RunJournalLine* l) {
   if (r.event != kEventJournal) return false;
-  *l = JournalLine{r.Field(kKeyPath), NumberIf(r, kKeyEntries), r.Field(kKeyReason), ErrorOf(r)};
+  *l = RunJournalLine{r.Field(kKeyPath), NumberIf(r, kKeyEntries), r.Field(kKeyReason), ErrorOf(r)};
   return true;
 }
 

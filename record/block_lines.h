@@ -43,7 +43,8 @@ struct StartLine {
   std::string args;
   std::optional<std::int64_t> region;
   std::string regionName;
-  std::optional<bool> reset;
+  bool hasReset = false;  // the line says whether the region's defaults were reset
+  bool reset = false;
   std::string programDir;
   std::string cwd;
 };
@@ -118,17 +119,18 @@ struct UsesLine {
 RunLogLine WriteLine(const LocalTime& when, const UsesLine& line);
 bool ParseLine(const LogRecord& record, UsesLine* line);
 
-// The run's journal: its folder and entries, or why it stopped taking them.
+// The run's journal: its folder and entries, or why it stopped taking them
+// (a line of the log; the journal's own lines are journal/journal_lines.h's).
 //   journal path=...\kelmdbconv.runs\... entries=3
 //   journal reason=no_journal error=112 error_text=disk_full
-struct JournalLine {
+struct RunJournalLine {
   std::string path;
   std::optional<std::int64_t> entries;
   std::string reason;
   std::optional<LoggedError> error;
 };
-RunLogLine WriteLine(const LocalTime& when, const JournalLine& line);
-bool ParseLine(const LogRecord& record, JournalLine* line);
+RunLogLine WriteLine(const LocalTime& when, const RunJournalLine& line);
+bool ParseLine(const LogRecord& record, RunJournalLine* line);
 
 // A folder of the runs folder passed over (a step's skipped line is an
 // OutcomeLine: it names its step).

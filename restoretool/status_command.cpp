@@ -45,7 +45,7 @@ std::string StatusJson(const RunStatus& s, const std::string& programDir) {
   if (s.start.region) o.Number(kKeyRegion, *s.start.region);
   else o.Null(kKeyRegion);
   o.Text(kKeyRegionName, s.start.regionName);
-  if (s.start.reset) o.Flag(kKeyReset, *s.start.reset);
+  if (s.start.hasReset) o.Flag(kKeyReset, s.start.reset);
   else o.Null(kKeyReset);
   o.Number(kKeyWaiting, s.waiting).Number(kKeyFailed, s.failed);
   o.Text("stop_reason", s.stopReason).Text(kKeyFolder, s.folder).Text("restore", s.restore);

@@ -30,7 +30,7 @@ int KindsTaking(const LogRecord& r) {
   FilledLine filled;
   RegionLine region;
   UsesLine uses;
-  JournalLine journal;
+  RunJournalLine journal;
   PassedOverLine passedOver;
   RetiredLine retired;
   OutcomeLine outcome;
@@ -63,8 +63,8 @@ OutcomeLine Outcome(const char* event) {
 }
 
 std::vector<LineCase> Cases() {
-  StartLine start{"", "2.4", 42, "/quiet 3", 3, "EUROPE", false, "C:\\Program Files\\KELM 2D\\", "C:\\"};
-  StartLine restore{"kelmdbrestore", "2.4", 0, "restore 42", std::nullopt, "", std::nullopt, "C:\\P\\", ""};
+  StartLine start{"", "2.4", 42, "/quiet 3", 3, "EUROPE", true, false, "C:\\Program Files\\KELM 2D\\", "C:\\"};
+  StartLine restore{"kelmdbrestore", "2.4", 0, "restore 42", std::nullopt, "", false, false, "C:\\P\\", ""};
   OutcomeLine kept = Outcome(kEventKept);
   kept.shipped = "C:\\P\\temp_databases\\gen_db32.fil";
   kept.reason = kReasonNotNewer;
@@ -116,8 +116,8 @@ std::vector<LineCase> Cases() {
       Case("region written", written),
       Case("region not used", notUsed),
       Case("uses", UsesLine{"shape_databases", "D:\\Shapes\\"}),
-      Case("journal", JournalLine{"C:\\P\\kelmdbconv.runs\\x\\", 3, "", std::nullopt}),
-      Case("journal stopped", JournalLine{"", std::nullopt, kReasonNoJournal, LoggedError{112, "disk_full"}}),
+      Case("journal", RunJournalLine{"C:\\P\\kelmdbconv.runs\\x\\", 3, "", std::nullopt}),
+      Case("journal stopped", RunJournalLine{"", std::nullopt, kReasonNoJournal, LoggedError{112, "disk_full"}}),
       Case("passed over", PassedOverLine{"C:\\P\\kelmdbconv.runs\\x\\", kReasonRunNumberDoesNotFit, "passed over"}),
       Case("retired", RetiredLine{"C:\\P\\kelmdbconv.runs\\old\\"}),
       Case("kept", kept),
