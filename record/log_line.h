@@ -10,6 +10,7 @@
 #include "fileio/clock.h"
 #include "fileio/file_error.h"
 #include "fileio/log_value.h"
+#include "record/words.h"
 
 // "YYYY-MM-DD hh:mm:ss".
 inline std::string LogStamp(const LocalTime& t) { return LocalTimeText(t); }
@@ -41,8 +42,8 @@ class RunLogLine {
   RunLogLine& Field(const char* key, const char* value) { return Field(key, std::string(value)); }
   RunLogLine& Field(const char* key, std::int64_t value) { return Field(key, std::to_string(value)); }
   RunLogLine& Error(const FileError& error) {
-    Field("error", static_cast<std::int64_t>(error.code));
-    return Field("error_text", ErrorText(error));
+    Field(kKeyError, static_cast<std::int64_t>(error.code));
+    return Field(kKeyErrorText, ErrorText(error));
   }
   // The line as the log has it.
   std::string text() const { return stamp_ + " " + body_; }

@@ -1,6 +1,7 @@
 #include "record/log_reading.h"
 
 #include "fileio/line_reader.h"
+#include "record/words.h"
 
 namespace {
 
@@ -59,11 +60,13 @@ bool ParseLogRecord(const std::string& line, LogRecord* record) {
   return true;
 }
 
-bool LogBlock::fromRestoreTool() const { return !lines.empty() && start().Field("program") == "kelmdbrestore"; }
+bool LogBlock::fromRestoreTool() const { return !lines.empty() && start().Field(kKeyProgram) == "kelmdbrestore"; }
+
+bool LogBlock::ended() const { return !lines.empty() && lines.back().event == kEventEnd; }
 
 std::uint32_t LogBlock::runNumber() const {
   if (lines.empty()) return 0;
-  const std::int64_t n = start().Number("run", 0);
+  const std::int64_t n = start().Number(kKeyRun, 0);
   return n > 0 && n <= 0xFFFFFFFFll ? static_cast<std::uint32_t>(n) : 0;
 }
 
@@ -79,7 +82,7 @@ void LogBlockReader::Add(const std::string& line, bool ended) {
   const std::size_t end = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
   LogRecord record;
   if (!ParseLogRecord(line.substr(0, end), &record)) return;
-  if (record.event == "start") {
+  if (record.event == kEventStart) {
     blocks_->emplace_back();
     started_ = true;
   }

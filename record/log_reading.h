@@ -35,7 +35,7 @@ struct LogBlock {
   // The block is kelmdbrestore's, not a run's ("start ... program=kelmdbrestore").
   bool fromRestoreTool() const;
   // The block has its last line: the run that wrote it ended.
-  bool ended() const { return !lines.empty() && lines.back().event == "end"; }
+  bool ended() const;
   // The last line, when ended().
   const LogRecord& end() const { return lines.back(); }
   // The run's number from the first line ("run=42"); 0 when it has none (a

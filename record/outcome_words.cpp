@@ -1,22 +1,22 @@
 #include "record/outcome_words.h"
 
-#include "record/log_words.h"
+#include "record/words.h"
 
 const char* EventWord(Event event) {
   switch (event) {
-    case Event::kInstalled: return "installed";
-    case Event::kReplaced: return "replaced";
+    case Event::kInstalled: return kEventInstalled;
+    case Event::kReplaced: return kEventReplaced;
     case Event::kMerged: return kEventMerged;
-    case Event::kKept: return "kept";
-    case Event::kBackedUp: return "backed_up";
-    case Event::kRemoved: return "removed";
-    case Event::kCreated: return "created";
-    case Event::kMadeNormal: return "made_normal";
+    case Event::kKept: return kEventKept;
+    case Event::kBackedUp: return kEventBackedUp;
+    case Event::kRemoved: return kEventRemoved;
+    case Event::kCreated: return kEventCreated;
+    case Event::kMadeNormal: return kEventMadeNormal;
     case Event::kWaits: return kEventWaits;
-    case Event::kLeft: return "left";
-    case Event::kSkipped: return "skipped";
+    case Event::kLeft: return kEventLeft;
+    case Event::kSkipped: return kEventSkipped;
   }
-  return "event";
+  return kUnknown;
 }
 
 const Event kEventsInTotals[11] = {Event::kInstalled, Event::kReplaced,   Event::kMerged, Event::kKept,
@@ -26,40 +26,46 @@ const Event kEventsInTotals[11] = {Event::kInstalled, Event::kReplaced,   Event:
 const char* ReasonWord(Reason reason) {
   switch (reason) {
     case Reason::kNone: return "";
-    case Reason::kIdentical: return "identical";
-    case Reason::kNotNewer: return "not_newer";
-    case Reason::kUsersOwn: return "users_own";
-    case Reason::kShippedMalformed: return "shipped_malformed";
-    case Reason::kMalformed: return "malformed";
-    case Reason::kIsFolder: return "is_folder";
-    case Reason::kFolderMissing: return "folder_missing";
-    case Reason::kReservedFolder: return "reserved_folder";
-    case Reason::kNotTaken: return "not_taken";
-    case Reason::kLocked: return "locked";
-    case Reason::kUnreadable: return "unreadable";
-    case Reason::kPathTooLong: return "path_too_long";
-    case Reason::kCopyFailed: return "copy_failed";
-    case Reason::kNoBackup: return "no_backup";
-    case Reason::kNoJournal: return "no_journal";
-    case Reason::kRemoveFailed: return "remove_failed";
-    case Reason::kReferenceMissing: return "reference_missing";
-    case Reason::kReferenceUnreadable: return "reference_unreadable";
-    case Reason::kHardLinked: return "hard_linked";
-    case Reason::kNotAFile: return "not_a_file";
-    case Reason::kInvalidName: return "invalid_name";
-    case Reason::kCaseDuplicate: return "case_duplicate";
+    case Reason::kIdentical: return kReasonIdentical;
+    case Reason::kNotNewer: return kReasonNotNewer;
+    case Reason::kUsersOwn: return kReasonUsersOwn;
+    case Reason::kShippedMalformed: return kReasonShippedMalformed;
+    case Reason::kMalformed: return kReasonMalformed;
+    case Reason::kIsFolder: return kReasonIsFolder;
+    case Reason::kFolderMissing: return kReasonFolderMissing;
+    case Reason::kReservedFolder: return kReasonReservedFolder;
+    case Reason::kNotTaken: return kReasonNotTaken;
+    case Reason::kLocked: return kReasonLocked;
+    case Reason::kUnreadable: return kReasonUnreadable;
+    case Reason::kPathTooLong: return kReasonPathTooLong;
+    case Reason::kCopyFailed: return kReasonCopyFailed;
+    case Reason::kNoBackup: return kReasonNoBackup;
+    case Reason::kNoJournal: return kReasonNoJournal;
+    case Reason::kRemoveFailed: return kReasonRemoveFailed;
+    case Reason::kReferenceMissing: return kReasonReferenceMissing;
+    case Reason::kReferenceUnreadable: return kReasonReferenceUnreadable;
+    case Reason::kHardLinked: return kReasonHardLinked;
+    case Reason::kNotAFile: return kReasonNotAFile;
+    case Reason::kInvalidName: return kReasonInvalidName;
+    case Reason::kCaseDuplicate: return kReasonCaseDuplicate;
   }
-  return "reason";
+  return kUnknown;
 }
 
 const char* FateWord(Fate fate) {
   switch (fate) {
-    case Fate::kNothingStaged: return "nothing_staged";
+    case Fate::kNothingStaged: return kFateNothingStaged;
     case Fate::kInstalled: return kFateInstalled;
     case Fate::kMerged: return kFateMerged;
     case Fate::kNotNeeded: return kFateNotNeeded;
     case Fate::kWaits: return kFateWaits;
     case Fate::kGoes: return kFateGoes;
   }
-  return "fate";
+  return kUnknown;
 }
+
+const MergeCountKey kMergeCountKeys[5] = {{kKeyShippedRecords, &MergeCounts::shipped},
+                                          {kKeyCarried, &MergeCounts::carried},
+                                          {kKeySuperseded, &MergeCounts::superseded},
+                                          {kKeyDiffering, &MergeCounts::differing},
+                                          {kKeyDropped, &MergeCounts::dropped}};

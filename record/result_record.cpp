@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <utility>
 
-#include "record/log_words.h"
+#include "record/outcome_words.h"
+#include "record/words.h"
 #include "record/log_line.h"
 #include "record/log_reading.h"
 #include "fileio/content_hash.h"
@@ -16,22 +17,21 @@
 
 namespace {
 
-const char* const kCountKeys[] = {"shipped_records", "carried", "superseded", "differing", "dropped"};
+// The kinds of a merge's names, in the order their lines follow it: each
+// line's event is the kind, the same word as its count.
+struct NamesKind {
+  const char* kind;
+  std::vector<std::string> RecordedMerge::*names;
+  std::int64_t MergeCounts::*count;
+};
+const NamesKind kKinds[] = {{kKeyCarried, &RecordedMerge::carried, &MergeCounts::carried},
+                            {kKeySuperseded, &RecordedMerge::superseded, &MergeCounts::superseded},
+                            {kKeyDiffering, &RecordedMerge::differing, &MergeCounts::differing},
+                            {kKeyDropped, &RecordedMerge::dropped, &MergeCounts::dropped}};
 
-std::int64_t* CountOf(RecordedCounts& counts, const std::string& key) {
-  if (key == "shipped_records") return &counts.shipped;
-  if (key == "carried") return &counts.carried;
-  if (key == "superseded") return &counts.superseded;
-  if (key == "differing") return &counts.differing;
-  if (key == "dropped") return &counts.dropped;
-  return nullptr;
-}
-
-std::vector<std::string>* NamesOf(RecordedMerge& merge, const std::string& kind) {
-  if (kind == "carried") return &merge.carried;
-  if (kind == "superseded") return &merge.superseded;
-  if (kind == "differing") return &merge.differing;
-  if (kind == "dropped") return &merge.dropped;
+const NamesKind* KindOf(const std::string& event) {
+  for (const NamesKind& k : kKinds)
+    if (event == k.kind) return &k;
   return nullptr;
 }
 
@@ -76,32 +76,31 @@ std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
     bytes += "\r\n";
     ++lines;
   };
-  add(RunLogLine(when, "record").Field("version", std::int64_t{1}).Field("run", static_cast<std::int64_t>(r.runNumber)));
-  add(RunLogLine(when, "result")
-          .Field("result", r.result.result)
-          .Field("waiting", r.result.waiting)
-          .Field("failed", r.result.failed));
+  add(RunLogLine(when, kEventRecord).Field(kKeyVersion, std::int64_t{1}).Field(kKeyRun, static_cast<std::int64_t>(r.runNumber)));
+  add(RunLogLine(when, kEventResult)
+          .Field(kKeyResult, r.result.result)
+          .Field(kKeyWaiting, r.result.waiting)
+          .Field(kKeyFailed, r.result.failed));
   for (const RecordedFate& f : r.fates) {
-    RunLogLine line(when, "fate");
-    line.Field("path", f.path).Field("fate", f.fate);
-    if (!f.reason.empty()) line.Field("reason", f.reason);
-    if (!f.staged) line.Field("staged", "no");
+    RunLogLine line(when, kEventFate);
+    line.Field(kKeyPath, f.path).Field(kKeyFate, f.fate);
+    if (!f.reason.empty()) line.Field(kKeyReason, f.reason);
+    if (!f.staged) line.Field(kKeyStaged, kNo);
     add(line);
   }
+  const std::string nameKey = std::string(" ") + kKeyName + "=";
   for (const RecordedMerge& m : r.merges) {
     RunLogLine line(when, kEventMerged);
-    line.Field("path", m.path).Field("from", m.from);
-    RecordedCounts counts = m.counts;
-    for (const char* key : kCountKeys) line.Field(key, *CountOf(counts, key));
+    line.Field(kKeyPath, m.path).Field(kKeyFrom, m.from);
+    // The record has every count, dropped too.
+    for (const MergeCountKey& c : kMergeCountKeys) line.Field(c.key, m.counts.*c.count);
     add(line);
-    const std::pair<const char*, const std::vector<std::string>*> kinds[] = {
-        {"carried", &m.carried}, {"superseded", &m.superseded}, {"differing", &m.differing}, {"dropped", &m.dropped}};
-    // A name's line, as RunLogLine(when, kind).Field("name", name) gives it.
-    for (const auto& [kind, list] : kinds) {
-      for (const std::string& name : *list) {
+    // A name's line, as RunLogLine(when, kind).Field(kKeyName, name) gives it.
+    for (const NamesKind& k : kKinds) {
+      for (const std::string& name : m.*k.names) {
         bytes += stamp;
-        bytes += kind;
-        bytes += " name=";
+        bytes += k.kind;
+        bytes += nameKey;
         bytes += LogValue(name);
         bytes += "\r\n";
         ++lines;
@@ -109,7 +108,7 @@ std::string ResultRecordText(const ResultRecord& r, const LocalTime& when) {
     }
   }
   const std::string check = CheckText(CheckBytes(bytes.data(), bytes.size()));
-  bytes += RunLogLine(when, "end").Field("lines", lines).Field("check", check).text() + "\r\n";
+  bytes += RunLogLine(when, kEventEnd).Field(kKeyLines, lines).Field(kKeyCheck, check).text() + "\r\n";
   return bytes;
 }
 
@@ -132,7 +131,7 @@ class ResultRecordReader {
     if (!ended || text.empty() || text.back() != '\r') return Stop(number + " is cut short");
     LogRecord line;
     if (!ParseLogRecord(text.substr(0, text.size() - 1), &line)) return Stop(number + " does not read");
-    if (lines_ == 0 && (line.event != "record" || line.Field("version") != "1"))
+    if (lines_ == 0 && (line.event != kEventRecord || line.Field(kKeyVersion) != "1"))
       return Stop("it is not a record of this version");
     if (!Take(line, number)) return;
     if (ended_) return;
@@ -162,43 +161,43 @@ bool ResultRecordReader::Take(const LogRecord& line, const std::string& number) 
     Stop(std::move(text));
     return false;
   };
-  if (line.event == "record") {
+  if (line.event == kEventRecord) {
     if (lines_ != 0) return refuse(number + " starts another record");
-    const std::int64_t n = line.Number("run");
+    const std::int64_t n = line.Number(kKeyRun);
     if (n <= 0 || n > 0xFFFFFFFFll || (run_ != 0 && n != run_)) return refuse("it is not the record of this run");
     r_.runNumber = static_cast<std::uint32_t>(n);
-  } else if (line.event == "result") {
-    r_.result.result = line.Field("result");
-    r_.result.waiting = line.Number("waiting");
-    r_.result.failed = line.Number("failed");
+  } else if (line.event == kEventResult) {
+    r_.result.result = line.Field(kKeyResult);
+    r_.result.waiting = line.Number(kKeyWaiting);
+    r_.result.failed = line.Number(kKeyFailed);
     if ((r_.result.result != kResultDone && r_.result.result != kResultIncomplete &&
          r_.result.result != kResultStopped) ||
         r_.result.waiting < 0 || r_.result.failed < 0)
       return refuse(number + ": no result");
-  } else if (line.event == "fate") {
-    RecordedFate f{line.Field("path"), line.Field("fate"), line.Field("reason"), !line.Has("staged")};
-    if (f.path.empty() || !IsFateWord(f.fate) || !IsWord(f.reason) || (!f.staged && line.Field("staged") != "no"))
+  } else if (line.event == kEventFate) {
+    RecordedFate f{line.Field(kKeyPath), line.Field(kKeyFate), line.Field(kKeyReason), !line.Has(kKeyStaged)};
+    if (f.path.empty() || !IsFateWord(f.fate) || !IsWord(f.reason) || (!f.staged && line.Field(kKeyStaged) != kNo))
       return refuse(number + ": no fate");
     r_.fates.push_back(std::move(f));
   } else if (line.event == kEventMerged) {
     RecordedMerge m;
-    m.path = line.Field("path");
-    m.from = line.Field("from");
-    for (const char* key : kCountKeys) {
-      *CountOf(m.counts, key) = line.Number(key);
-      if (*CountOf(m.counts, key) < 0) return refuse(number + ": " + key + " is no count");
+    m.path = line.Field(kKeyPath);
+    m.from = line.Field(kKeyFrom);
+    for (const MergeCountKey& c : kMergeCountKeys) {
+      m.counts.*c.count = line.Number(c.key);
+      if (m.counts.*c.count < 0) return refuse(number + ": " + c.key + " is no count");
     }
     if (m.path.empty()) return refuse(number + ": a merge without its file");
     r_.merges.push_back(std::move(m));
     merge_ = &r_.merges.back();
-  } else if (line.event == "end") {
+  } else if (line.event == kEventEnd) {
     std::uint64_t check = 0;
-    if (line.Number("lines") != lines_ || !check_.Check(&check) || line.Field("check") != CheckText(check))
+    if (line.Number(kKeyLines) != lines_ || !check_.Check(&check) || line.Field(kKeyCheck) != CheckText(check))
       return refuse("its end line does not match its lines");
     ended_ = true;
-  } else if (std::vector<std::string>* names = merge_ ? NamesOf(*merge_, line.event) : nullptr) {
-    if (!line.Has("name")) return refuse(number + ": a name line without its name");
-    names->push_back(line.Field("name"));
+  } else if (const NamesKind* kind = merge_ ? KindOf(line.event) : nullptr) {
+    if (!line.Has(kKeyName)) return refuse(number + ": a name line without its name");
+    ((*merge_).*kind->names).push_back(line.Field(kKeyName));
   } else {
     return refuse(number + ": " + line.event + " is not a line of a record");
   }
@@ -219,8 +218,8 @@ bool ResultRecordReader::Finish(ResultRecord* out, std::string* why) {
   // Every record the merge replaced or dropped named, and no more; of the
   // carried ones (all in the user's file), no more than it counts.
   for (RecordedMerge& m : r.merges) {
-    for (const char* kind : {"superseded", "differing", "dropped"})
-      if (static_cast<std::int64_t>(NamesOf(m, kind)->size()) != *CountOf(m.counts, kind))
+    for (const NamesKind& k : kKinds)
+      if (k.count != &MergeCounts::carried && static_cast<std::int64_t>((m.*k.names).size()) != m.counts.*k.count)
         return Refuse(why, "the merge of " + m.path + " does not name every record it counts");
     if (static_cast<std::int64_t>(m.carried.size()) > m.counts.carried)
       return Refuse(why, "the merge of " + m.path + " names more records carried than it counts");

@@ -5,7 +5,7 @@
 // kListedNames of each) and of the first kListedNames it carried over
 // (those are all in the user's file).
 //
-// One line each, in the log's manner (a stamp, an event word, key=value
+// One line each, its writer beside its parser here, in the log's manner (a stamp, an event word, key=value
 // fields quoted as the log quotes them), CR LF:
 //
 //   record version=1 run=42
@@ -31,6 +31,7 @@
 
 #include "fileio/clock.h"
 #include "journal/own_files.h"
+#include "record/outcome.h"
 
 constexpr const char* kResultRecordName = "record";
 // A record larger than kResultRecordLimit (journal/own_files.h) is not read.
@@ -42,15 +43,6 @@ struct RunResult {
   std::string result;
   std::int64_t waiting = 0;
   std::int64_t failed = 0;
-};
-
-// A merge's counts, as its merged line gives them.
-struct RecordedCounts {
-  std::int64_t shipped = 0;     // shipped_records
-  std::int64_t carried = 0;
-  std::int64_t superseded = 0;
-  std::int64_t differing = 0;
-  std::int64_t dropped = 0;
 };
 
 struct RecordedFate {
@@ -65,7 +57,7 @@ struct RecordedFate {
 struct RecordedMerge {
   std::string path;  // the user's file, absolute
   std::string from;  // the shipped file, absolute
-  RecordedCounts counts;
+  MergeCounts counts;  // every count, dropped too
   std::vector<std::string> carried, superseded, differing, dropped;
 };
 

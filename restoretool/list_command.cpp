@@ -2,7 +2,9 @@
 
 #include "restoretool/history_commands.h"
 #include "restoretool/json_text.h"
+#include "record/block_lines.h"
 #include "record/log_line.h"
+#include "record/words.h"
 #include "restoretool/run_history.h"
 
 namespace {
@@ -12,25 +14,25 @@ namespace {
 // neither gives one.
 std::string ResultOf(const KeptRun& run) {
   if (run.recordRead == ResultRecordRead::kRead) return run.record.result.result;
-  return run.logRead && run.log.ended() ? run.log.end().Field("result") : "";
+  return run.logRead ? EndOf(run.log).result : "";
 }
 
 std::string RunLine(const KeptRun& run) {
-  RunLogLine line(LocalTime{}, "run");
-  line.Field("run", static_cast<std::int64_t>(run.folder.runNumber)).Field("started", run.started);
-  line.Field("args", run.logRead ? run.log.start().Field("args") : "");
-  line.Field("state", KeptRunState(run));
-  if (!ResultOf(run).empty()) line.Field("result", ResultOf(run));
+  RunLogLine line(LocalTime{}, kEventRun);
+  line.Field(kKeyRun, static_cast<std::int64_t>(run.folder.runNumber)).Field(kKeyStarted, run.started);
+  line.Field(kKeyArgs, run.logRead ? StartOf(run.log).args : "");
+  line.Field(kKeyState, KeptRunState(run));
+  if (!ResultOf(run).empty()) line.Field(kKeyResult, ResultOf(run));
   const auto& counts = run.changes;
-  line.Field("changes", run.changeCount);
+  line.Field(kKeyChanges, run.changeCount);
   for (JournalAction action : AllChanges()) {
     const auto found = counts.find(action);
     if (found != counts.end()) line.Field(ChangeWord(action), found->second);
   }
   if (run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged)
-    line.Field("journal", run.journalProblem);
-  if (run.place.elsewhere()) line.Field("moved", "yes").Field("made_in", run.place.madeIn);
-  line.Field("folder", run.dir);
+    line.Field(kKeyJournal, run.journalProblem);
+  if (run.place.elsewhere()) line.Field(kKeyMoved, kYes).Field(kKeyMadeIn, run.place.madeIn);
+  line.Field(kKeyFolder, run.dir);
   return line.body();
 }
 
@@ -42,13 +44,13 @@ std::string RunJson(const KeptRun& run) {
     counts.Number(ChangeWord(action), found == counted.end() ? 0 : found->second);
   }
   JsonObject o;
-  o.Number("run", run.folder.runNumber).Text("folder", run.dir).Text("started", run.started);
-  o.Text("args", run.logRead ? run.log.start().Field("args") : "");
-  o.Text("state", KeptRunState(run)).Text("result", ResultOf(run));
-  o.Number("changes", run.changeCount).Raw("counts", counts.text());
+  o.Number(kKeyRun, run.folder.runNumber).Text(kKeyFolder, run.dir).Text(kKeyStarted, run.started);
+  o.Text(kKeyArgs, run.logRead ? StartOf(run.log).args : "");
+  o.Text(kKeyState, KeptRunState(run)).Text(kKeyResult, ResultOf(run));
+  o.Number(kKeyChanges, run.changeCount).Raw("counts", counts.text());
   const bool journalBad = run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged;
   o.Text("journal_problem", journalBad ? run.journalProblem : "");
-  o.Flag("moved", run.place.elsewhere()).Text("made_in", run.place.madeIn);
+  o.Flag(kKeyMoved, run.place.elsewhere()).Text(kKeyMadeIn, run.place.madeIn);
   return o.text();
 }
 
@@ -66,7 +68,7 @@ int ListCommand(const ToolArguments& a, const ToolOutput& out) {
             .Text("command", "list")
             .Text("runs_folder", history.runsDir)
             .Raw("runs", JsonArray(runs))
-            .Number("run_folders", static_cast<std::int64_t>(history.runFolders))
+            .Number(kKeyRunFolders, static_cast<std::int64_t>(history.runFolders))
             .Text("why", RunFoldersNotRead(history.runFolders))
             .text());
   } else if (history.kept.empty()) {
@@ -75,9 +77,9 @@ int ListCommand(const ToolArguments& a, const ToolOutput& out) {
     for (const KeptRun& run : history.kept) out(RunLine(run));
     const std::string notRead = RunFoldersNotRead(history.runFolders);
     if (!notRead.empty())
-      out(RunLogLine(LocalTime{}, "not_read")
-              .Field("run_folders", static_cast<std::int64_t>(history.runFolders))
-              .Field("note", notRead)
+      out(RunLogLine(LocalTime{}, kEventNotRead)
+              .Field(kKeyRunFolders, static_cast<std::int64_t>(history.runFolders))
+              .Field(kKeyNote, notRead)
               .body());
   }
   return history.kept.empty() ? kToolNothing : kToolDone;

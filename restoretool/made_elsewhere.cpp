@@ -1,6 +1,7 @@
 #include "restoretool/made_elsewhere.h"
 
 #include "fileio/path_rules.h"
+#include "record/words.h"
 
 std::string MadeElsewhereNote(const RunPlaceCheck& place) {
   const std::string made = PathKey(place.madeIn) == PathKey(place.here)
@@ -11,5 +12,5 @@ std::string MadeElsewhereNote(const RunPlaceCheck& place) {
 }
 
 RunLogLine& AddMadeElsewhere(RunLogLine& line, const RunPlaceCheck& place) {
-  return line.Field("made_in", place.madeIn).Field("here", place.here).Field("note", MadeElsewhereNote(place));
+  return line.Field(kKeyMadeIn, place.madeIn).Field(kKeyHere, place.here).Field(kKeyNote, MadeElsewhereNote(place));
 }

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "record/log_words.h"
+#include "record/words.h"
 #include "restore/restore_journal.h"
 #include "record/log_file.h"
 #include "fileio/file_ops.h"
@@ -112,6 +112,6 @@ const LogBlock* FindLoggedRun(const RunHistory& history, std::uint32_t runNumber
 std::string KeptRunState(const KeptRun& run) {
   if (!run.folder.known) return "restore_unknown";
   if (run.folder.restore != RestoreState::kNotBegun) return RestoreStateWord(run.folder.restore);
-  return run.logRead && run.log.ended() ? "finished" : "interrupted";
+  return run.logRead && run.log.ended() ? kRunFinished : kRunInterrupted;
 }
 

@@ -36,7 +36,7 @@ struct KeptRun {
   std::string journalProblem;
   // Whether it was made in this program folder (journal/run_place.h).
   RunPlaceCheck place;
-  // Its record of its result, fates and merges (app/result_record.h): read
+  // Its record of its result, fates and merges (record/result_record.h): read
   // and believed, or missing, or refused (`recordProblem` says why).
   ResultRecordRead recordRead = ResultRecordRead::kMissing;
   ResultRecord record;

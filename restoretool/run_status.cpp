@@ -1,5 +1,5 @@
 #include "restoretool/run_status.h"
-#include "record/log_words.h"
+#include "record/words.h"
 #include "restore/restore_journal.h"
 #include "restoretool/tool_arguments.h"
 
@@ -12,31 +12,33 @@ std::string Num(std::uint32_t n) { return std::to_string(n); }
 // The result a whole block gives.
 void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   s->source = source;
-  s->startLine = block.start();
+  s->start = StartOf(block);
   s->ended = block.ended() ? block.end().stamp : "";
   s->waits.clear();
   for (const LogRecord& line : block.lines)
     if (line.event == kEventWaits) s->waits.push_back(line);
   if (block.runNumber() != 0) s->runNumber = block.runNumber();
   s->started = block.start().stamp;
-  s->args = block.start().Field("args");
-  if (const LogRecord* before = block.Find(kEventInterrupted))
-    s->interruptedBefore = static_cast<std::uint32_t>(std::max<std::int64_t>(0, before->Number("run", 0)));
+  s->args = s->start.args;
+  InterruptedLine before;
+  if (const LogRecord* line = block.Find(kEventInterrupted); line && ParseLine(*line, &before))
+    s->interruptedBefore = before.runNumber;
   if (!block.ended()) {
     s->state = RunState::kInterrupted;
     return;
   }
-  const std::string result = block.end().Field("result");
-  if (result == kResultDone) {
+  const EndLine end = EndOf(block);
+  if (end.result == kResultDone) {
     s->state = RunState::kDone;
-  } else if (result == kResultIncomplete) {
+  } else if (end.result == kResultIncomplete) {
     s->state = RunState::kIncomplete;
-    s->waiting = block.end().Number("waiting", 0);
-    s->failed = block.end().Number("failed", 0);
+    s->waiting = end.waiting;
+    s->failed = end.failed;
   } else {
     s->state = RunState::kStopped;
-    const LogRecord* stopped = block.Find(kEventStopped);
-    s->stopReason = stopped ? stopped->Field("reason") : "unknown";
+    StoppedLine stopped;
+    const LogRecord* line = block.Find(kEventStopped);
+    s->stopReason = line && ParseLine(*line, &stopped) ? stopped.reason : kUnknown;
   }
 }
 
@@ -59,7 +61,7 @@ void FromRecord(const KeptRun& run, RunStatus* s) {
   s->waiting = recorded == RunState::kIncomplete ? r.waiting : 0;
   s->failed = recorded == RunState::kIncomplete ? r.failed : 0;
   if (recorded != RunState::kStopped) s->stopReason.clear();
-  else if (s->stopReason.empty()) s->stopReason = "unknown";
+  else if (s->stopReason.empty()) s->stopReason = kUnknown;
 }
 
 // Where a kept run's restore stands, in the restore's words.
@@ -75,7 +77,7 @@ void FromFolder(const KeptRun& run, RunStatus* s) {
   s->madeIn = run.place.madeIn;
   if (s->runNumber == 0) s->runNumber = run.folder.runNumber;
   if (s->started.empty()) s->started = run.started;
-  if (s->args.empty() && run.logRead) s->args = run.log.start().Field("args");
+  if (s->args.empty() && run.logRead) s->args = StartOf(run.log).args;
 }
 
 // A run put back since (or being put back) is no longer what its result
@@ -131,15 +133,15 @@ const char* RunStateWord(RunState state) {
     case RunState::kNone: return "none";
     case RunState::kDone: return kResultDone;
     case RunState::kIncomplete: return kResultIncomplete;
-    case RunState::kInterrupted: return "interrupted";
-    case RunState::kRunning: return "running";
+    case RunState::kInterrupted: return kEventInterrupted;
+    case RunState::kRunning: return kEventRunning;
     case RunState::kStopped: return kResultStopped;
     // A run put back since stands as its restore does.
     case RunState::kRestored: return RestoreStateWord(RestoreState::kRestored);
     case RunState::kPartlyRestored: return RestoreStateWord(RestoreState::kPartlyRestored);
     case RunState::kRestoreStopped: return RestoreStateWord(RestoreState::kBegun);
   }
-  return "unknown";
+  return kUnknown;
 }
 
 int RunStateExitCode(RunState state) {
@@ -151,12 +153,12 @@ int RunStateExitCode(RunState state) {
 
 const char* StatusSourceWord(StatusSource source) {
   switch (source) {
-    case StatusSource::kNothing: return "nothing";
-    case StatusSource::kLog: return "log";
-    case StatusSource::kRunLogCopy: return "run_folder";
-    case StatusSource::kMarker: return "marker";
+    case StatusSource::kNothing: return kSourceNothing;
+    case StatusSource::kLog: return kSourceLog;
+    case StatusSource::kRunLogCopy: return kSourceRunFolder;
+    case StatusSource::kMarker: return kSourceMarker;
   }
-  return "unknown";
+  return kUnknown;
 }
 
 namespace {
@@ -220,7 +222,7 @@ RunStatus DecideFromRecords(const RunHistory& h) {
       s.runNumber = f;
       s.why = missed + (newest->logRead ? "; its folder's copy has only its first lines: it was stopped before it ended"
                                         : "; its folder's copy of its block does not read");
-      if (newest->logRead) s.args = newest->log.start().Field("args");
+      if (newest->logRead) s.args = StartOf(newest->log).args;
     }
     FromFolder(*newest, &s);
   }

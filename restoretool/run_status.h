@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "record/block_lines.h"
 #include "restoretool/run_history.h"
 #include "restoretool/run_state.h"
 
@@ -54,7 +55,7 @@ struct RunStatus {
   // From the block believed, when there is one: its first line (the run's
   // version, region and reset as understood), its end time ("" when it did
   // not end) and its waits lines.
-  LogRecord startLine;
+  StartLine start;
   std::string ended;
   std::vector<LogRecord> waits;
 };

@@ -4,9 +4,11 @@
 #include <vector>
 
 #include "restoretool/history_commands.h"
-#include "record/log_words.h"
+#include "record/words.h"
 #include "restoretool/json_text.h"
+#include "record/block_lines.h"
 #include "record/log_line.h"
+#include "record/outcome_words.h"
 #include "restoretool/made_elsewhere.h"
 #include "restoretool/restore_command.h"
 #include "record/result_record.h"
@@ -85,27 +87,27 @@ std::map<std::uint64_t, EntryNow> EntriesNow(const KeptRun& run, std::string* pr
     std::string why;
     ReadRestoreJournal(run.dir + kRestoreJournalName, &record, &error, &why);
     for (const HandledEntry& e : record.handled)
-      now[e.number] = {e.restored() ? "restored" : LeftReasonWord(e.left), ""};
+      now[e.number] = {e.restored() ? kNowRestored : LeftReasonWord(e.left), ""};
     return now;
   }
   if (!report.failure.empty()) *problem = report.failure;
   for (const EntryReport& e : report.entries) {
     EntryNow n;
-    if (e.fate == EntryFate::kFailed) n = {"unknown", ErrorText(e.error)};
+    if (e.fate == EntryFate::kFailed) n = {kUnknown, ErrorText(e.error)};
     else if (e.fate == EntryFate::kLeft) n.word = LeftReasonWord(e.reason);
-    else if (e.earlier) n.word = "restored";
-    else n.word = e.step == RestoreStep::kNothing ? "as_before" : "unchanged_since";
+    else if (e.earlier) n.word = kNowRestored;
+    else n.word = e.step == RestoreStep::kNothing ? kNowAsBefore : kNowUnchangedSince;
     now[e.number] = n;
   }
   return now;
 }
 
-// The block's merged line of the file, or null.
-const LogRecord* MergedLine(const LogBlock* block, const std::string& path) {
-  if (!block) return nullptr;
-  for (const LogRecord& line : block->lines)
-    if (line.event == kEventMerged && PathKey(line.Field("path")) == PathKey(path)) return &line;
-  return nullptr;
+// The block's merged line of the file.
+bool LoggedMergeOf(const LogBlock* block, const std::string& path, OutcomeLine* merged) {
+  if (!block) return false;
+  for (const LogRecord& record : block->lines)
+    if (ParseLine(record, merged) && merged->merge && PathKey(merged->path) == PathKey(path)) return true;
+  return false;
 }
 
 // A change that may come of a merge: a merge into the user's file, or the
@@ -117,73 +119,53 @@ bool HasMerge(JournalAction action) { return action == JournalAction::kMerged ||
 std::vector<const LogRecord*> StillWaiting(const LogBlock* block) {
   std::vector<const LogRecord*> waiting;
   if (!block) return waiting;
-  for (const LogRecord& line : block->lines) {
-    if (line.event != kEventWaits) continue;
-    const std::string shipped = line.Field("shipped");
-    if (shipped.empty() || Probe(shipped) == Presence::kFile) waiting.push_back(&line);
+  for (const LogRecord& record : block->lines) {
+    if (record.event != kEventWaits) continue;
+    OutcomeLine line;
+    const std::string shipped = ParseLine(record, &line) ? line.shipped : "";
+    if (shipped.empty() || Probe(shipped) == Presence::kFile) waiting.push_back(&record);
   }
   return waiting;
 }
-
-const char* const kMergeFields[] = {"from",          "shipped_records", "carried",          "superseded",
-                                    "differing",     "dropped",         "carried_names",    "superseded_names",
-                                    "differing_names", "dropped_names"};
 
 // A merge as show gives it: from the run's record, with every name, else
 // from its line in the log block, with the names the line lists.
 struct ShownMerge {
   std::string from;
-  RecordedCounts counts;
-  std::vector<std::string> carried, superseded, differing, dropped;
+  LoggedMerge merge;
   // Each list of the records the merge replaced or dropped names every
   // record its count counts (the carried ones, all in the user's file, are
   // named as the log names them).
   bool Complete() const {
-    return static_cast<std::int64_t>(superseded.size()) == counts.superseded &&
-           static_cast<std::int64_t>(differing.size()) == counts.differing &&
-           static_cast<std::int64_t>(dropped.size()) == counts.dropped;
+    return static_cast<std::int64_t>(merge.superseded.size()) == merge.counts.superseded &&
+           static_cast<std::int64_t>(merge.differing.size()) == merge.counts.differing &&
+           static_cast<std::int64_t>(merge.dropped.size()) == merge.counts.dropped;
   }
 };
 
-bool FindMerge(const ShownRun& shown, const JournalEntry& e, ShownMerge* m) {
-  if (!HasMerge(e.action)) return false;
+bool RecordedMergeOf(const ShownRun& shown, const JournalEntry& e, ShownMerge* m) {
   const RecordedMerge* recorded = shown.kept && shown.kept->recordRead == ResultRecordRead::kRead
                                       ? FindRecordedMerge(shown.kept->record, e.path)
                                       : nullptr;
-  if (recorded) {
-    *m = ShownMerge{recorded->from,      recorded->counts,  recorded->carried, recorded->superseded,
-                    recorded->differing, recorded->dropped};
-    return true;
-  }
-  const LogRecord* line = MergedLine(shown.block, e.path);
-  if (!line) return false;
-  m->from = line->Field("from");
-  m->counts.shipped = line->Number("shipped_records", 0);
-  m->counts.carried = line->Number("carried", 0);
-  m->counts.superseded = line->Number("superseded", 0);
-  m->counts.differing = line->Number("differing", 0);
-  m->counts.dropped = line->Number("dropped", 0);
-  m->carried = ListedNamesOf(line->Field("carried_names"));
-  m->superseded = ListedNamesOf(line->Field("superseded_names"));
-  m->differing = ListedNamesOf(line->Field("differing_names"));
-  m->dropped = ListedNamesOf(line->Field("dropped_names"));
+  if (!recorded) return false;
+  *m = ShownMerge{recorded->from, LoggedMerge{recorded->counts, recorded->carried, recorded->superseded,
+                                              recorded->differing, recorded->dropped}};
   return true;
 }
 
-// The merge's fields as its log line gives them.
-void AddMergeFields(const ShownMerge& m, RunLogLine& line) {
-  line.Field("from", m.from)
-      .Field("shipped_records", m.counts.shipped)
-      .Field("carried", m.counts.carried)
-      .Field("superseded", m.counts.superseded)
-      .Field("differing", m.counts.differing);
-  if (m.counts.dropped > 0) line.Field("dropped", m.counts.dropped);
-  const std::pair<const char*, const std::vector<std::string>*> lists[] = {
-      {"carried_names", &m.carried}, {"superseded_names", &m.superseded},
-      {"differing_names", &m.differing}, {"dropped_names", &m.dropped}};
-  const std::int64_t counts[] = {m.counts.carried, m.counts.superseded, m.counts.differing, m.counts.dropped};
-  for (std::size_t i = 0; i < 4; ++i)
-    if (!lists[i].second->empty()) line.Field(lists[i].first, ListedNamesText(*lists[i].second, counts[i]));
+bool LoggedMergeOf(const ShownRun& shown, const JournalEntry& e, ShownMerge* m) {
+  OutcomeLine merged;
+  if (!LoggedMergeOf(shown.block, e.path, &merged)) return false;
+  *m = ShownMerge{merged.from, *merged.merge};
+  return true;
+}
+
+// The merge of the entry: the record's, else the log's; with `logFirst`,
+// the log's line as it was written, else the record's.
+bool FindMerge(const ShownRun& shown, const JournalEntry& e, bool logFirst, ShownMerge* m) {
+  if (!HasMerge(e.action)) return false;
+  if (logFirst) return LoggedMergeOf(shown, e, m) || RecordedMergeOf(shown, e, m);
+  return RecordedMergeOf(shown, e, m) || LoggedMergeOf(shown, e, m);
 }
 
 // The command that hands back the entry's file as it was before the run,
@@ -191,7 +173,8 @@ void AddMergeFields(const ShownMerge& m, RunLogLine& line) {
 // ...): "" when there is no pre-run copy or nothing to get.
 std::string GetText(const ShownRun& shown, const JournalEntry& e, const std::string& now) {
   if (!shown.kept || !shown.copies || e.copyName.empty()) return "";
-  for (const char* word : {"unchanged_since", "as_before", "not_reached", "unknown", "copy_missing", "copy_changed"})
+  for (const char* word : {kNowUnchangedSince, kNowAsBefore, kNowNotReached, kUnknown,
+                           LeftReasonWord(LeftReason::kCopyMissing), LeftReasonWord(LeftReason::kCopyChanged)})
     if (now == word) return "";
   // Only where `get` would act, as it decides.
   return GetOfferText(shown.kept->folder.name, e.path, GetPlaceOf(shown.kept->dir, shown.journal, *shown.copies, e.path));
@@ -205,54 +188,52 @@ std::string Body(const LogRecord& record) {
 
 std::string RunState(const ShownRun& shown) {
   if (shown.kept) return KeptRunState(*shown.kept);
-  return shown.block && shown.block->ended() ? "finished" : "interrupted";
+  return shown.block && shown.block->ended() ? kRunFinished : kRunInterrupted;
 }
 
 std::string ResultOf(const ShownRun& shown) {
   if (shown.kept && shown.kept->recordRead == ResultRecordRead::kRead) return shown.kept->record.result.result;
-  return shown.block && shown.block->ended() ? shown.block->end().Field("result") : "";
+  return shown.block ? EndOf(*shown.block).result : "";
 }
 
 void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& now, const std::string& problem,
                const ToolOutput& out) {
   if (shown.kept && shown.kept->place.elsewhere()) {
-    RunLogLine elsewhere(LocalTime{}, "made_elsewhere");
-    elsewhere.Field("run", static_cast<std::int64_t>(shown.run));
+    RunLogLine elsewhere(LocalTime{}, kEventMadeElsewhere);
+    elsewhere.Field(kKeyRun, static_cast<std::int64_t>(shown.run));
     out(AddMadeElsewhere(elsewhere, shown.kept->place).body());
   }
-  RunLogLine head(LocalTime{}, "run");
-  head.Field("run", static_cast<std::int64_t>(shown.run)).Field("started", shown.started);
-  head.Field("args", shown.block ? shown.block->start().Field("args") : "");
-  head.Field("state", RunState(shown));
-  if (!ResultOf(shown).empty()) head.Field("result", ResultOf(shown));
-  if (shown.kept) head.Field("folder", shown.kept->dir);
-  else head.Field("note", "the run changed nothing: it has no run folder");
+  RunLogLine head(LocalTime{}, kEventRun);
+  head.Field(kKeyRun, static_cast<std::int64_t>(shown.run)).Field(kKeyStarted, shown.started);
+  head.Field(kKeyArgs, shown.block ? StartOf(*shown.block).args : "");
+  head.Field(kKeyState, RunState(shown));
+  if (!ResultOf(shown).empty()) head.Field(kKeyResult, ResultOf(shown));
+  if (shown.kept) head.Field(kKeyFolder, shown.kept->dir);
+  else head.Field(kKeyNote, "the run changed nothing: it has no run folder");
   out(head.body());
   if (shown.kept && !shown.kept->journalProblem.empty())
-    out(RunLogLine(LocalTime{}, "journal").Field("problem", shown.kept->journalProblem).body());
+    out(RunLogLine(LocalTime{}, kEventJournal).Field(kKeyProblem, shown.kept->journalProblem).body());
   else if (!problem.empty())
-    out(RunLogLine(LocalTime{}, "journal").Field("problem", problem).body());
+    out(RunLogLine(LocalTime{}, kEventJournal).Field(kKeyProblem, problem).body());
   if (shown.kept) {
     for (const RunFolderUse& f : shown.kept->folders)
-      out(RunLogLine(LocalTime{}, "folder").Field("what", f.what).Field("path", f.path).body());
+      out(RunLogLine(LocalTime{}, kEventFolder).Field(kKeyWhat, f.what).Field(kKeyPath, f.path).body());
     for (const JournalEntry& e : shown.journal.entries) {
       RunLogLine line(LocalTime{}, ChangeWord(e.action));
-      line.Field("path", e.path);
+      line.Field(kKeyPath, e.path);
       // The log's line as it was written; the record when the log has none.
       ShownMerge merge;
-      if (const LogRecord* merged = HasMerge(e.action) ? MergedLine(shown.block, e.path) : nullptr) {
-        for (const char* key : kMergeFields)
-          if (merged->Has(key)) line.Field(key, merged->Field(key));
-      } else if (FindMerge(shown, e, &merge)) {
-        AddMergeFields(merge, line);
+      if (FindMerge(shown, e, true, &merge)) {
+        if (!merge.from.empty()) line.Field(kKeyFrom, merge.from);
+        AddMergeFields(line, merge.merge);
       }
-      if (!e.copyName.empty()) line.Field("copy", shown.kept->dir + e.copyName);
+      if (!e.copyName.empty()) line.Field(kKeyCopy, shown.kept->dir + e.copyName);
       const auto found = now.find(e.number);
-      const std::string nowWord = found == now.end() ? std::string("not_reached") : found->second.word;
-      line.Field("now", nowWord);
-      if (found != now.end() && !found->second.error.empty()) line.Field("error_text", found->second.error);
+      const std::string nowWord = found == now.end() ? std::string(kNowNotReached) : found->second.word;
+      line.Field(kKeyNow, nowWord);
+      if (found != now.end() && !found->second.error.empty()) line.Field(kKeyErrorText, found->second.error);
       const std::string get = GetText(shown, e, nowWord);
-      if (!get.empty()) line.Field("get", get);
+      if (!get.empty()) line.Field(kKeyGet, get);
       out(line.body());
     }
   }
@@ -266,26 +247,24 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
     for (const JournalEntry& e : shown.journal.entries) {
       JsonObject c;
       c.Number("entry", static_cast<std::int64_t>(e.number)).Text("action", ChangeWord(e.action));
-      c.Text("path", e.path);
-      if (e.copyName.empty()) c.Null("copy");
-      else c.Text("copy", shown.kept->dir + e.copyName);
+      c.Text(kKeyPath, e.path);
+      if (e.copyName.empty()) c.Null(kKeyCopy);
+      else c.Text(kKeyCopy, shown.kept->dir + e.copyName);
       const auto found = now.find(e.number);
-      const std::string nowWord = found == now.end() ? std::string("not_reached") : found->second.word;
-      c.Text("now", nowWord);
-      c.Text("error_text", found == now.end() ? std::string() : found->second.error);
+      const std::string nowWord = found == now.end() ? std::string(kNowNotReached) : found->second.word;
+      c.Text(kKeyNow, nowWord);
+      c.Text(kKeyErrorText, found == now.end() ? std::string() : found->second.error);
       const std::string get = GetText(shown, e, nowWord);
-      if (get.empty()) c.Null("get");
-      else c.Text("get", get);
+      if (get.empty()) c.Null(kKeyGet);
+      else c.Text(kKeyGet, get);
       ShownMerge merge;
-      if (FindMerge(shown, e, &merge)) {
+      if (FindMerge(shown, e, false, &merge)) {
         JsonObject m;
-        m.Text("from", merge.from);
-        m.Number("shipped_records", merge.counts.shipped).Number("carried", merge.counts.carried);
-        m.Number("superseded", merge.counts.superseded).Number("differing", merge.counts.differing);
-        m.Number("dropped", merge.counts.dropped);
+        m.Text(kKeyFrom, merge.from);
+        for (const MergeCountKey& count : kMergeCountKeys) m.Number(count.key, merge.merge.counts.*count.count);
         const std::pair<const char*, const std::vector<std::string>*> lists[] = {
-            {"carried_names", &merge.carried}, {"superseded_names", &merge.superseded},
-            {"differing_names", &merge.differing}, {"dropped_names", &merge.dropped}};
+            {kKeyCarriedNames, &merge.merge.carried}, {kKeySupersededNames, &merge.merge.superseded},
+            {kKeyDifferingNames, &merge.merge.differing}, {kKeyDroppedNames, &merge.merge.dropped}};
         for (const auto& [key, list] : lists) {
           std::vector<std::string> names;
           for (const std::string& name : *list) names.push_back(JsonString(name));
@@ -300,20 +279,20 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
   std::vector<std::string> waiting;
   for (const LogRecord* w : StillWaiting(shown.block)) waiting.push_back(LogFieldsJson(*w));
   JsonObject o;
-  o.Number("schema", kToolJsonSchema).Text("command", "show").Number("run", shown.run);
-  o.Text("folder", shown.kept ? shown.kept->dir : "").Text("started", shown.started);
-  o.Text("args", shown.block ? shown.block->start().Field("args") : "");
-  o.Text("state", RunState(shown)).Text("result", ResultOf(shown));
+  o.Number("schema", kToolJsonSchema).Text("command", "show").Number(kKeyRun, shown.run);
+  o.Text(kKeyFolder, shown.kept ? shown.kept->dir : "").Text(kKeyStarted, shown.started);
+  o.Text(kKeyArgs, shown.block ? StartOf(*shown.block).args : "");
+  o.Text(kKeyState, RunState(shown)).Text(kKeyResult, ResultOf(shown));
   o.Text("journal_problem", shown.kept && !shown.kept->journalProblem.empty() ? shown.kept->journalProblem : problem);
   const bool elsewhere = shown.kept && shown.kept->place.elsewhere();
-  o.Flag("made_elsewhere", elsewhere).Text("made_in", shown.kept ? shown.kept->place.madeIn : "");
-  o.Text("here", shown.kept ? shown.kept->place.here : "");
+  o.Flag(kEventMadeElsewhere, elsewhere).Text(kKeyMadeIn, shown.kept ? shown.kept->place.madeIn : "");
+  o.Text(kKeyHere, shown.kept ? shown.kept->place.here : "");
   o.Text("elsewhere_note", elsewhere ? MadeElsewhereNote(shown.kept->place) : "");
   std::vector<std::string> folders;
   if (shown.kept) {
     for (const RunFolderUse& f : shown.kept->folders) {
       JsonObject fo;
-      fo.Text("what", f.what).Text("path", f.path);
+      fo.Text(kKeyWhat, f.what).Text(kKeyPath, f.path);
       folders.push_back(fo.text());
     }
   }
@@ -322,9 +301,9 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
     // A long run's changes are held no more than twice at once.
     const std::string changesText = JsonArray(changes);
     std::vector<std::string>().swap(changes);
-    o.Raw("changes", changesText);
+    o.Raw(kKeyChanges, changesText);
   }
-  o.Raw("waiting", JsonArray(waiting));
+  o.Raw(kKeyWaiting, JsonArray(waiting));
   out(o.text());
 }
 
@@ -343,7 +322,7 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
                                                : "there is no run " + asked + " among those read: " + notRead;
     // Asked for JSON, the answer is JSON whatever it says.
     if (a.flags.count("--json"))
-      out(JsonObject().Number("schema", kToolJsonSchema).Text("command", "show").Null("run").Text("note", note).text());
+      out(JsonObject().Number("schema", kToolJsonSchema).Text("command", "show").Null(kKeyRun).Text(kKeyNote, note).text());
     else
       out(note);
     return kToolNothing;

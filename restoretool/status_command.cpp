@@ -1,6 +1,7 @@
 #include "restoretool/history_commands.h"
 #include "restoretool/json_text.h"
 #include "record/log_line.h"
+#include "record/words.h"
 #include "restoretool/run_status.h"
 #include "record/log_file.h"
 #include "journal/run_store.h"
@@ -13,46 +14,46 @@ RunLogLine Said(const char* event) { return RunLogLine(LocalTime{}, event); }
 std::string StatusLine(const RunStatus& s, const std::string& programDir) {
   RunLogLine line = Said(RunStateWord(s.state));
   if (s.state == RunState::kNone) {
-    line.Field("note", "no run of kelmdbconv is recorded in " + programDir);
+    line.Field(kKeyNote, "no run of kelmdbconv is recorded in " + programDir);
     return line.body();
   }
-  if (s.runNumber != 0) line.Field("run", static_cast<std::int64_t>(s.runNumber));
-  if (!s.started.empty()) line.Field("started", s.started);
+  if (s.runNumber != 0) line.Field(kKeyRun, static_cast<std::int64_t>(s.runNumber));
+  if (!s.started.empty()) line.Field(kKeyStarted, s.started);
   if (!s.args.empty() || (s.source != StatusSource::kMarker && s.source != StatusSource::kNothing))
-    line.Field("args", s.args);
-  if (s.state == RunState::kIncomplete) line.Field("waiting", s.waiting).Field("failed", s.failed);
-  if (s.state == RunState::kStopped) line.Field("reason", s.stopReason);
-  if (s.state == RunState::kPartlyRestored) line.Field("left", static_cast<std::int64_t>(s.left));
-  if (!s.result.empty()) line.Field("result", s.result);
+    line.Field(kKeyArgs, s.args);
+  if (s.state == RunState::kIncomplete) line.Field(kKeyWaiting, s.waiting).Field(kKeyFailed, s.failed);
+  if (s.state == RunState::kStopped) line.Field(kKeyReason, s.stopReason);
+  if (s.state == RunState::kPartlyRestored) line.Field(kKeyLeft, static_cast<std::int64_t>(s.left));
+  if (!s.result.empty()) line.Field(kKeyResult, s.result);
   if (s.interruptedBefore != 0)
-    line.Field("interrupted_before", static_cast<std::int64_t>(s.interruptedBefore));
-  if (s.moved) line.Field("moved", "yes").Field("made_in", s.madeIn);
-  line.Field("source", StatusSourceWord(s.source));
-  if (!s.why.empty()) line.Field("note", s.why);
+    line.Field(kKeyInterruptedBefore, static_cast<std::int64_t>(s.interruptedBefore));
+  if (s.moved) line.Field(kKeyMoved, kYes).Field(kKeyMadeIn, s.madeIn);
+  line.Field(kKeySource, StatusSourceWord(s.source));
+  if (!s.why.empty()) line.Field(kKeyNote, s.why);
   return line.body();
 }
 
 std::string StatusJson(const RunStatus& s, const std::string& programDir) {
   JsonObject o;
-  o.Number("schema", kToolJsonSchema).Text("command", "status").Text("state", RunStateWord(s.state));
+  o.Number("schema", kToolJsonSchema).Text("command", "status").Text(kKeyState, RunStateWord(s.state));
   o.Number("exit", RunStateExitCode(s.state));
-  o.Text("program_dir", programDir).Text("version", kProgramVersion);
-  if (s.runNumber != 0) o.Number("run", s.runNumber);
-  else o.Null("run");
-  o.Text("run_version", s.startLine.Field("version"));
-  o.Text("started", s.started).Text("ended", s.ended).Text("args", s.args);
-  if (s.startLine.Has("region")) o.Number("region", s.startLine.Number("region", 0));
-  else o.Null("region");
-  o.Text("region_name", s.startLine.Field("region_name"));
-  if (s.startLine.Has("reset")) o.Flag("reset", s.startLine.Field("reset") == "yes");
-  else o.Null("reset");
-  o.Number("waiting", s.waiting).Number("failed", s.failed);
-  o.Text("stop_reason", s.stopReason).Text("folder", s.folder).Text("restore", s.restore);
-  o.Number("left", static_cast<std::int64_t>(s.left)).Text("result", s.result);
-  if (s.interruptedBefore != 0) o.Number("interrupted_before", s.interruptedBefore);
-  else o.Null("interrupted_before");
-  o.Flag("moved", s.moved).Text("made_in", s.madeIn);
-  o.Text("source", StatusSourceWord(s.source)).Text("why", s.why);
+  o.Text(kKeyProgramDir, programDir).Text(kKeyVersion, kProgramVersion);
+  if (s.runNumber != 0) o.Number(kKeyRun, s.runNumber);
+  else o.Null(kKeyRun);
+  o.Text("run_version", s.start.version);
+  o.Text(kKeyStarted, s.started).Text("ended", s.ended).Text(kKeyArgs, s.args);
+  if (s.start.region) o.Number(kKeyRegion, *s.start.region);
+  else o.Null(kKeyRegion);
+  o.Text(kKeyRegionName, s.start.regionName);
+  if (s.start.hasReset) o.Flag(kKeyReset, s.start.reset);
+  else o.Null(kKeyReset);
+  o.Number(kKeyWaiting, s.waiting).Number(kKeyFailed, s.failed);
+  o.Text("stop_reason", s.stopReason).Text(kKeyFolder, s.folder).Text("restore", s.restore);
+  o.Number(kKeyLeft, static_cast<std::int64_t>(s.left)).Text(kKeyResult, s.result);
+  if (s.interruptedBefore != 0) o.Number(kKeyInterruptedBefore, s.interruptedBefore);
+  else o.Null(kKeyInterruptedBefore);
+  o.Flag(kKeyMoved, s.moved).Text(kKeyMadeIn, s.madeIn);
+  o.Text(kKeySource, StatusSourceWord(s.source)).Text("why", s.why);
   std::vector<std::string> waiting;
   for (const LogRecord& w : s.waits) waiting.push_back(LogFieldsJson(w));
   o.Raw("waiting_files", JsonArray(waiting));
@@ -64,7 +65,7 @@ std::string StatusJson(const RunStatus& s, const std::string& programDir) {
 std::string LogFieldsJson(const LogRecord& line) {
   JsonObject o;
   for (const auto& [key, value] : line.fields) {
-    if (key == "error") o.Number(key.c_str(), line.Number(key, 0));
+    if (key == kKeyError) o.Number(key.c_str(), line.Number(key, 0));
     else o.Text(key.c_str(), value);
   }
   return o.text();
@@ -80,11 +81,11 @@ bool AnotherProgramAtWork(const ToolArguments& a, const char* command, RunLock* 
     out(JsonObject()
             .Number("schema", kToolJsonSchema)
             .Text("command", command)
-            .Text("state", "running")
+            .Text(kKeyState, kEventRunning)
             .Text("why", why)
             .text());
   } else {
-    out(Said("running").Field("note", why).body());
+    out(Said(kEventRunning).Field(kKeyNote, why).body());
   }
   return true;
 }

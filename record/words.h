@@ -1,0 +1,215 @@
+// The words of a run's log block and its record, and of the lines
+// kelmdbrestore writes and reads back about them: every event, reason,
+// fate, result and key, spelled here once. The run that writes them
+// (convert/run_log.cpp, through record/block_lines.h and
+// record/result_record.h) and the commands that read them take them from
+// this table, so that a word cannot drift between a writer and a reader.
+//
+// The journal's own keys are the journal's format (journal/); the restore
+// journal's state words are the restore journal's (RestoreStateWord,
+// restore/restore_journal.h).
+#pragma once
+
+// Events: the first word of a line.
+// What a step did about a file (outcome_words.h's EventWord gives them).
+constexpr const char* kEventInstalled = "installed";
+constexpr const char* kEventReplaced = "replaced";
+constexpr const char* kEventMerged = "merged";
+constexpr const char* kEventKept = "kept";
+constexpr const char* kEventBackedUp = "backed_up";
+constexpr const char* kEventRemoved = "removed";
+constexpr const char* kEventCreated = "created";
+constexpr const char* kEventMadeNormal = "made_normal";
+constexpr const char* kEventWaits = "waits";
+constexpr const char* kEventLeft = "left";
+constexpr const char* kEventSkipped = "skipped";
+// The block's other lines.
+constexpr const char* kEventStart = "start";
+constexpr const char* kEventInterrupted = "interrupted";
+constexpr const char* kEventStopped = "stopped";
+constexpr const char* kEventSettings = "settings";
+constexpr const char* kEventFilled = "filled";
+constexpr const char* kEventRegion = "region";
+constexpr const char* kEventUses = "uses";
+constexpr const char* kEventJournal = "journal";
+constexpr const char* kEventRetired = "retired";
+constexpr const char* kEventEnd = "end";
+// The record's lines; its name lines are named by the names' kind
+// (kKeyCarried, kKeySuperseded, kKeyDiffering, kKeyDropped).
+constexpr const char* kEventRecord = "record";
+constexpr const char* kEventResult = "result";
+constexpr const char* kEventFate = "fate";
+// The lines kelmdbrestore prints.
+constexpr const char* kEventRun = "run";
+constexpr const char* kEventFolder = "folder";
+constexpr const char* kEventMadeElsewhere = "made_elsewhere";
+constexpr const char* kEventRunning = "running";
+constexpr const char* kEventNotRead = "not_read";
+
+// A run's result, on its block's end line and in its record; status gives
+// the same words for the same states.
+constexpr const char* kResultDone = "done";
+constexpr const char* kResultIncomplete = "incomplete";
+constexpr const char* kResultStopped = "stopped";
+
+// Where a kept run stands, its restore aside: its copy of its block is
+// whole, or has its first lines only.
+constexpr const char* kRunFinished = "finished";
+constexpr const char* kRunInterrupted = kEventInterrupted;
+
+// What became of a shipped file, on its record's fate line.
+constexpr const char* kFateNothingStaged = "nothing_staged";
+constexpr const char* kFateInstalled = kEventInstalled;
+constexpr const char* kFateMerged = kEventMerged;
+constexpr const char* kFateNotNeeded = "not_needed";
+constexpr const char* kFateWaits = kEventWaits;
+constexpr const char* kFateGoes = "goes";
+constexpr const char* kFateWords[] = {kFateInstalled, kFateMerged, kFateNotNeeded, kFateWaits, kFateGoes};
+
+// Reasons (outcome_words.h's ReasonWord gives those of a step's outcome).
+constexpr const char* kReasonIdentical = "identical";
+constexpr const char* kReasonNotNewer = "not_newer";
+constexpr const char* kReasonUsersOwn = "users_own";
+constexpr const char* kReasonShippedMalformed = "shipped_malformed";
+constexpr const char* kReasonMalformed = "malformed";
+constexpr const char* kReasonIsFolder = "is_folder";
+constexpr const char* kReasonFolderMissing = "folder_missing";
+constexpr const char* kReasonReservedFolder = "reserved_folder";
+constexpr const char* kReasonNotTaken = "not_taken";
+constexpr const char* kReasonLocked = "locked";
+constexpr const char* kReasonUnreadable = "unreadable";
+constexpr const char* kReasonPathTooLong = "path_too_long";
+constexpr const char* kReasonCopyFailed = "copy_failed";
+constexpr const char* kReasonNoBackup = "no_backup";
+constexpr const char* kReasonNoJournal = "no_journal";
+constexpr const char* kReasonRemoveFailed = "remove_failed";
+constexpr const char* kReasonReferenceMissing = "reference_missing";
+constexpr const char* kReasonReferenceUnreadable = "reference_unreadable";
+constexpr const char* kReasonHardLinked = "hard_linked";
+constexpr const char* kReasonNotAFile = "not_a_file";
+constexpr const char* kReasonInvalidName = "invalid_name";
+constexpr const char* kReasonCaseDuplicate = "case_duplicate";
+// The block's own reasons.
+constexpr const char* kReasonOutOfMemory = "out_of_memory";
+constexpr const char* kReasonRunNumberDoesNotFit = "run_number_does_not_fit";
+constexpr const char* kReasonOutside0To8 = "outside_0_8";
+// The restore tool's: a run folder made in another program folder.
+constexpr const char* kReasonMadeElsewhere = kEventMadeElsewhere;
+
+// The settings file's state, on the settings line.
+constexpr const char* kSettingsMissing = "missing";
+constexpr const char* kSettingsUnchanged = "unchanged";
+constexpr const char* kSettingsRewritten = "rewritten";
+constexpr const char* kSettingsNotWritten = "not_written";
+constexpr const char* kSettingsUnreadable = kReasonUnreadable;
+constexpr const char* kSettingsPathTooLong = kReasonPathTooLong;
+
+// How the region line's DefaultRegion came to be.
+constexpr const char* kRegionWritten = "written";
+constexpr const char* kRegionAppended = "appended";
+constexpr const char* kRegionNotUsed = "not_used";
+constexpr const char* kRegionSetting = "DefaultRegion";
+
+// A flag's value.
+constexpr const char* kYes = "yes";
+constexpr const char* kNo = "no";
+
+// Keys.
+// The start line.
+constexpr const char* kKeyVersion = "version";
+constexpr const char* kKeyRun = "run";
+constexpr const char* kKeyArgs = "args";
+constexpr const char* kKeyRegion = "region";
+constexpr const char* kKeyRegionName = "region_name";
+constexpr const char* kKeyReset = "reset";
+constexpr const char* kKeyProgramDir = "program_dir";
+constexpr const char* kKeyCwd = "cwd";
+constexpr const char* kKeyProgram = "program";  // "kelmdbrestore" on a restore's block
+// The interrupted line: when the run before was started.
+constexpr const char* kKeyStarted = "started";
+// Free text on a line, for its reader.
+constexpr const char* kKeyNote = "note";
+// The stopped line: the part a run out of memory stopped in.
+constexpr const char* kKeyDuring = "during";
+// The settings, filled and region lines.
+constexpr const char* kKeyFile = "file";
+constexpr const char* kKeyKey = "key";
+constexpr const char* kKeyValue = "value";
+constexpr const char* kKeyHow = "how";
+constexpr const char* kKeyIndex = "index";
+// The uses and folder lines.
+constexpr const char* kKeyWhat = "what";
+// The journal line.
+constexpr const char* kKeyEntries = "entries";
+// A step's lines.
+constexpr const char* kKeyStep = "step";
+constexpr const char* kKeyPath = "path";
+constexpr const char* kKeyShipped = "shipped";
+constexpr const char* kKeyFrom = "from";
+constexpr const char* kKeyTo = "to";
+constexpr const char* kKeyOther = "other";  // the other file of an event that names none of those
+constexpr const char* kKeyReason = "reason";
+constexpr const char* kKeyReference = "reference";
+constexpr const char* kKeySetting = "setting";
+constexpr const char* kKeyCheck = "check";
+constexpr const char* kKeyDetail = "detail";
+constexpr const char* kKeyError = "error";
+constexpr const char* kKeyErrorText = "error_text";
+constexpr const char* kKeyWasReadOnly = "was_read_only";
+constexpr const char* kKeyLinks = "links";
+// A merge's counts (the kinds of its names are the same words).
+constexpr const char* kKeyShippedRecords = "shipped_records";
+constexpr const char* kKeyCarried = "carried";
+constexpr const char* kKeySuperseded = "superseded";
+constexpr const char* kKeyDiffering = "differing";
+constexpr const char* kKeyDropped = "dropped";
+// A merge's names, as its log line lists them.
+constexpr const char* kKeyCarriedNames = "carried_names";
+constexpr const char* kKeySupersededNames = "superseded_names";
+constexpr const char* kKeyDifferingNames = "differing_names";
+constexpr const char* kKeyDroppedNames = "dropped_names";
+// The end line (and the event words, each with its total).
+constexpr const char* kKeyResult = "result";
+constexpr const char* kKeyWaiting = "waiting";
+constexpr const char* kKeyFailed = "failed";
+constexpr const char* kKeyTookMs = "took_ms";
+constexpr const char* kKeyEvents = "events";
+// The record's lines.
+constexpr const char* kKeyFate = "fate";
+constexpr const char* kKeyStaged = "staged";
+constexpr const char* kKeyName = "name";
+constexpr const char* kKeyLines = "lines";
+
+// The keys of the lines kelmdbrestore prints (and of its JSON objects,
+// where they say the same).
+constexpr const char* kKeyState = "state";
+constexpr const char* kKeyFolder = "folder";
+constexpr const char* kKeyLeft = "left";
+constexpr const char* kKeyInterruptedBefore = "interrupted_before";
+constexpr const char* kKeyMoved = "moved";
+constexpr const char* kKeyMadeIn = "made_in";
+constexpr const char* kKeyHere = "here";
+constexpr const char* kKeySource = "source";
+constexpr const char* kKeyProblem = "problem";
+constexpr const char* kKeyCopy = "copy";
+constexpr const char* kKeyNow = "now";
+constexpr const char* kKeyGet = "get";
+constexpr const char* kKeyChanges = "changes";
+constexpr const char* kKeyJournal = kEventJournal;
+constexpr const char* kKeyRunFolders = "run_folders";
+
+// Where status found what it says.
+constexpr const char* kSourceNothing = "nothing";
+constexpr const char* kSourceLog = "log";
+constexpr const char* kSourceRunFolder = "run_folder";
+constexpr const char* kSourceMarker = "marker";
+
+// Whether a run's change can be put back now, as show says it.
+constexpr const char* kNowUnchangedSince = "unchanged_since";
+constexpr const char* kNowAsBefore = "as_before";
+constexpr const char* kNowRestored = "restored";
+constexpr const char* kNowNotReached = "not_reached";
+// Not known: an entry whose file cannot be read, a stop whose reason no
+// line gives.
+constexpr const char* kUnknown = "unknown";
+// An entry left, the restore journal's words (LeftReasonWord).
