@@ -60,7 +60,7 @@ bool ParseLogRecord(const std::string& line, LogRecord* record) {
   return true;
 }
 
-bool LogBlock::fromRestoreTool() const { return !lines.empty() && start().Field(kKeyProgram) == "kelmdbrestore"; }
+bool LogBlock::fromRestoreTool() const { return !lines.empty() && start().Field(kKeyProgram) == kRestoreToolName; }
 
 bool LogBlock::ended() const { return !lines.empty() && lines.back().event == kEventEnd; }
 

@@ -198,6 +198,30 @@ constexpr const char* kKeyChanges = "changes";
 constexpr const char* kKeyJournal = kEventJournal;
 constexpr const char* kKeyRunFolders = "run_folders";
 
+// The restore's block in the log, and the lines kelmdbrestore prints about
+// a restore and a get.
+constexpr const char* kRestoreToolName = "kelmdbrestore";  // the start line's program=
+constexpr const char* kEventRestored = "restored";
+constexpr const char* kEventFailed = "failed";
+constexpr const char* kEventRefused = "refused";
+constexpr const char* kEventWouldFail = "would_fail";
+constexpr const char* kEventWritten = "written";
+constexpr const char* kKeyEntry = "entry";
+constexpr const char* kKeyAction = "action";
+constexpr const char* kKeyLine = "line";
+constexpr const char* kKeyEarlier = "earlier";
+constexpr const char* kKeyRestored = kEventRestored;
+constexpr const char* kKeyKept = kEventKept;
+constexpr const char* kKeyOutsideRunFolders = "outside_run_folders";
+constexpr const char* kKeyDamagedLines = "damaged_lines";
+constexpr const char* kKeyDryRun = "dry_run";
+constexpr const char* kKeyWritableBy = "writable_by";
+constexpr const char* kKeyAsBeforeRun = "as_before_run";
+constexpr const char* kWhatTemporaryFile = "temporary_file";
+constexpr const char* kReasonAccessDenied = "access_denied";
+constexpr const char* kReasonCannotWrite = "cannot_write";
+constexpr const char* kReasonWritableByOthers = "writable_by_others";
+constexpr const char* kReasonWritersUnknown = "writers_unknown";
 // Where status found what it says.
 constexpr const char* kSourceNothing = "nothing";
 constexpr const char* kSourceLog = "log";
@@ -207,7 +231,7 @@ constexpr const char* kSourceMarker = "marker";
 // Whether a run's change can be put back now, as show says it.
 constexpr const char* kNowUnchangedSince = "unchanged_since";
 constexpr const char* kNowAsBefore = "as_before";
-constexpr const char* kNowRestored = "restored";
+constexpr const char* kNowRestored = kEventRestored;
 constexpr const char* kNowNotReached = "not_reached";
 // Not known: an entry whose file cannot be read, a stop whose reason no
 // line gives.

@@ -2,6 +2,7 @@
 
 #include "restoretool/history_commands.h"
 #include "record/log_line.h"
+#include "record/words.h"
 #include "restoretool/made_elsewhere.h"
 #include "restoretool/runs_folder_trust.h"
 #include "restoretool/shell_quote.h"
@@ -24,19 +25,19 @@ namespace {
 bool Kept(const EntryReport& e) { return e.fate == EntryFate::kLeft && e.reason == LeftReason::kBackupOfLeftFile; }
 
 RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryReport& e) {
-  const char* event = e.fate == EntryFate::kRestored ? "restored"
-                      : Kept(e)                      ? "kept"
-                      : e.fate == EntryFate::kLeft   ? "left"
-                                                     : "failed";
+  const char* event = e.fate == EntryFate::kRestored ? kEventRestored
+                      : Kept(e)                      ? kEventKept
+                      : e.fate == EntryFate::kLeft   ? kEventLeft
+                                                     : kEventFailed;
   RunLogLine line(when, event);
-  line.Field("path", e.path).Field("entry", static_cast<std::int64_t>(e.number)).Field("action",
+  line.Field(kKeyPath, e.path).Field(kKeyEntry, static_cast<std::int64_t>(e.number)).Field(kKeyAction,
                                                                                       JournalActionWord(e.action));
-  if (e.fate == EntryFate::kRestored) line.Field("how", RestoreStepWord(e.step));
-  if (e.fate == EntryFate::kLeft) line.Field("reason", LeftReasonWord(e.reason));
-  if (e.reason == LeftReason::kEntryDamaged) line.Field("line", static_cast<std::int64_t>(e.damagedLine));
+  if (e.fate == EntryFate::kRestored) line.Field(kKeyHow, RestoreStepWord(e.step));
+  if (e.fate == EntryFate::kLeft) line.Field(kKeyReason, LeftReasonWord(e.reason));
+  if (e.reason == LeftReason::kEntryDamaged) line.Field(kKeyLine, static_cast<std::int64_t>(e.damagedLine));
   if (e.fate == EntryFate::kLeft && e.preRunCopy && e.get != GetPlace::kNone) {
     const std::string get = GetOfferText(run, e.path, e.get);
-    if (!get.empty()) line.Field("get", get);
+    if (!get.empty()) line.Field(kKeyGet, get);
   }
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
@@ -68,42 +69,42 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   // A run made in another installation: one line, and no log block either,
   // since nothing here was changed.
   if (report.place.elsewhere()) {
-    RunLogLine refused(ended, "refused");
-    refused.Field("run", RunNumber(run)).Field("folder", runsDir + run + "\\").Field("reason", "made_elsewhere");
+    RunLogLine refused(ended, kEventRefused);
+    refused.Field(kKeyRun, RunNumber(run)).Field(kKeyFolder, runsDir + run + "\\").Field(kKeyReason, kReasonMadeElsewhere);
     AddMadeElsewhere(refused, report.place);
-    if (dryRun) refused.Field("dry_run", "yes");
+    if (dryRun) refused.Field(kKeyDryRun, kYes);
     out(refused.body());
     return kToolFailed;
   }
 
   std::vector<RunLogLine> lines;
-  lines.push_back(RunLogLine(started, "start")
-                      .Field("program", "kelmdbrestore")
-                      .Field("version", kProgramVersion)
-                      .Field("args", ArgumentsAsGiven(a.args))
-                      .Field("program_dir", a.programDir)
-                      .Field("run", RunNumber(run))
-                      .Field("folder", runsDir + run + "\\"));
+  lines.push_back(RunLogLine(started, kEventStart)
+                      .Field(kKeyProgram, kRestoreToolName)
+                      .Field(kKeyVersion, kProgramVersion)
+                      .Field(kKeyArgs, ArgumentsAsGiven(a.args))
+                      .Field(kKeyProgramDir, a.programDir)
+                      .Field(kKeyRun, RunNumber(run))
+                      .Field(kKeyFolder, runsDir + run + "\\"));
   // Where the restore may act.
   for (const RunFolderUse& f : report.folders)
-    lines.push_back(RunLogLine(ended, "folder").Field("what", f.what).Field("path", f.path));
+    lines.push_back(RunLogLine(ended, kEventFolder).Field(kKeyWhat, f.what).Field(kKeyPath, f.path));
   // A damaged line of the journal: the path it seems to name cannot be
   // judged and is left, with every entry on it.
   for (const DamagedLine& d : report.damagedLines) {
-    RunLogLine line(ended, "left");
-    if (!d.path.empty()) line.Field("path", d.path);
-    line.Field("line", static_cast<std::int64_t>(d.line)).Field("reason", "entry_damaged");
+    RunLogLine line(ended, kEventLeft);
+    if (!d.path.empty()) line.Field(kKeyPath, d.path);
+    line.Field(kKeyLine, static_cast<std::int64_t>(d.line)).Field(kKeyReason, LeftReasonWord(LeftReason::kEntryDamaged));
     lines.push_back(line);
   }
   for (const std::string& path : report.tempFilesRemoved)
-    lines.push_back(RunLogLine(ended, "removed").Field("path", path).Field("what", "temporary_file"));
+    lines.push_back(RunLogLine(ended, kEventRemoved).Field(kKeyPath, path).Field(kKeyWhat, kWhatTemporaryFile));
   std::int64_t restored = 0, left = 0, kept = 0, earlier = 0, outside = 0;
   for (const EntryReport& e : report.entries) {
     if (e.earlier) {
       ++earlier;
       // What a stopped restore left or kept is said again: its lines may
       // never have been seen.
-      if (e.fate == EntryFate::kLeft) lines.push_back(EntryLine(ended, run, e).Field("earlier", "yes"));
+      if (e.fate == EntryFate::kLeft) lines.push_back(EntryLine(ended, run, e).Field(kKeyEarlier, kYes));
       continue;
     }
     lines.push_back(EntryLine(ended, run, e));
@@ -111,24 +112,24 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
     if (e.fate == EntryFate::kLeft) ++(Kept(e) ? kept : left);
     if (e.fate == EntryFate::kLeft && e.reason == LeftReason::kOutsideRunFolders) ++outside;
   }
-  RunLogLine end(ended, "end");
-  end.Field("run", RunNumber(run)).Field("result", RestoreResultWord(report.result));
-  end.Field("restored", restored).Field("left", left);
-  if (kept > 0) end.Field("kept", kept);
-  if (outside > 0) end.Field("outside_run_folders", outside);
-  if (!report.damagedLines.empty()) end.Field("damaged_lines", static_cast<std::int64_t>(report.damagedLines.size()));
-  if (earlier > 0) end.Field("earlier", earlier);
+  RunLogLine end(ended, kEventEnd);
+  end.Field(kKeyRun, RunNumber(run)).Field(kKeyResult, RestoreResultWord(report.result));
+  end.Field(kKeyRestored, restored).Field(kKeyLeft, left);
+  if (kept > 0) end.Field(kKeyKept, kept);
+  if (outside > 0) end.Field(kKeyOutsideRunFolders, outside);
+  if (!report.damagedLines.empty()) end.Field(kKeyDamagedLines, static_cast<std::int64_t>(report.damagedLines.size()));
+  if (earlier > 0) end.Field(kKeyEarlier, earlier);
   if (!report.failure.empty()) {
-    end.Field("reason", report.failure);
+    end.Field(kKeyReason, report.failure);
     if (!report.error.none()) end.Error(report.error);
   }
   // A folder this user cannot write: running it again as the same user
   // cannot help.
   std::string denied;
   for (const auto& [folder, why] : report.wouldFail) {
-    lines.push_back(RunLogLine(ended, "would_fail")
-                        .Field("path", WithoutTrailingSeparators(folder))
-                        .Field("reason", why.is(ErrorKind::kAccessDenied) ? "access_denied" : "cannot_write")
+    lines.push_back(RunLogLine(ended, kEventWouldFail)
+                        .Field(kKeyPath, WithoutTrailingSeparators(folder))
+                        .Field(kKeyReason, why.is(ErrorKind::kAccessDenied) ? kReasonAccessDenied : kReasonCannotWrite)
                         .Error(why));
     if (denied.empty() && why.is(ErrorKind::kAccessDenied)) denied = folder;
   }
@@ -140,26 +141,26 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   for (const EntryReport& e : report.entries)
     journalDamaged = journalDamaged || e.reason == LeftReason::kJournalDamaged;
   if (journalDamaged) {
-    end.Field("note", "nothing was changed: the journal's folder lines are damaged as a whole, so none of it is "
+    end.Field(kKeyNote, "nothing was changed: the journal's folder lines are damaged as a whole, so none of it is "
                       "believed; show names each file's copy from before the run");
   } else if (!denied.empty()) {
-    end.Field("folder", denied);
-    end.Field("note", "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
+    end.Field(kKeyFolder, denied);
+    end.Field(kKeyNote, "this user cannot write the folder: run it as a user who can (on Windows: as administrator); "
                       "nothing is lost");
   } else if (report.journalDamaged) {
-    end.Field("note", "nothing was changed: the journal cannot be believed; the run folder's copies, named by entry "
+    end.Field(kKeyNote, "nothing was changed: the journal cannot be believed; the run folder's copies, named by entry "
                       "number, still hold the files as they were before the run");
   } else if (report.result == RestoreResult::kFailed) {
-    end.Field("note", "nothing is lost; run it again");
+    end.Field(kKeyNote, "nothing is lost; run it again");
   }
   if (report.result == RestoreResult::kPartial)
-    end.Field("note", outside > 0 || !report.damagedLines.empty()
+    end.Field(kKeyNote, outside > 0 || !report.damagedLines.empty()
                           ? "files were left as they are: each left line says why"
                           : "files changed since the run were left as they are");
   if (dryRun) {
-    end.Field("dry_run", "yes");
+    end.Field(kKeyDryRun, kYes);
   } else {
-    end.Field("took_ms", static_cast<std::int64_t>(MillisecondCount() - startMs));
+    end.Field(kKeyTookMs, static_cast<std::int64_t>(MillisecondCount() - startMs));
   }
   lines.push_back(end);
 
@@ -282,15 +283,15 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
     return kToolFailed;
   }
   if (place.elsewhere()) {
-    RunLogLine refused(LocalTime{}, "refused");
-    refused.Field("run", static_cast<std::int64_t>(run->runNumber)).Field("reason", "made_elsewhere");
+    RunLogLine refused(LocalTime{}, kEventRefused);
+    refused.Field(kKeyRun, static_cast<std::int64_t>(run->runNumber)).Field(kKeyReason, kReasonMadeElsewhere);
     out(AddMadeElsewhere(refused, place).body());
     return kToolFailed;
   }
   const std::string runText = "run " + std::to_string(run->runNumber);
   switch (HandBackPreRunCopy(runsDir + run->name + "\\", path, to, named, &error)) {
     case HandBack::kWritten:
-      out(RunLogLine(LocalTime{}, "written").Field("path", to).Field("from", path).Field("as_before_run",
+      out(RunLogLine(LocalTime{}, kEventWritten).Field(kKeyPath, to).Field(kKeyFrom, path).Field(kKeyAsBeforeRun,
                                                                                           run->runNumber).body());
       return kToolDone;
     case HandBack::kNotInRun: out("nothing to get: " + runText + " did not change " + path); return kToolNothing;

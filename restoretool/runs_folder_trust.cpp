@@ -5,6 +5,7 @@
 #include "fileio/folder_rights.h"
 #include "journal/run_folder.h"
 #include "record/log_line.h"
+#include "record/words.h"
 
 namespace {
 
@@ -27,12 +28,12 @@ bool RunFolderTrusted(const ToolArguments& a, const std::string& runsDir, const 
     const bool told = OtherWritersOf(folder, a.programDir, &others, &error);
     if (told && others.empty()) continue;
     trusted = false;
-    RunLogLine refused(LocalTime{}, "refused");
-    refused.Field("run", run).Field("reason", told ? "writable_by_others" : "writers_unknown").Field("path", folder);
-    if (told) refused.Field("writable_by", others);
+    RunLogLine refused(LocalTime{}, kEventRefused);
+    refused.Field(kKeyRun, run).Field(kKeyReason, told ? kReasonWritableByOthers : kReasonWritersUnknown).Field(kKeyPath, folder);
+    if (told) refused.Field(kKeyWritableBy, others);
     else refused.Error(error);
-    refused.Field("note", kWhatToDo);
-    if (dryRun) refused.Field("dry_run", "yes");
+    refused.Field(kKeyNote, kWhatToDo);
+    if (dryRun) refused.Field(kKeyDryRun, kYes);
     out(refused.body());
   }
   return trusted;
