@@ -20,6 +20,7 @@
 #include "fileio/clock.h"
 #include "fileio/file_error.h"
 #include "fileio/file_ops.h"
+#include "fileio/lock_file.h"
 #include "journal/run_folder.h"
 
 // The runs folder of a program folder (`programDir` ends in a separator),
@@ -109,8 +110,8 @@ class RunLock {
   // while another program holds it.
   bool TryAcquire(const std::string& runsDir, FileError* error);
   void Release();
-  bool held() const { return handle_ != nullptr; }
+  bool held() const { return lock_.held(); }
 
  private:
-  void* handle_ = nullptr;
+  LockFile lock_;
 };
