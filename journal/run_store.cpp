@@ -1,5 +1,6 @@
 #include "journal/run_store.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fileio/file_ops.h"
@@ -168,3 +169,30 @@ bool RunLock::TryAcquire(const std::string& runsDir, FileError* error) {
 }
 
 void RunLock::Release() { lock_.Release(); }
+
+bool CutRunFolderFileShort(const std::string& path, std::uint64_t size, FileError* error) {
+  InputFile in;
+  ReplacementFile whole;
+  if (!in.Open(path)) {
+    *error = in.error();
+    return false;
+  }
+  if (!whole.Begin(path)) {
+    *error = whole.error();
+    return false;
+  }
+  char chunk[1 << 16];
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof chunk));
+    if (!in.Read(chunk, want)) {
+      *error = in.error().none() ? UnexplainedError() : in.error();
+      return false;
+    }
+    if (!whole.Write(chunk, want)) break;
+    left -= want;
+  }
+  in.Close();
+  if (CommitReplacement(whole)) return true;
+  *error = whole.error().none() ? UnexplainedError() : whole.error();
+  return false;
+}

@@ -85,6 +85,11 @@ void RemoveRunningMarker(const std::string& runsDir);
 // copy). Only the holder of the lock may.
 void RemoveRunsTempFiles(const std::string& runsDir);
 
+// Rewrites the run folder's file `path` (a restore's journal whose last
+// line is torn) as its first `size` bytes, through a replacement file.
+// False, with `error`, when it cannot.
+bool CutRunFolderFileShort(const std::string& path, std::uint64_t size, FileError* error);
+
 // Whether another program holds the lock now: one try, no wait, and
 // nothing made where there is no lock file.
 bool RunLockHeld(const std::string& runsDir);
