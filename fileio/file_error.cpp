@@ -19,6 +19,7 @@ ErrorKind KindOf(std::uint32_t code) {
     case plat::ERROR_HANDLE_DISK_FULL: return ErrorKind::kDiskFull;
     case plat::ERROR_FILENAME_EXCED_RANGE: return ErrorKind::kPathTooLong;
     case plat::ERROR_BAD_FILE_TYPE: return ErrorKind::kSpecialFile;
+    case plat::ERROR_DIR_NOT_EMPTY: return ErrorKind::kNotEmpty;
     default: return ErrorKind::kOther;
   }
 }
@@ -39,6 +40,8 @@ FileError NoJournalError(const FileError& cause) {
 FileError HasLinksError() { return FileError{ErrorKind::kHasLinks, plat::ERROR_ACCESS_DENIED}; }
 
 FileError UnexplainedError() { return FileError{ErrorKind::kOther, plat::ERROR_WRITE_FAULT}; }
+
+FileError ExistsError() { return FileError{ErrorKind::kExists, plat::ERROR_ALREADY_EXISTS}; }
 
 const char* ErrorText(const FileError& error) {
   switch (error.code) {

@@ -23,6 +23,7 @@ enum class ErrorKind {
                    // would change too
   kSpecialFile,    // a pipe, a device or a socket where a file was meant:
                    // never opened for its bytes
+  kNotEmpty,       // a folder to be removed holds a file or folder
 };
 
 struct FileError {
@@ -51,6 +52,10 @@ FileError HasLinksError();
 
 // The error of a failed operation whose system code was lost: a write fault.
 FileError UnexplainedError();
+
+// The error of a name that is taken, where the program made none of the
+// names it tried.
+FileError ExistsError();
 
 // The error of a change the run's journal could not take: `cause` is why
 // the journal or the pre-run copy could not be written.

@@ -1,7 +1,8 @@
 // What the program asks of a path before it changes anything, in its own
 // terms: what is there, and its facts. The changes themselves are in
 // file_changes.h, which only the file layer and the journal's door
-// (journal/user_files.h) and the staging folders' (fileio/staging.h) see.
+// (journal/user_files.h), the restore's (restore/restore_files.h) and the
+// staging folders' (fileio/staging.h) see.
 //
 // Every operation retries transient locks (see retry.h).
 #pragma once

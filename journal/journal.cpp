@@ -9,7 +9,7 @@
 #include "journal/journal_lines.h"
 #include "journal/run_folders.h"
 #include "journal/own_files.h"
-#include "journal/run_place.h"
+#include "journal/run_place_line.h"
 #include "journal/run_store.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "fileio/path_rules.h"
-#include "journal/run_place.h"
+#include "fileio/folder_identity.h"
 
 namespace {
 

@@ -8,13 +8,14 @@
 #include "fileio/file_changes.h"
 #include "fileio/own_file_writes.h"
 #include "fileio/file_stream.h"
+#include "fileio/folder_flush.h"
 #include "fileio/full_path.h"
+#include "fileio/link_or_copy.h"
 #include "fileio/path_rules.h"
 #include "journal/run_folders.h"
 #include "journal/run_place.h"
 #include "journal/run_folder.h"
 #include "journal/run_store.h"
-#include "platform/fileapi.h"
 
 namespace {
 
@@ -26,11 +27,6 @@ constexpr std::uint32_t kNumbersTried = 16;
 std::string ProgramFolderOf(const std::string& runsDir) {
   const std::string runs = WithoutTrailingSeparators(runsDir);
   return runs.substr(0, runs.size() - std::string(kRunFoldersName).size());
-}
-
-FileError FlushNames(const std::string& folder) {
-  if (plat::FlushFolder(WithoutTrailingSeparators(folder).c_str())) return FileError{};
-  return ErrorFromCode(plat::GetLastError());
 }
 
 // Does the change keep a copy of what was there? Not for a flag cleared
@@ -78,7 +74,7 @@ bool RunJournal::MakeFolder() {
     break;
   }
   if (folderName_.empty()) {
-    Refuse(ErrorFromCode(plat::ERROR_ALREADY_EXISTS));
+    Refuse(ExistsError());
     return false;
   }
   // The folder's name and the journal's are flushed with the first entry.
@@ -113,12 +109,12 @@ bool RunJournal::MakeFolder() {
 
 FileError RunJournal::FlushNewNames() {
   if (runFolderNameNew_) {
-    const FileError flushed = FlushNames(runsDir_);
+    const FileError flushed = FlushFolderNames(runsDir_);
     if (!flushed.none()) return flushed;
     runFolderNameNew_ = false;
   }
   if (namesNew_) {
-    const FileError flushed = FlushNames(folder());
+    const FileError flushed = FlushFolderNames(folder());
     if (!flushed.none()) return flushed;
     namesNew_ = false;
   }
@@ -176,19 +172,10 @@ FileError RunJournal::Enter(JournalAction action, const std::string& path, const
   if (entry.before.present && NeedsCopy(action)) {
     entry.copyName = PreRunCopyName(entry.number);
     const std::string copy = folder() + entry.copyName;
-    // A second name for the bytes costs nothing; every change renames new
-    // content over the file or deletes it, so the name keeps the old bytes.
-    // A read-only file is copied instead: its copy's flag must not be tied
-    // to the user's file. Where links are refused (another volume, FAT), a
-    // copy too.
-    const bool linked = !facts.readOnly && plat::CreateHardLinkA(copy.c_str(), path.c_str());
-    if (!linked) {
-      const FileStatus copied = CopySafely(path, copy, CopyMode::kKeepExisting);
-      if (!copied) return Refuse(copied.error);
-      // The flag is in the entry; a copy that is not read-only can go.
-      const FileStatus normal = ClearReadOnly(copy);
-      if (!normal) return Refuse(normal.error);
-    }
+    // A second name, or a copy that is not read-only (the flag is in the
+    // entry), so that the run folder can go.
+    const FileStatus kept = LinkOrCopy(path, copy, facts.readOnly);
+    if (!kept) return Refuse(kept.error);
     namesNew_ = true;
   }
   // The names first: an entry counts only once its copy's name is on the

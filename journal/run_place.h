@@ -1,10 +1,8 @@
 // Where a run was made: the program folder it worked on, as the run
 // resolved it, and that folder's identity where the system gives one. The
-// journal records it before its first entry, in a line of its own:
-//   made_in folder="C:\\KELM 2D\\" volume=2914302042 index=281474976710725 crc=...
-// (no volume and index when the system gives none), so that a run folder
-// that travelled with a copied, moved or renamed installation is known for
-// what it is. A restore acts on the installation it is asked about, never
+// journal records it before its first entry, in a line of its own
+// (run_place_line.h), so that a run folder that travelled with a copied,
+// moved or renamed installation is known for what it is. A restore acts on the installation it is asked about, never
 // on another one: the run folder belongs to the installation it was made in.
 #pragma once
 
@@ -16,45 +14,10 @@
 #include "fileio/folder_identity.h"
 #include "fileio/folder_walk.h"
 #include "journal/journal.h"
-#include "fileio/log_value.h"
-
-struct RunPlace {
-  std::string folder;  // the program folder, with its separator, as the run had it
-  std::optional<FolderIdentity> identity;
-};
+#include "journal/run_place_line.h"
 
 // The place of the program folder `programDir` now.
 RunPlace PlaceOf(const std::string& programDir);
-
-class JournalFieldReader;
-
-// A folder's identity as a journal line gives it (" volume=... index=...",
-// nothing when none), and its reading: none when the next field is not
-// "volume"; false when the fields do not read.
-void PutIdentityFields(std::string* line, const std::optional<FolderIdentity>& identity);
-bool TakeIdentityFields(JournalFieldReader* reader, std::optional<FolderIdentity>* identity);
-
-// The journal line's type word, and the line (sealed, with its CR LF).
-constexpr const char* kRunPlaceLineType = "made_in";
-std::string RunPlaceLine(const RunPlace& place);
-// Reads the fields of a "made_in" line. False when they do not read.
-bool ParseRunPlaceFields(const LogFields& fields, RunPlace* place);
-// The place a journal's bytes record, read from the lines before its first
-// entry; none when there is no such line (a journal written before runs
-// recorded their place, or one whose first line was torn).
-std::optional<RunPlace> FindRunPlace(const std::string& journalBytes);
-
-// FindRunPlace over a journal's lines as they come (each without its line
-// feed, and whether it had one).
-class RunPlaceFinder {
- public:
-  void Add(const std::string& line, bool ended);
-  const std::optional<RunPlace>& place() const { return place_; }
-
- private:
-  std::optional<RunPlace> place_;
-  bool done_ = false;  // the place is found, or no later line may give it
-};
 
 enum class PlaceMatch {
   kHere,        // made in this program folder

@@ -1,5 +1,6 @@
 #include "journal/run_store.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "fileio/file_ops.h"
@@ -10,16 +11,16 @@
 #include "fileio/path_rules.h"
 #include "fileio/folder_search.h"
 #include "fileio/line_reader.h"
+#include "fileio/lock_file.h"
 #include "journal/own_files.h"
 #include "journal/run_folder.h"
-#include "platform/fileapi.h"
 #include "platform/temp_names.h"
 
 namespace {
 
 // How long a held lock is waited for: ten tries, 200 ms apart.
 constexpr int kLockTries = 10;
-constexpr plat::DWORD kLockPauseMs = 200;
+constexpr std::uint32_t kLockPauseMs = 200;
 
 }  // namespace
 
@@ -144,23 +145,7 @@ void RemoveRunsTempFiles(const std::string& runsDir) {
   }
 }
 
-bool RunLockHeld(const std::string& runsDir) {
-  const std::string path = runsDir + kLockName;
-  // Windows refuses even to read a file held with no sharing.
-  FileError error;
-  switch (Probe(path, &error)) {
-    case Presence::kMissing:
-    case Presence::kFolder: return false;
-    case Presence::kUnreadable: return error.is(ErrorKind::kLocked);
-    case Presence::kFile: break;
-  }
-  const plat::HANDLE h = plat::LockFileExclusive(path.c_str());
-  if (h != plat::INVALID_HANDLE_VALUE) {
-    plat::CloseHandle(h);
-    return false;
-  }
-  return ErrorFromCode(plat::GetLastError()).is(ErrorKind::kLocked);
-}
+bool RunLockHeld(const std::string& runsDir) { return LockFileHeldByAnother(runsDir + kLockName); }
 
 RunLock::~RunLock() { Release(); }
 
@@ -168,7 +153,7 @@ bool RunLock::Acquire(const std::string& runsDir, FileError* error) {
   FileError unused;
   FileError& why = error ? *error : unused;
   why = FileError{};
-  if (handle_) return true;
+  if (lock_.held()) return true;
   const std::string folder = WithoutTrailingSeparators(runsDir);
   if (Probe(folder) == Presence::kMissing) {
     const FileStatus made = CreateOwnFolder(folder);
@@ -177,35 +162,38 @@ bool RunLock::Acquire(const std::string& runsDir, FileError* error) {
       return false;
     }
   }
-  const std::string path = runsDir + kLockName;
-  for (int attempt = 1;; ++attempt) {
-    const plat::HANDLE h = plat::LockFileExclusive(path.c_str());
-    if (h != plat::INVALID_HANDLE_VALUE) {
-      handle_ = h;
-      return true;
-    }
-    why = ErrorFromCode(plat::GetLastError());
-    if (!why.is(ErrorKind::kLocked) || attempt == kLockTries) return false;
-    plat::Sleep(kLockPauseMs);
-  }
+  return lock_.Take(runsDir + kLockName, &why, kLockTries, kLockPauseMs);
 }
 
 bool RunLock::TryAcquire(const std::string& runsDir, FileError* error) {
-  FileError unused;
-  FileError& why = error ? *error : unused;
-  why = FileError{};
-  if (handle_) return true;
-  const plat::HANDLE h = plat::LockFileExclusive((runsDir + kLockName).c_str());
-  if (h == plat::INVALID_HANDLE_VALUE) {
-    why = ErrorFromCode(plat::GetLastError());
-    return false;
-  }
-  handle_ = h;
-  return true;
+  return lock_.Take(runsDir + kLockName, error);
 }
 
-void RunLock::Release() {
-  if (!handle_) return;
-  plat::CloseHandle(handle_);
-  handle_ = nullptr;
+void RunLock::Release() { lock_.Release(); }
+
+bool CutRunFolderFileShort(const std::string& path, std::uint64_t size, FileError* error) {
+  InputFile in;
+  ReplacementFile whole;
+  if (!in.Open(path)) {
+    *error = in.error();
+    return false;
+  }
+  if (!whole.Begin(path)) {
+    *error = whole.error();
+    return false;
+  }
+  char chunk[1 << 16];
+  for (std::uint64_t left = size; left > 0;) {
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof chunk));
+    if (!in.Read(chunk, want)) {
+      *error = in.error().none() ? UnexplainedError() : in.error();
+      return false;
+    }
+    if (!whole.Write(chunk, want)) break;
+    left -= want;
+  }
+  in.Close();
+  if (CommitReplacement(whole)) return true;
+  *error = whole.error().none() ? UnexplainedError() : whole.error();
+  return false;
 }

@@ -20,6 +20,7 @@
 #include "fileio/clock.h"
 #include "fileio/file_error.h"
 #include "fileio/file_ops.h"
+#include "fileio/lock_file.h"
 #include "journal/run_folder.h"
 
 // The runs folder of a program folder (`programDir` ends in a separator),
@@ -84,6 +85,11 @@ void RemoveRunningMarker(const std::string& runsDir);
 // copy). Only the holder of the lock may.
 void RemoveRunsTempFiles(const std::string& runsDir);
 
+// Rewrites the run folder's file `path` (a restore's journal whose last
+// line is torn) as its first `size` bytes, through a replacement file.
+// False, with `error`, when it cannot.
+bool CutRunFolderFileShort(const std::string& path, std::uint64_t size, FileError* error);
+
 // Whether another program holds the lock now: one try, no wait, and
 // nothing made where there is no lock file.
 bool RunLockHeld(const std::string& runsDir);
@@ -109,8 +115,8 @@ class RunLock {
   // while another program holds it.
   bool TryAcquire(const std::string& runsDir, FileError* error);
   void Release();
-  bool held() const { return handle_ != nullptr; }
+  bool held() const { return lock_.held(); }
 
  private:
-  void* handle_ = nullptr;
+  LockFile lock_;
 };

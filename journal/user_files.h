@@ -1,13 +1,14 @@
-// The one door to the user's files and folders. A step that changes them is
-// handed a UserFiles and changes them through it alone: each change is
+// The run's door to the user's files and folders. A step that changes them
+// is handed a UserFiles and changes them through it alone: each change is
 // entered in the run's journal (run_journal.h) before it is made and marked
 // done after it. A change the journal cannot take is not made: it fails
 // with the journal's error (kind kNoJournal), or with the user's file's own
 // when that file could not be read for its entry.
 //
 // The raw changes (fileio/file_changes.h) are not visible above this layer.
-// The staging folders have a door of their own (fileio/staging.h); the
-// log and the runs folder are the program's own.
+// A restore, which undoes a run's changes, has a door of its own
+// (restore/restore_files.h); so have the staging folders (fileio/staging.h);
+// the log and the runs folder are the program's own.
 #pragma once
 
 #include <cstdint>

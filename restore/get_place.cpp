@@ -9,7 +9,7 @@
 #include "fileio/staging.h"
 #include "journal/run_folders.h"
 #include "journal/run_place.h"
-#include "restore/run_restore.h"
+#include "restore/pre_run_copies.h"
 #include "journal/run_store.h"
 
 GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, const std::string& path) {

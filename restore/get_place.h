@@ -24,7 +24,7 @@ enum class GetPlace {
 // `show` (and the restore's `get=`) share.
 GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, const std::string& path);
 // The same with the journal's pre-run copies found once (PreRunCopies,
-// run_restore.h), for a command that asks about many paths.
+// pre_run_copies.h), for a command that asks about many paths.
 class PreRunCopies;
 GetPlace GetPlaceOf(const std::string& runDir, const JournalContents& contents, const PreRunCopies& copies,
                     const std::string& path);

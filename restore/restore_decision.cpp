@@ -1,7 +1,6 @@
 #include "restore/restore_decision.h"
 
 #include "fileio/file_ops.h"
-#include "fileio/file_changes.h"
 #include "fileio/folder_search.h"
 #include "fileio/path_rules.h"
 

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "fileio/file_changes.h"
 #include "fileio/file_stream.h"
 #include "fileio/own_file_writes.h"
 #include "journal/journal_lines.h"
 #include "journal/own_files.h"
+#include "journal/run_store.h"
 
 namespace {
 
@@ -146,35 +146,6 @@ class RestoreJournalReader {
   std::uint64_t intact_ = 0;
 };
 
-// Writes the first `size` bytes of the file at `path` over it, through a
-// replacement file. False, with `error`, when it cannot.
-bool CutShort(const std::string& path, std::uint64_t size, FileError* error) {
-  InputFile in;
-  ReplacementFile whole;
-  if (!in.Open(path)) {
-    *error = in.error();
-    return false;
-  }
-  if (!whole.Begin(path)) {
-    *error = whole.error();
-    return false;
-  }
-  char chunk[1 << 16];
-  for (std::uint64_t left = size; left > 0;) {
-    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof chunk));
-    if (!in.Read(chunk, want)) {
-      *error = in.error().none() ? UnexplainedError() : in.error();
-      return false;
-    }
-    if (!whole.Write(chunk, want)) break;
-    left -= want;
-  }
-  in.Close();
-  if (CommitReplacement(whole)) return true;
-  *error = whole.error().none() ? UnexplainedError() : whole.error();
-  return false;
-}
-
 }  // namespace
 
 const char* RestoreStateWord(RestoreState state) {
@@ -282,7 +253,7 @@ bool RestoreJournalWriter::Open(const std::string& path) {
     case JournalRead::kDamaged: error_ = FileError{ErrorKind::kOther, 0}; return false;
   }
   error_ = FileError{};
-  if (record.tornTail && !CutShort(path, intact, &error_)) return false;
+  if (record.tornTail && !CutRunFolderFileShort(path, intact, &error_)) return false;
   if (!file_->Open(path)) {
     error_ = file_->error();
     return false;

@@ -17,6 +17,7 @@
 
 #include "fileio/file_error.h"
 #include "restore/get_place.h"
+#include "restore/pre_run_copies.h"
 #include "journal/journal.h"
 #include "restore/restore_decision.h"
 #include "restore/restore_journal.h"
@@ -93,29 +94,6 @@ struct RestoreReport {
   RunPlaceCheck place;
 };
 
-// The bytes a path had before the run, as its first entry in `entries`
-// found them, and the pre-run copy in the run folder that holds them (an
-// entry's copy of the same path with the same before). False when the
-// path had no file before the run, or no entry of it kept a copy.
-// The pre-run copy of every path of a journal's entries (which must outlive
-// it), found once for each path, as FindPreRunCopy finds it: for the
-// commands that look up many paths.
-class PreRunCopies {
- public:
-  explicit PreRunCopies(const std::vector<JournalEntry>& entries);
-  bool Find(const std::string& path, PreRunState* before, std::string* copyName) const;
-
- private:
-  struct Found {
-    const JournalEntry* first;  // the path's first entry
-    const JournalEntry* copy;   // the entry whose copy holds its before; null when none does
-  };
-  std::map<std::string, Found> byKey_;
-};
-
-bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
-                    std::string* copyName);
-
 // What became of a hand-back of a pre-run copy (HandBackPreRunCopy).
 enum class HandBack {
   kWritten,      // the file holds the path's bytes from before the run
@@ -144,10 +122,6 @@ enum class HandBack {
 // be neither the runs folder nor a staging folder nor in one.
 HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& to, bool named,
                             FileError* error);
-
-// Whether `path` lies in one of the run's folders (or is one), outside its
-// runs folder, and without a "." or ".." part.
-bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders);
 
 // Restores the run in `runDir` (with its separator), when it was made in
 // the program folder that holds it; a run made elsewhere is not touched.

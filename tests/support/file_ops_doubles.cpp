@@ -221,6 +221,19 @@ DWORD FixedGetFullPathName(const char* p, DWORD size, char* buffer, char** fileP
 
 DWORD FixedGetCurrentDirectory(DWORD size, char* buffer) { return CopyOut(g_current, size, buffer); }
 
+// ---- attribute sets recorded ----
+
+std::vector<AttributeSetOps::Call>* g_attributeSets = nullptr;
+
+BOOL RecordSetAttributes(const char* p, DWORD a) {
+  if (g_attributeSets) g_attributeSets->push_back({"SetFileAttributesA", p, "", a});
+  return Base().SetFileAttributesA(p, a);
+}
+BOOL RecordMove(const char* a, const char* b, DWORD f) {
+  if (g_attributeSets) g_attributeSets->push_back({"MoveFileExA", a, b ? b : "", 0});
+  return Base().MoveFileExA(a, b, f);
+}
+
 }  // namespace
 
 LooseSearchOps::LooseSearchOps() : table_(Base()) {
@@ -291,3 +304,29 @@ HiddenSystemOps::HiddenSystemOps() : table_(Base()) {
 }
 
 HiddenSystemOps::~HiddenSystemOps() { plat::InstallFileOps(nullptr); }
+
+AttributeSetOps::AttributeSetOps() : table_(Base()) {
+  g_attributeSets = &calls_;
+  table_.SetFileAttributesA = RecordSetAttributes;
+  table_.MoveFileExA = RecordMove;
+  plat::InstallFileOps(&table_);
+}
+
+AttributeSetOps::~AttributeSetOps() {
+  plat::InstallFileOps(nullptr);
+  g_attributeSets = nullptr;
+}
+
+std::vector<std::vector<plat::DWORD>> AttributeSetOps::SetsOfFilesRenamedTo(const std::string& name) const {
+  std::vector<std::vector<plat::DWORD>> sets;
+  for (std::size_t i = 0; i < calls_.size(); ++i) {
+    const Call& rename = calls_[i];
+    if (rename.operation != "MoveFileExA" || !PathEndsWith(rename.to, name, true)) continue;
+    std::vector<plat::DWORD> handed;
+    for (std::size_t j = 0; j < i; ++j)
+      if (calls_[j].operation == "SetFileAttributesA" && calls_[j].path == rename.path)
+        handed.push_back(calls_[j].attributes);
+    sets.push_back(handed);
+  }
+  return sets;
+}

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/fileapi.h"
 
@@ -80,4 +81,31 @@ class HiddenSystemOps {
 
  private:
   plat::FileOps table_;
+};
+
+// Records, in order, every attribute set handed to the file layer by path
+// (SetFileAttributesA) and every rename (MoveFileExA), over the system's
+// table: what a new file was given before it took its name.
+class AttributeSetOps {
+ public:
+  struct Call {
+    std::string operation;  // "SetFileAttributesA" or "MoveFileExA"
+    std::string path;       // the file set, or renamed
+    std::string to;         // a rename's new name
+    plat::DWORD attributes = 0;
+  };
+
+  AttributeSetOps();
+  ~AttributeSetOps();
+  AttributeSetOps(const AttributeSetOps&) = delete;
+  AttributeSetOps& operator=(const AttributeSetOps&) = delete;
+
+  const std::vector<Call>& calls() const { return calls_; }
+  // The attribute sets handed to each file renamed onto a path whose last
+  // name is `name`, before that rename: one list per rename, in order.
+  std::vector<std::vector<plat::DWORD>> SetsOfFilesRenamedTo(const std::string& name) const;
+
+ private:
+  plat::FileOps table_;
+  std::vector<Call> calls_;
 };
