@@ -56,8 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   for (const std::string& bytes : {input.parts[0], input.parts[1], input.parts[2]}) {
     for (const LogBlock& block : ReadLogBlocks(bytes)) {
-      FUZZ_CHECK(!block.lines.empty() && block.start().event == "start", "a block read does not start with start");
-      if (block.ended()) FUZZ_CHECK(block.end().event == "end", "a block ends in another line than end");
+      FUZZ_CHECK(!block.lines.empty() && block.startLine().event == "start", "a block read does not start with start");
+      if (block.ended()) FUZZ_CHECK(block.endLine().event == "end", "a block ends in another line than end");
     }
   }
   ResultRecord record;

@@ -271,12 +271,12 @@ bool ParseLine(const LogRecord& r, EndLine* l) {
 
 StartLine StartOf(const LogBlock& block) {
   StartLine start;
-  if (!block.lines.empty()) ParseLine(block.start(), &start);
+  if (!block.lines.empty()) ParseLine(block.startLine(), &start);
   return start;
 }
 
 EndLine EndOf(const LogBlock& block) {
   EndLine end;
-  if (block.ended()) ParseLine(block.end(), &end);
+  if (block.ended()) ParseLine(block.endLine(), &end);
   return end;
 }

@@ -60,13 +60,13 @@ bool ParseLogRecord(const std::string& line, LogRecord* record) {
   return true;
 }
 
-bool LogBlock::fromRestoreTool() const { return !lines.empty() && start().Field(kKeyProgram) == kRestoreToolName; }
+bool LogBlock::fromRestoreTool() const { return !lines.empty() && startLine().Field(kKeyProgram) == kRestoreToolName; }
 
 bool LogBlock::ended() const { return !lines.empty() && lines.back().event == kEventEnd; }
 
 std::uint32_t LogBlock::runNumber() const {
   if (lines.empty()) return 0;
-  const std::int64_t n = start().Number(kKeyRun, 0);
+  const std::int64_t n = startLine().Number(kKeyRun, 0);
   return n > 0 && n <= 0xFFFFFFFFll ? static_cast<std::uint32_t>(n) : 0;
 }
 
@@ -76,7 +76,7 @@ const LogRecord* LogBlock::Find(const std::string& event) const {
   return nullptr;
 }
 
-void LogBlockReader::Add(const std::string& line, bool ended) {
+void LogBlockReader::TakeLine(const std::string& line, bool ended) {
   // A last line without its line end was cut short: it is not read.
   if (!ended) return;
   const std::size_t end = !line.empty() && line.back() == '\r' ? line.size() - 1 : line.size();
@@ -92,6 +92,6 @@ void LogBlockReader::Add(const std::string& line, bool ended) {
 std::vector<LogBlock> ReadLogBlocks(const std::string& bytes) {
   std::vector<LogBlock> blocks;
   LogBlockReader reader(&blocks);
-  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
+  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.TakeLine(line, ended); });
   return blocks;
 }

@@ -31,13 +31,13 @@ bool ParseLogRecord(const std::string& line, LogRecord* record);
 struct LogBlock {
   std::vector<LogRecord> lines;
 
-  const LogRecord& start() const { return lines.front(); }
+  const LogRecord& startLine() const { return lines.front(); }
   // The block is kelmdbrestore's, not a run's ("start ... program=kelmdbrestore").
   bool fromRestoreTool() const;
   // The block has its last line: the run that wrote it ended.
   bool ended() const;
   // The last line, when ended().
-  const LogRecord& end() const { return lines.back(); }
+  const LogRecord& endLine() const { return lines.back(); }
   // The run's number from the first line ("run=42"); 0 when it has none (a
   // block of an older version, or a run locked out by another program).
   std::uint32_t runNumber() const;
@@ -55,7 +55,7 @@ std::vector<LogBlock> ReadLogBlocks(const std::string& bytes);
 class LogBlockReader {
  public:
   explicit LogBlockReader(std::vector<LogBlock>* blocks) : blocks_(blocks) {}
-  void Add(const std::string& line, bool ended);
+  void TakeLine(const std::string& line, bool ended);
 
  private:
   std::vector<LogBlock>* blocks_;

@@ -124,7 +124,7 @@ class ResultRecordReader {
  public:
   explicit ResultRecordReader(std::uint32_t run) : run_(run) {}
 
-  void Add(const std::string& text, bool ended) {
+  void TakeLine(const std::string& text, bool ended) {
     if (!why_.empty()) return;
     if (ended_) return Stop("bytes after its end line");
     const std::string number = "line " + std::to_string(lines_ + 1);
@@ -232,7 +232,7 @@ bool ResultRecordReader::Finish(ResultRecord* out, std::string* why) {
 
 bool ParseResultRecord(const std::string& bytes, std::uint32_t run, ResultRecord* record, std::string* why) {
   ResultRecordReader reader(run);
-  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
+  ForEachLine(bytes, [&](const std::string& line, bool ended) { reader.TakeLine(line, ended); });
   return reader.Finish(record, why);
 }
 
@@ -248,7 +248,7 @@ ResultRecordRead ReadResultRecord(const std::string& runFolder, std::uint32_t ru
   // looked at.
   ResultRecordReader reader(run);
   switch (ReadOwnFileLines(path, kResultRecordLimit,
-                           [&](const std::string& line, bool ended) { reader.Add(line, ended); })) {
+                           [&](const std::string& line, bool ended) { reader.TakeLine(line, ended); })) {
     case LinesRead::kRead: break;
     case LinesRead::kTooLarge: return *why = "it is too large", ResultRecordRead::kRefused;
     case LinesRead::kMissing:

@@ -23,7 +23,7 @@ std::string StartedText(const std::string& folderName) {
 LinesRead ReadLogLines(const std::string& path, std::uint64_t limit, std::vector<LogBlock>* blocks) {
   LogBlockReader reader(blocks);
   const LinesRead read =
-      ReadOwnFileLines(path, limit, [&](const std::string& line, bool ended) { reader.Add(line, ended); });
+      ReadOwnFileLines(path, limit, [&](const std::string& line, bool ended) { reader.TakeLine(line, ended); });
   if (read != LinesRead::kRead) blocks->clear();
   return read;
 }

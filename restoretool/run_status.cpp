@@ -13,12 +13,12 @@ std::string Num(std::uint32_t n) { return std::to_string(n); }
 void FromBlock(const LogBlock& block, StatusSource source, RunStatus* s) {
   s->source = source;
   s->start = StartOf(block);
-  s->ended = block.ended() ? block.end().stamp : "";
+  s->ended = block.ended() ? block.endLine().stamp : "";
   s->waits.clear();
   for (const LogRecord& line : block.lines)
     if (line.event == kEventWaits) s->waits.push_back(line);
   if (block.runNumber() != 0) s->runNumber = block.runNumber();
-  s->started = block.start().stamp;
+  s->started = block.startLine().stamp;
   s->args = s->start.args;
   InterruptedLine before;
   if (const LogRecord* line = block.Find(kEventInterrupted); line && ParseLine(*line, &before))

@@ -65,7 +65,7 @@ bool ChooseShown(const RunHistory& h, const std::string& asked, ShownRun* shown)
   if (!block) return false;
   shown->block = block;
   shown->run = block->runNumber();
-  shown->started = block->start().stamp;
+  shown->started = block->startLine().stamp;
   return true;
 }
 
