@@ -206,6 +206,17 @@ constexpr const char* kEventFailed = "failed";
 constexpr const char* kEventRefused = "refused";
 constexpr const char* kEventWouldFail = "would_fail";
 constexpr const char* kEventWritten = "written";
+// A restore's result, on its end line.
+constexpr const char* kRestoreDone = kResultDone;
+constexpr const char* kRestorePartial = "partial";
+constexpr const char* kRestoreFailed = kEventFailed;
+// How a restored entry was put back, on its line's how=.
+constexpr const char* kHowNothing = "nothing";
+constexpr const char* kHowFlagAndTime = "flag_and_time";
+constexpr const char* kHowWrittenBack = "written_back";
+constexpr const char* kHowRemoved = kEventRemoved;
+constexpr const char* kHowFolderRemoved = "folder_removed";
+constexpr const char* kHowLeft = kEventLeft;
 constexpr const char* kKeyEntry = "entry";
 constexpr const char* kKeyAction = "action";
 constexpr const char* kKeyLine = "line";

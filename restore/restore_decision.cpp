@@ -3,6 +3,7 @@
 #include "fileio/file_ops.h"
 #include "fileio/folder_search.h"
 #include "fileio/path_rules.h"
+#include "record/words.h"
 
 namespace {
 
@@ -36,14 +37,14 @@ RestoreDecision Left(LeftReason reason) { return RestoreDecision{RestoreStep::kL
 
 const char* RestoreStepWord(RestoreStep step) {
   switch (step) {
-    case RestoreStep::kNothing: return "nothing";
-    case RestoreStep::kSetFlagAndTime: return "flag_and_time";
-    case RestoreStep::kWriteCopy: return "written_back";
-    case RestoreStep::kRemoveFile: return "removed";
-    case RestoreStep::kRemoveFolder: return "folder_removed";
-    case RestoreStep::kLeave: return "left";
+    case RestoreStep::kNothing: return kHowNothing;
+    case RestoreStep::kSetFlagAndTime: return kHowFlagAndTime;
+    case RestoreStep::kWriteCopy: return kHowWrittenBack;
+    case RestoreStep::kRemoveFile: return kHowRemoved;
+    case RestoreStep::kRemoveFolder: return kHowFolderRemoved;
+    case RestoreStep::kLeave: return kHowLeft;
   }
-  return "step";
+  return kUnknown;
 }
 
 RestoreDecision DecideByPath(const JournalEntry& e, const PathNow& now) {

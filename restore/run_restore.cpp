@@ -10,6 +10,7 @@
 #include "fileio/path_rules.h"
 #include "journal/run_folders.h"
 #include "journal/run_store.h"
+#include "record/words.h"
 #include "platform/temp_names.h"
 #include "restore/restore_files.h"
 
@@ -139,11 +140,11 @@ RestoreReport Failed(RestoreReport report, const std::string& failure, const Fil
 
 const char* RestoreResultWord(RestoreResult result) {
   switch (result) {
-    case RestoreResult::kDone: return "done";
-    case RestoreResult::kPartial: return "partial";
-    case RestoreResult::kFailed: return "failed";
+    case RestoreResult::kDone: return kRestoreDone;
+    case RestoreResult::kPartial: return kRestorePartial;
+    case RestoreResult::kFailed: return kRestoreFailed;
   }
-  return "result";
+  return kUnknown;
 }
 
 HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, const std::string& givenTo,

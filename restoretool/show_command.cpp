@@ -246,7 +246,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
   if (shown.kept) {
     for (const JournalEntry& e : shown.journal.entries) {
       JsonObject c;
-      c.Number("entry", static_cast<std::int64_t>(e.number)).Text("action", ChangeWord(e.action));
+      c.Number(kKeyEntry, static_cast<std::int64_t>(e.number)).Text(kKeyAction, ChangeWord(e.action));
       c.Text(kKeyPath, e.path);
       if (e.copyName.empty()) c.Null(kKeyCopy);
       else c.Text(kKeyCopy, shown.kept->dir + e.copyName);

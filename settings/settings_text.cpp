@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fileio/path_rules.h"
+#include "record/words.h"
 #include "settings/region_table.h"
 #include "settings/setting_line.h"
 #include "settings/settings_edit.h"
@@ -148,7 +149,7 @@ SettingsOutcome ProcessSettingsBytes(const std::string& bytes, const std::string
     outcome.region = reader.regionName();
   }
   if (!outcome.defaultRegionPresent && IsValidRegion(regionIndex)) {
-    AppendSetting(outcome.bytes, "DefaultRegion", RegionTable[regionIndex]);
+    AppendSetting(outcome.bytes, kRegionSetting, RegionTable[regionIndex]);
     outcome.regionWrite = RegionWrite::kAppended;
     outcome.region = reader.regionName();
   }
