@@ -1,11 +1,13 @@
 // The raw changes to files and folders, in the program's own terms. Each
 // gives a FileStatus: done, or the error that stopped it.
 //
-// Only the file layer and the journal see this header: a step changes a
-// user's file through the journal's door (journal/user_files.h), which
-// enters each change before it is made, and a staged file through the
-// staging folders' door (fileio/staging.h), which checks that it lies in
-// one. The include roots of the layers above hide it.
+// Only the file layer, the journal and the restore's door
+// (restore/restore_files.cpp) see this header: a step changes a user's file
+// through the run's door (journal/user_files.h), which enters each change
+// before it is made, a restore through its own (restore/restore_files.h),
+// and a staged file is changed through the staging folders' door
+// (fileio/staging.h), which checks that it lies in one. The include roots of
+// the layers above hide it.
 //
 // Copies: the destination is written under a temporary name in its own
 // folder, flushed to disk and renamed into place, so that no destination is

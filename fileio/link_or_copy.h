@@ -2,8 +2,9 @@
 // own (a run's pre-run copy, what a restore sets aside), before the file is
 // replaced or removed.
 //
-// Only the file layer, the journal and the restore see this header: it
-// makes files, which a step does through its door (journal/user_files.h).
+// Only the file layer, the journal and the restore's door
+// (restore/restore_files.cpp) see this header: it makes files, which a step
+// does through its door (journal/user_files.h).
 #pragma once
 
 #include <string>
