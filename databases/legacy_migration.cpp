@@ -1,7 +1,7 @@
 #include "databases/legacy_migration.h"
 
 #include "install/error_reason.h"
-#include "databases/name_table.h"
+#include "formats/name_table.h"
 #include "databases/shape_database.h"
 #include "fileio/file_ops.h"
 #include "install/guarded_install.h"

@@ -12,15 +12,9 @@
 #include <string>
 
 #include "fileio/staging.h"
+#include "formats/library_records.h"
 #include "record/outcome.h"
 #include "journal/user_files.h"
-
-struct LibraryFormat {
-  const char* fileName;   // the staged library's name in "temp_databases\"
-  std::size_t nameSize;   // width of every record's name field
-  std::size_t itemSize;   // bytes of one counted item of a record
-  bool nameSizeInHeader;  // the header's second int32 gives nameSize
-};
 
 // Merges the staged library `stagedPath` of `format` into the user's
 // library at `userPath`; the backup is `userPath` with its last three

@@ -10,11 +10,7 @@
 #include "fileio/aligned_buffer.h"
 #include "fileio/little_endian.h"
 
-#include "fileio/content_hash.h"
-
 namespace {
-
-constexpr double kVersionTolerance = 0.001;
 
 // `name`: a record's name field.
 bool IsCarried(const char* name, const CarryOver& carry) {
@@ -26,34 +22,7 @@ bool IsCarried(const char* name, const CarryOver& carry) {
 
 bool IsCarried(const ShapeRecord& record, const CarryOver& carry) { return IsCarried(record.name(), carry); }
 
-// Writes `value` into the version slot of the record at `record`.
-void PutVersionSlot(unsigned char* record, double value) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  for (int i = 0; i < 8; ++i) record[kShapeVersionSlotOffset + i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
 }  // namespace
-
-double ShapeRecord::VersionSlot() const {
-  std::uint64_t bits = 0;
-  for (int i = 7; i >= 0; --i) bits = (bits << 8) | bytes[kShapeVersionSlotOffset + i];
-  double value;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
-void ShapeRecord::SetVersionSlot(double value) { PutVersionSlot(bytes, value); }
-
-std::uint64_t ShapeValuesCheck(const unsigned char* record) {
-  return CheckBytes(record + kShapeNameSize, kShapeVersionSlotOffset - kShapeNameSize);
-}
-
-std::uint64_t ShapeRecord::ValuesCheck() const { return ShapeValuesCheck(bytes); }
-
-void ApplyVersionRule(std::int64_t index, double versionSlot, double* version) {
-  if (index >= 2 && std::fabs(*version) <= kVersionTolerance) *version = versionSlot;
-}
 
 double CarryOverMark(double version) {
   // The stores through volatile round each step to float64; on a 32-bit x86
@@ -74,88 +43,6 @@ double CarryOverMark(double version) {
   volatile double truncated = static_cast<double>(tenths) / 10.0;
   volatile double mark = truncated + 0.05;
   return mark;
-}
-
-// ---- ShapeReader ----
-
-bool ShapeReader::Open(const std::string& path) {
-  count_ = read_ = 0;
-  noCount_ = short_ = false;
-  if (!in_.Open(path)) return false;
-  std::int32_t count = 0;
-  if (!in_.ReadInt32(&count)) {
-    noCount_ = true;
-    in_.Close();
-    return false;
-  }
-  count_ = count > 0 ? count : 0;
-  return true;
-}
-
-bool ShapeReader::Next(ShapeRecord* record) {
-  if (short_ || read_ >= count_ || !in_.IsOpen()) return false;
-  if (!in_.Read(record->bytes, kShapeRecordSize)) {
-    short_ = true;
-    return false;
-  }
-  ++read_;
-  return true;
-}
-
-std::size_t ShapeReader::NextRecords(unsigned char* out, std::size_t max) {
-  if (short_ || read_ >= count_ || !in_.IsOpen()) return 0;
-  const std::size_t want = std::min(max, static_cast<std::size_t>(count_ - read_));
-  const std::size_t got = in_.ReadSome(out, want * kShapeRecordSize);
-  const std::size_t records = got / kShapeRecordSize;
-  if (records < want) short_ = true;
-  read_ += static_cast<std::int32_t>(records);
-  return records;
-}
-
-bool ShapeReader::Close() {
-  const bool closed = in_.Close();
-  return closed && !short_ && read_ == count_;
-}
-
-Trouble ShapeReader::Why(const std::string& path) const {
-  Trouble t;
-  t.path = path;
-  if (!in_.error().none()) {
-    t.reason = Reason::kUnreadable;
-    t.error = in_.error();
-  } else if (noCount_) {
-    t.reason = Reason::kMalformed;
-    t.detail = "no record count";
-  } else {
-    t.reason = Reason::kMalformed;
-    t.detail = "count " + std::to_string(count_) + " but the file holds " + std::to_string(read_) + " records";
-  }
-  return t;
-}
-
-// ---- whole-file operations ----
-
-bool ScanShapeDatabase(const std::string& path, NameTable* names, ShapeDatabaseInfo* info, Trouble* trouble) {
-  ShapeReader reader;
-  if (!reader.Open(path)) {
-    if (trouble) *trouble = reader.Why(path);
-    return false;
-  }
-  info->recordCount = reader.recordCount();
-  info->version = 0.0;
-  // Room for the names the count promises, within reason: a count that the
-  // file does not hold must not take memory it cannot use.
-  constexpr std::int32_t kReservedNames = 1 << 20;
-  if (names) names->Reserve(static_cast<std::size_t>(std::min(reader.recordCount(), kReservedNames)));
-  ShapeRecord record;
-  std::int64_t index = 0;
-  while (reader.Next(&record)) {
-    if (names) names->Add(record.name(), kShapeNameSize, record.ValuesCheck());
-    ApplyVersionRule(index++, record.VersionSlot(), &info->version);
-  }
-  if (reader.Close()) return true;
-  if (trouble) *trouble = reader.Why(path);
-  return false;
 }
 
 void CarriedCounter::Add(const void* data, std::size_t size) {
@@ -271,7 +158,7 @@ bool BuildExtendedDatabase(const std::string& basePath, std::int32_t baseCount,
       if (report->carriedNames.size() < kCarriedNamesKept) report->carriedNames.push_back(nameOf(name));
       unsigned char* to = block + kept * kShapeRecordSize;
       if (to != record) std::memmove(to, record, kShapeRecordSize);
-      if (carry.markVersionSlot) PutVersionSlot(to, carry.mark);
+      if (carry.markVersionSlot) PutShapeVersionSlot(to, carry.mark);
       ++kept;
       ++report->counts.carried;
     }

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "databases/name_table.h"
+#include "formats/name_table.h"
 #include "databases/shape_database.h"
 #include "fileio/compare.h"
 #include "fileio/file_ops.h"

@@ -248,3 +248,29 @@ constexpr const char* kNowNotReached = "not_reached";
 // line gives.
 constexpr const char* kUnknown = "unknown";
 // An entry left, the restore journal's words (LeftReasonWord).
+
+// The records of a file, as diff and salvage tell them.
+// The formats.
+constexpr const char* kFormatShapeDatabase = "shape_database";
+constexpr const char* kFormatMovingLoadLibrary = "moving_load_library";
+constexpr const char* kFormatSpectraLibrary = "spectra_library";
+// What a run did to a record (the merges' own words, and two of diff's).
+constexpr const char* kRecordSuperseded = "superseded";
+constexpr const char* kRecordDiffering = "differing";
+constexpr const char* kRecordDropped = "dropped";
+constexpr const char* kRecordCarried = "carried";
+constexpr const char* kRecordNew = "new";
+// A record's fields.
+constexpr const char* kFieldName = "name";
+constexpr const char* kFieldInteger = "integer";
+constexpr const char* kFieldValue = "value";
+constexpr const char* kFieldVersionSlot = "version_slot";
+constexpr const char* kFieldItems = "items";
+constexpr const char* kFieldItem = "item";
+// Which bytes of a file diff read for after the run.
+constexpr const char* kAfterNow = "now";                // the file as it is, which the run left
+constexpr const char* kAfterKeptCopy = "kept_copy";     // a later run's pre-run copy of it
+constexpr const char* kAfterNotKept = "not_kept";       // changed since, and no copy holds it
+// salvage's keys.
+constexpr const char* kKeyRecordsRead = "records_read";
+constexpr const char* kKeyStoppedAt = "stopped_at";

@@ -4,11 +4,11 @@
 
 #include <string>
 
+#include "formats/library_records.h"
+
 // The names of the files the settings' folders hold, and of the list
 // folders made in the program folder when no setting names one.
 constexpr const char* kLegacyShapeDatabaseName = "kelmdb32.fil";
-constexpr const char* kMovingLoadLibraryName = "ml_lib32.fil";
-constexpr const char* kSpectraLibraryName = "rspect32.fil";
 constexpr const char* kRedesignListFolderName = "kelm__redesign_lists\\";
 constexpr const char* kLoadCombinationListFolderName = "kelm__LC_lists\\";
 

@@ -22,7 +22,7 @@
 #include <set>
 #include <string>
 
-#include "databases/name_table.h"
+#include "formats/name_table.h"
 #include "journal/run_store.h"
 #include "record/result_record.h"
 #include "platform/wildcard.h"

@@ -1,4 +1,4 @@
-#include "databases/name_table.h"
+#include "formats/name_table.h"
 
 #include <gtest/gtest.h>
 
