@@ -274,3 +274,13 @@ constexpr const char* kAfterNotKept = "not_kept";       // changed since, and no
 // salvage's keys.
 constexpr const char* kKeyRecordsRead = "records_read";
 constexpr const char* kKeyStoppedAt = "stopped_at";
+// diff's keys.
+constexpr const char* kKeyFormat = "format";
+constexpr const char* kKeyField = "field";
+constexpr const char* kKeyBefore = "before";
+constexpr const char* kKeyAfter = "after";
+constexpr const char* kKeyRecordsBefore = "records_before";
+constexpr const char* kKeyRecordsAfter = "records_after";
+constexpr const char* kBeforePreRunCopy = "pre_run_copy";  // the run's pre-run copy
+constexpr const char* kBeforeNone = "none";                // there was no file before the run
+constexpr const char* kBeforeMigratedFrom = "migrated_from";  // none; the database the run migrated into it

@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "restoretool/diff_command.h"
 #include "restoretool/history_commands.h"
 #include "restoretool/restore_command.h"
 #include "restoretool/run_status.h"
@@ -92,6 +93,10 @@ const std::vector<ToolCommand>& ToolCommands() {
        "write PATH's bytes from before RUN, checked, to FILE (by default beside PATH as"
        " NAME.before-run-N.EXT); never overwrites a file",
        GetCommand},
+      {"diff", "RUN PATH [NAME...]", 1000, "--json --trust-runs-folder",
+       "what RUN did to each record of PATH (a shape database or library): superseded, differing, dropped,"
+       " carried and new records, each changed field with its value before and after; NAME... narrows",
+       DiffCommand},
   };
   return commands;
 }

@@ -1,5 +1,5 @@
 // kelmdbrestore's JSON output checked against the schemas in schemas/
-// (status, list, show) by an independent validator: python3-jsonschema,
+// (status, list, show, diff) by an independent validator: python3-jsonschema,
 // through scripts/check-json-schema.py.
 #pragma once
 
