@@ -284,3 +284,5 @@ constexpr const char* kKeyRecordsAfter = "records_after";
 constexpr const char* kBeforePreRunCopy = "pre_run_copy";  // the run's pre-run copy
 constexpr const char* kBeforeNone = "none";                // there was no file before the run
 constexpr const char* kBeforeMigratedFrom = "migrated_from";  // none; the database the run migrated into it
+// salvage's line.
+constexpr const char* kEventSalvaged = "salvaged";

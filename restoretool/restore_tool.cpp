@@ -5,6 +5,7 @@
 #include "restoretool/diff_command.h"
 #include "restoretool/history_commands.h"
 #include "restoretool/restore_command.h"
+#include "restoretool/salvage_command.h"
 #include "restoretool/run_status.h"
 #include "fileio/full_path.h"
 #include "record/help_words.h"
@@ -97,6 +98,10 @@ const std::vector<ToolCommand>& ToolCommands() {
        "what RUN did to each record of PATH (a shape database or library): superseded, differing, dropped,"
        " carried and new records, each changed field with its value before and after; NAME... narrows",
        DiffCommand},
+      {"salvage", "PATH", 1, "--to FILE",
+       "write the records of a malformed shape database or library that still read whole to FILE (by default"
+       " beside PATH as NAME.salvaged.EXT); never overwrites a file and never changes PATH",
+       SalvageCommand},
   };
   return commands;
 }

@@ -1,6 +1,8 @@
-// kelmdbrestore diff over real runs of the sample, for each of the three
-// formats: every value it prints is held against the bytes of the file
-// before the run and of the file the run left, read here on their own.
+// kelmdbrestore diff and salvage over real runs of the sample, for each of
+// the three formats: every value diff prints is held against the bytes of
+// the file before the run and of the file the run left, and every file
+// salvage writes against the whole records of the file it was cut from,
+// read here on their own.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "platform/case_fold.h"
+#include "fileio/file_ops.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -239,6 +242,85 @@ TEST(RecordDiff, AFileChangedSinceTheRunIsSaidSoAndNotCompared) {
   EXPECT_EQ(RunTool(p, {"diff", "1", p + "kelmdb32.fil"}).code, 2);
   EXPECT_EQ(RunTool(p, {"diff", "1", p + "kelm2dw.ini"}).code, 64);
   EXPECT_EQ(RunTool(p, {"diff", "7", path, "--json"}).code, 2);
+}
+
+// The log's waits line for `path`'s merge: its check= words.
+std::string LoggedCheck(const std::string& programDir, const std::string& path) {
+  const std::string log = ReadBytes(programDir + "kelmdbconv.log");
+  std::smatch m;
+  std::string check;
+  const std::regex waits("waits [^\r\n]*reason=malformed[^\r\n]*check=(\"[^\"]*\"|\\S+)");
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), waits); it != std::sregex_iterator(); ++it)
+    if ((*it)[0].str().find(path) != std::string::npos) check = (*it)[1];
+  return check;
+}
+
+struct SalvageCase {
+  const char* file;
+  Kind kind;
+  bool midRecord;  // else cut inside the header
+};
+
+const SalvageCase kSalvageCases[] = {
+    {"gen_db32.fil", Kind::kShapes, true},       {"gen_db32.fil", Kind::kShapes, false},
+    {"libs/ml_lib32.fil", Kind::kMovingLoads, true}, {"libs/ml_lib32.fil", Kind::kMovingLoads, false},
+    {"libs/rspect32.fil", Kind::kSpectra, true}, {"libs/rspect32.fil", Kind::kSpectra, false},
+};
+
+TEST(Salvage, EveryWholeRecordOfAMalformedFileAndNoOther) {
+  for (const SalvageCase& c : kSalvageCases) {
+    SCOPED_TRACE(std::string(c.file) + (c.midRecord ? " cut mid-record" : " cut at the header"));
+    const SampleInstallation sample(SampleScenario::kFirstInstall);
+    const std::string p = sample.programDir();
+    const std::string path = p + c.file;
+    const std::string whole = ReadBytes(path);
+    const std::vector<std::string> records = Records(c.kind, whole);
+    ASSERT_GE(records.size(), 2u);
+    const std::size_t header = c.kind == Kind::kMovingLoads ? 8 : 4;
+    // Into the second record by half, or inside the header.
+    const std::size_t cut = c.midRecord ? header + records[0].size() + records[1].size() / 2 : header - 1;
+    const std::string cutBytes = whole.substr(0, cut);
+    WriteBytes(path, cutBytes);
+    sample.Run();  // the user's file waits: malformed
+    ASSERT_EQ(ReadBytes(path), cutBytes);
+    const std::string logged = LoggedCheck(p, c.file[0] == 'l' ? std::string(c.file).substr(5) : c.file);
+    ASSERT_FALSE(logged.empty()) << ReadBytes(p + "kelmdbconv.log");
+
+    const std::string salvaged = path.substr(0, path.size() - 4) + ".salvaged.fil";
+    const ToolSaid said = RunTool(p, {"salvage", path});
+    ASSERT_FALSE(said.lines.empty());
+    // Where reading stopped and why, in the log's words.
+    EXPECT_NE(said.lines[0].find("check=" + logged), std::string::npos) << said.text() << "\nlogged " << logged;
+    EXPECT_EQ(ReadBytes(path), cutBytes) << "salvage changed the file it read";
+    if (!c.midRecord) {
+      EXPECT_EQ(said.code, 2) << said.text();
+      EXPECT_EQ(Probe(salvaged), Presence::kMissing) << "an empty file was written";
+      EXPECT_NE(said.text().find("Move it away"), std::string::npos) << said.text();
+      continue;
+    }
+    ASSERT_EQ(said.code, 0) << said.text();
+    EXPECT_NE(said.lines[0].find("records_read=1 stopped_at=" + std::to_string(header + records[0].size())),
+              std::string::npos)
+        << said.lines[0];
+    EXPECT_NE(said.text().find("next: move " + path + " away"), std::string::npos) << said.text();
+    // The header counting the one whole record, then its bytes exactly.
+    const std::string expected = std::string("\x01\0\0\0", 4) + (c.kind == Kind::kMovingLoads ? std::string("\x20\0\0\0", 4) : "") + records[0];
+    EXPECT_EQ(ReadBytes(salvaged), expected);
+
+    // Never over a file: a second salvage, to the same file or to another
+    // file that is there, leaves each as it is.
+    WriteBytes(p + "mine.fil", "mine");
+    for (const std::vector<std::string>& again :
+         {std::vector<std::string>{"salvage", path}, std::vector<std::string>{"salvage", path, "--to", p + "mine.fil"}}) {
+      EXPECT_EQ(RunTool(p, again).code, 3);
+    }
+    EXPECT_EQ(ReadBytes(salvaged), expected);
+    EXPECT_EQ(ReadBytes(p + "mine.fil"), "mine");
+    EXPECT_EQ(RunTool(p, {"salvage", path, "--to", p + "other.fil"}).code, 0);
+    EXPECT_EQ(ReadBytes(p + "other.fil"), expected);
+    // The salvaged file reads whole: nothing to salvage from it.
+    EXPECT_EQ(RunTool(p, {"salvage", p + "other.fil"}).code, 2);
+  }
 }
 
 }  // namespace
