@@ -56,7 +56,7 @@ std::vector<std::string> DocumentFiles() {
 TEST(DocExamples, EveryJsonExampleValidatesAndEveryLogLineReads) {
 #ifdef _WIN32
   GTEST_SKIP() << "the source tree is read on Linux";
-#else
+#endif
   const std::regex stamped(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d .*)");
   const std::regex toolLine(R"(^[a-z_]+ [a-z_]+=.*)");
   const std::regex command(R"re("command":"([a-z]+)")re");
@@ -84,7 +84,6 @@ TEST(DocExamples, EveryJsonExampleValidatesAndEveryLogLineReads) {
   EXPECT_GT(json, 0);
   EXPECT_GT(logLines, 0);
   EXPECT_EQ(types.Problems(), "");
-#endif
 }
 
 }  // namespace
