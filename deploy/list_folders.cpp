@@ -42,12 +42,18 @@ InstallReport InstallListFolder(const InstallContext& context, UserFiles& files,
   // each list then waits, its folder missing. A target in a staging folder
   // or the runs folder is never made: each list waits for a setting that
   // names a folder of the user's.
-  if (PathFits(target) && !staging.Reserves(target + "\\") && Probe(target) == Presence::kMissing &&
-      files.CreateFolder(target)) {
-    FileOutcome created;
-    created.event = Event::kCreated;
-    created.path = target;
-    report.outcomes.push_back(std::move(created));
+  // A folder that could not be made names the error that stopped it in the
+  // reason of each list that then waits.
+  FileError notMade;
+  if (PathFits(target) && !staging.Reserves(target + "\\") && Probe(target) == Presence::kMissing) {
+    const FileStatus made = files.CreateFolder(target);
+    notMade = made.error;
+    if (made) {
+      FileOutcome created;
+      created.event = Event::kCreated;
+      created.path = target;
+      report.outcomes.push_back(std::move(created));
+    }
   }
 
   {
@@ -65,6 +71,16 @@ InstallReport InstallListFolder(const InstallContext& context, UserFiles& files,
     Append(report.outcomes, LeftEntries(folder, search));
   }  // the search is closed before its folder is removed
 
+  if (!notMade.none()) {
+    const Reason why = ReasonForFolderNotMade(notMade);
+    for (FileOutcome& o : report.outcomes)
+      if (o.event == Event::kWaits && o.reason == Reason::kFolderMissing) {
+        o.reason = why;
+        o.error = notMade;
+      }
+    for (StagedFate& f : report.fates)
+      if (f.fate == Fate::kWaits && f.cause == Reason::kFolderMissing) f.cause = why;
+  }
   RemoveStaging(staging, folder, report.outcomes);
   return report;
 }

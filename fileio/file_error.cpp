@@ -43,6 +43,10 @@ FileError UnexplainedError() { return FileError{ErrorKind::kOther, plat::ERROR_W
 
 FileError ExistsError() { return FileError{ErrorKind::kExists, plat::ERROR_ALREADY_EXISTS}; }
 
+bool NamesNoFolder(const FileError& error) {
+  return error.code == plat::ERROR_INVALID_NAME || error.code == plat::ERROR_DIRECTORY;
+}
+
 const char* ErrorText(const FileError& error) {
   switch (error.code) {
     case plat::ERROR_SUCCESS: return "no error";

@@ -61,6 +61,10 @@ FileError ExistsError();
 // the journal or the pre-run copy could not be written.
 FileError NoJournalError(const FileError& cause);
 
+// The name given is no name a folder may have (the system calls it an
+// invalid name, or not a folder).
+bool NamesNoFolder(const FileError& error);
+
 // A short text for an error, for the log: the system's wording, in lower
 // case, for the codes the file layer gives; "error" for any other.
 const char* ErrorText(const FileError& error);

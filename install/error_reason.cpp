@@ -23,3 +23,14 @@ Reason ReasonFor(FailedOperation operation, const FileError& error) {
   }
   return Reason::kCopyFailed;
 }
+
+Reason ReasonForFolderNotMade(const FileError& error) {
+  if (error.notThere() || NamesNoFolder(error))
+    return Reason::kFolderMissing;
+  switch (error.kind) {
+    case ErrorKind::kDiskFull: return Reason::kDiskFull;
+    case ErrorKind::kAccessDenied: return Reason::kNoRights;
+    case ErrorKind::kPathTooLong: return Reason::kPathTooLong;
+    default: return Reason::kFolderNotMade;
+  }
+}

@@ -22,3 +22,9 @@ enum class FailedOperation {
 // copy_failed, no_backup, remove_failed, reference_unreadable), but for a
 // write stopped by a missing folder or a folder in the way, which say so.
 Reason ReasonFor(FailedOperation operation, const FileError& error);
+
+// Why the files of a folder that could not be made wait: the error that
+// stopped it (disk_full, no_rights, path_too_long, folder_not_made), or
+// folder_missing where the folder above it is missing or the name is no
+// folder name.
+Reason ReasonForFolderNotMade(const FileError& error);

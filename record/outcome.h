@@ -38,7 +38,8 @@ enum class Reason {
                       // names the check that failed); it goes
   kMalformed,         // the user's file is malformed (`detail`)
   kIsFolder,          // the user's file is a folder
-  kFolderMissing,     // the user's file's folder is missing or cannot be made
+  kFolderMissing,     // the user's file's folder is missing (and the one above
+                      // it too, or its name is no folder name)
   kReservedFolder,    // the user's file's folder is, or lies in, a staging
                       // folder or the runs folder: never a user's folder
   kLocked,            // still locked after the retries
@@ -61,6 +62,9 @@ enum class Reason {
                       // `\` in it, `detail`); never opened by that name
   kCaseDuplicate,     // left: the name differs only in letter case from
                       // one before it in the folder, which is the file
+  kDiskFull,          // the user's file's folder could not be made: the disk is full (`error`)
+  kNoRights,          // the user's file's folder could not be made: access denied (`error`)
+  kFolderNotMade,     // the user's file's folder could not be made for another reason (`error`)
 };
 
 // The records of a merge.

@@ -48,6 +48,9 @@ const char* ReasonWord(Reason reason) {
     case Reason::kNotAFile: return kReasonNotAFile;
     case Reason::kInvalidName: return kReasonInvalidName;
     case Reason::kCaseDuplicate: return kReasonCaseDuplicate;
+    case Reason::kDiskFull: return kReasonDiskFull;
+    case Reason::kNoRights: return kReasonNoRights;
+    case Reason::kFolderNotMade: return kReasonFolderNotMade;
   }
   return kUnknown;
 }

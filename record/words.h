@@ -89,6 +89,10 @@ constexpr const char* kReasonHardLinked = "hard_linked";
 constexpr const char* kReasonNotAFile = "not_a_file";
 constexpr const char* kReasonInvalidName = "invalid_name";
 constexpr const char* kReasonCaseDuplicate = "case_duplicate";
+// A folder that could not be made, by the error that stopped it.
+constexpr const char* kReasonDiskFull = "disk_full";
+constexpr const char* kReasonNoRights = "no_rights";
+constexpr const char* kReasonFolderNotMade = "folder_not_made";
 // The block's own reasons.
 constexpr const char* kReasonOutOfMemory = "out_of_memory";
 constexpr const char* kReasonRunNumberDoesNotFit = "run_number_does_not_fit";

@@ -163,6 +163,28 @@ const char* StatusSourceWord(StatusSource source) {
 
 namespace {
 
+RunStatus DecideFromRecords(const RunHistory& h);
+
+// A run stopped before it did anything (another program held the lock, or
+// the settings file could not be read) leaves the installation as the last
+// run that did work, run `f`, left it: when that run is incomplete (its
+// files still wait), so is the installation, and the note says why.
+void OverAnIncompleteRun(const RunHistory& h, std::uint32_t f, RunStatus* s) {
+  if (s->state != RunState::kStopped || f == 0 ||
+      (s->stopReason != kReasonLocked && s->stopReason != kReasonUnreadable))
+    return;
+  RunHistory before = h;
+  while (!before.logged.empty() && before.logged.back().runNumber() != f &&
+         (before.logged.back().runNumber() > f || before.logged.back().runNumber() == 0))
+    before.logged.pop_back();
+  const RunStatus worked = DecideFromRecords(before);
+  if (worked.state != RunState::kIncomplete) return;
+  const std::string why = "the last run was stopped (" + s->stopReason + ") and did nothing; run " +
+                          Num(worked.runNumber) + ", the last run that did work, is incomplete: its files still wait";
+  *s = worked;
+  s->why = worked.why.empty() ? why : why + "; " + worked.why;
+}
+
 RunStatus DecideFromRecords(const RunHistory& h) {
   const KeptRun* newest = h.kept.empty() ? nullptr : &h.kept[0];
   const std::uint32_t f = newest ? newest->folder.runNumber : 0;
@@ -200,6 +222,7 @@ RunStatus DecideFromRecords(const RunHistory& h) {
   if (logNewer) {
     // The log's last block is the newest run: it changed nothing.
     FromBlock(*last, StatusSource::kLog, &s);
+    OverAnIncompleteRun(h, f, &s);
   } else if (last && last->runNumber() == f) {
     // The same run in both.
     if (last->ended() || !copyWhole) {

@@ -31,7 +31,16 @@ echo "Exit code: $rc"
 echo
 
 build/native/kelm_sample snapshot "$program" "$(realpath "$program")/" >"$demo/after.txt"
-build/native/kelm_sample report "$demo/before.txt" "$demo/after.txt"
+# What changed, file by file (the sections without counts of their own);
+# the counts are the run's, from its log's end line.
+build/native/kelm_sample report "$demo/before.txt" "$demo/after.txt" | sed -E 's/^([A-Z][^(]*) \([0-9]+\)$/\1:/'
+end=$(sed 's/\r$//' "$program/kelmdbconv.log" | grep -E '^[0-9-]+ [0-9:]+ end ' | tail -n 1)
+echo
+echo "The run's counts, from its log's end line:"
+for key in result waiting failed installed replaced merged kept backed_up removed created made_normal waits left skipped; do
+  value=$(sed -nE "s/.* $key=([^ ]*).*/\1/p" <<<"$end")
+  [[ -z $value ]] || printf '  %s=%s\n' "$key" "$value"
+done
 echo
 echo "The settings file afterwards:"
 sed 's/\r$//; s/^/  /' "$program/kelm2dw.ini"

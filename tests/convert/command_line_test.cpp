@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
+#include "convert/entry.h"
+#include "restoretool/restore_tool.h"
 #include "settings/region_table.h"
+#include "tests/support/sample_installation.h"
+#include "tests/support/temp_dir.h"
 
 TEST(CommandLine, ArgumentsReadLikeAtoi) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -39,4 +44,48 @@ TEST(CommandLine, OnlyNineRegionsAreValid) {
   EXPECT_FALSE(IsValidRegion(9));
   EXPECT_STREQ(RegionTable[7], "MEXICO");
   EXPECT_STREQ(RegionTable[0], "UNITED_STATES");
+}
+
+// The help words (record/help_words.h) in both programs, as a person types
+// them: alone, and with more arguments after them. Each prints its program's
+// usage, exits 0 and changes nothing, not even the log: kelmdbconv would
+// otherwise run an update, kelmdbrestore a restore of the last run.
+TEST(CommandLine, EachHelpWordPrintsTheUsageInBothProgramsAndRunsNothing) {
+  const SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  sample.Run();  // a run to restore: a restore that slipped through would change the folder
+  CurrentFolder here(p);
+  const auto before = FolderStates(p);
+  struct Program {
+    const char* name;
+    std::vector<std::vector<std::string>> after;  // what follows the help word
+    const char* usageHead;
+    int (*run)(const std::vector<std::string>& args, const std::string& dir, const std::function<void(const std::string&)>& out);
+  } programs[] = {
+      {"kelmdbconv", {{}, {"1"}, {"3", "1"}}, "usage: kelmdbconv REGION RESET",
+       [](const std::vector<std::string>& args, const std::string& dir, const std::function<void(const std::string&)>& out) {
+         return RunUtility(args, dir, RunWithoutFrame, out);
+       }},
+      {"kelmdbrestore", {{}, {"restore"}, {"restore", "1", "--dir", "."}, {"status", "--json"}},
+       "usage: kelmdbrestore COMMAND [ARGUMENTS] [--dir DIR]",
+       [](const std::vector<std::string>& args, const std::string& dir, const std::function<void(const std::string&)>& out) {
+         return RunRestoreTool(args, dir, out);
+       }},
+  };
+  for (const Program& program : programs) {
+    for (const char* word : {"-?", "/?", "-h", "--help"}) {
+      for (const std::vector<std::string>& after : program.after) {
+        std::vector<std::string> args = {program.name, word};
+        args.insert(args.end(), after.begin(), after.end());
+        std::string typed;
+        for (const std::string& a : args) typed += a + " ";
+        SCOPED_TRACE(typed);
+        std::vector<std::string> printed;
+        EXPECT_EQ(program.run(args, p, [&](const std::string& line) { printed.push_back(line); }), 0);
+        ASSERT_FALSE(printed.empty());
+        EXPECT_EQ(printed.front(), program.usageHead);
+        EXPECT_EQ(StateDifferences(before, FolderStates(p)), "");
+      }
+    }
+  }
 }

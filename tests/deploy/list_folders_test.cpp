@@ -7,6 +7,8 @@
 
 #include "deploy/list_folders.h"
 #include "fileio/path_rules.h"
+#include "install/error_reason.h"
+#include "record/outcome_words.h"
 #include "settings/install_context.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
@@ -178,6 +180,72 @@ TEST_F(ListFolders, ANameTooLongForItsBackupsCopyWaitsAsAPathTooLong) {
   EXPECT_TRUE(said);
   EXPECT_EQ(FolderContents(At("LC")), name + "=user combos");
   EXPECT_EQ(FolderContents(At("Prog/temp_LClists")), name + "=new combos");
+}
+
+// Each error the file layer can meet, at each kind of operation, gives the
+// reason docs/run-log.md's tables promise. The folder a list step makes is
+// tried through the fault layer: a folder that cannot be made is
+// folder_missing only where the folder above it is missing or the name is
+// no folder name; otherwise the error that stopped it names the reason.
+TEST_F(ListFolders, EachErrorAtEachOperationGivesTheReasonTheLogPromises) {
+  struct Case {
+    plat::DWORD error;
+    const char *read, *write, *backup, *remove, *reference, *folder;
+  } cases[] = {
+      {plat::ERROR_FILE_NOT_FOUND, "unreadable", "copy_failed", "no_backup", "remove_failed", "reference_missing",
+       "folder_missing"},
+      {plat::ERROR_PATH_NOT_FOUND, "unreadable", "folder_missing", "no_backup", "remove_failed",
+       "reference_missing", "folder_missing"},
+      {plat::ERROR_INVALID_NAME, "unreadable", "copy_failed", "no_backup", "remove_failed", "reference_unreadable",
+       "folder_missing"},
+      {plat::ERROR_ACCESS_DENIED, "unreadable", "copy_failed", "no_backup", "remove_failed", "reference_unreadable",
+       "no_rights"},
+      {plat::ERROR_WRITE_PROTECT, "unreadable", "copy_failed", "no_backup", "remove_failed", "reference_unreadable",
+       "no_rights"},
+      {plat::ERROR_DISK_FULL, "unreadable", "copy_failed", "no_backup", "remove_failed", "reference_unreadable",
+       "disk_full"},
+      {plat::ERROR_HANDLE_DISK_FULL, "unreadable", "copy_failed", "no_backup", "remove_failed",
+       "reference_unreadable", "disk_full"},
+      {plat::ERROR_FILENAME_EXCED_RANGE, "path_too_long", "path_too_long", "path_too_long", "path_too_long",
+       "reference_unreadable", "path_too_long"},
+      {plat::ERROR_SHARING_VIOLATION, "locked", "locked", "locked", "locked", "locked", "folder_not_made"},
+      {plat::ERROR_LOCK_VIOLATION, "locked", "locked", "locked", "locked", "locked", "folder_not_made"},
+      {plat::ERROR_BAD_FILE_TYPE, "not_a_file", "not_a_file", "not_a_file", "not_a_file", "not_a_file",
+       "folder_not_made"},
+      {plat::ERROR_WRITE_FAULT, "unreadable", "copy_failed", "no_backup", "remove_failed", "reference_unreadable",
+       "folder_not_made"},
+      {plat::ERROR_ALREADY_EXISTS, "unreadable", "copy_failed", "no_backup", "remove_failed",
+       "reference_unreadable", "folder_not_made"},
+  };
+  MakeDirectory(At("Prog/temp_rlists"));
+  Put("Prog/temp_rlists/beams.asc", "beams");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(ErrorText(ErrorFromCode(c.error)));
+    const FileError error = ErrorFromCode(c.error);
+    EXPECT_STREQ(ReasonWord(ReasonFor(FailedOperation::kRead, error)), c.read);
+    EXPECT_STREQ(ReasonWord(ReasonFor(FailedOperation::kWrite, error)), c.write);
+    EXPECT_STREQ(ReasonWord(ReasonFor(FailedOperation::kBackup, error)), c.backup);
+    EXPECT_STREQ(ReasonWord(ReasonFor(FailedOperation::kRemove, error)), c.remove);
+    EXPECT_STREQ(ReasonWord(ReasonFor(FailedOperation::kReference, error)), c.reference);
+
+    InstallReport report;
+    {
+      FaultFileOps faults;
+      faults.FailOperation("CreateDirectoryA", 1, FaultFileOps::Mode::kFromThenOn, c.error);
+      report = Alone(InstallRedesignLists, run_);
+    }
+    EXPECT_FALSE(PathExists(At("Lists")));
+    ASSERT_EQ(report.Waiting().size(), 1u);
+    for (const FileOutcome& o : report.outcomes) {
+      EXPECT_NE(o.event, Event::kCreated);
+      if (o.event != Event::kWaits) continue;
+      EXPECT_STREQ(ReasonWord(o.reason), c.folder);
+      if (std::string(c.folder) != "folder_missing") {
+        EXPECT_EQ(o.error.code, c.error);
+      }
+    }
+    for (const StagedFate& f : report.fates) EXPECT_STREQ(ReasonWord(f.cause), c.folder);
+  }
 }
 
 // The database staging folder.

@@ -94,6 +94,35 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          s.Run();
        },
        "stopped", 3, {"reason=locked", "source=log"}},
+      // A run stopped before it did anything hides no earlier incomplete run.
+      {"the lock held over an incomplete run: its files still wait",
+       [](const SampleInstallation& s, const std::string& p) {
+         MakeAFileWait(p);
+         s.Run();
+         RunLock other;
+         ASSERT_TRUE(other.Acquire(RunsDir(p), nullptr));
+         FaultFileOps noWaiting;
+         s.Run();
+       },
+       "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "the last run was stopped (locked)", "run 1, the last run that did work, is incomplete"}},
+      {"the settings file unreadable after an incomplete run",
+       [](const SampleInstallation& s, const std::string& p) {
+         MakeAFileWait(p);
+         s.Run();
+         FaultFileOps faults;
+         faults.FailOn("ReadFile", "kelm2dw.ini", FaultFileOps::Mode::kOnce, plat::ERROR_READ_FAULT);
+         s.Run();
+       },
+       "incomplete", 1, {"run=1 ", "waiting=1", "the last run was stopped (unreadable)"}},
+      {"the lock held after a clean run",
+       [](const SampleInstallation& s, const std::string& p) {
+         s.Run();
+         RunLock other;
+         ASSERT_TRUE(other.Acquire(RunsDir(p), nullptr));
+         FaultFileOps noWaiting;
+         s.Run();
+       },
+       "stopped", 3, {"reason=locked", "source=log"}},
       {"a killed run, as it leaves the runs folder",
        [](const SampleInstallation&, const std::string& p) { LeaveAKilledRun(p, 1); },
        "interrupted", 3, {"run=1 ", "started=\"2026-12-17 09:14:00\"", "source=marker"}},

@@ -55,3 +55,5 @@ std::string ThroughHeldFolder(const std::string& path) {
   return std::string(target, static_cast<std::size_t>(n)) + (end == std::string::npos ? "" : path.substr(end));
 #endif
 }
+
+std::string SourceTreePath(const std::string& relative) { return std::string(KELM_SOURCE_DIR) + "/" + relative; }

@@ -24,3 +24,7 @@ bool PathEndsWith(const std::string& path, const std::string& tail, bool foldCas
 // descriptor (plat::GetHeldFolderPath: "/proc/self/fd/7/gen_db32.fil" on
 // Linux), given under the path that folder has now; any other path as it is.
 std::string ThroughHeldFolder(const std::string& path);
+
+// A file of the source tree (README.md, docs/run-log.md) by its path
+// relative to the tree's root, as this machine names it.
+std::string SourceTreePath(const std::string& relative);
