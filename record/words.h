@@ -248,3 +248,7 @@ constexpr const char* kNowNotReached = "not_reached";
 // line gives.
 constexpr const char* kUnknown = "unknown";
 // An entry left, the restore journal's words (LeftReasonWord).
+
+// A moved installation: the restore's line for a newer run made in another
+// program folder that it passes over.
+constexpr const char* kEventPassedOver = "passed_over";
