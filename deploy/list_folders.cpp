@@ -42,12 +42,18 @@ InstallReport InstallListFolder(const InstallContext& context, UserFiles& files,
   // each list then waits, its folder missing. A target in a staging folder
   // or the runs folder is never made: each list waits for a setting that
   // names a folder of the user's.
-  if (PathFits(target) && !staging.Reserves(target + "\\") && Probe(target) == Presence::kMissing &&
-      files.CreateFolder(target)) {
-    FileOutcome created;
-    created.event = Event::kCreated;
-    created.path = target;
-    report.outcomes.push_back(std::move(created));
+  // A folder that cannot be made says so, with its error: only a folder
+  // made is counted as created.
+  if (PathFits(target) && !staging.Reserves(target + "\\") && Probe(target) == Presence::kMissing) {
+    const FileStatus made = files.CreateFolder(target);
+    FileOutcome folderLine;
+    folderLine.event = made ? Event::kCreated : Event::kSkipped;
+    folderLine.path = made ? target : target + "\\";  // a folder not made: the setting that names it
+    if (!made) {
+      folderLine.reason = Reason::kFolderMissing;
+      folderLine.error = made.error;
+    }
+    report.outcomes.push_back(std::move(folderLine));
   }
 
   {

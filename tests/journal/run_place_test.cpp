@@ -21,6 +21,7 @@
 #include "platform/temp_names.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
+#include "tests/support/json_schema_check.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
@@ -385,6 +386,71 @@ TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
       }
     }
   }
+}
+
+// After a move, the settings the first run wrote name folders under the old
+// program folder, and the next run cannot make its lists' folder there: it
+// says so with the error, and neither its log nor list counts the folder
+// as created. status names each such setting, its folder and what to do.
+TEST_F(RunFolderPlace, AfterAMoveTheRunAndStatusSayWhatTheOldSettingsName) {
+  const std::string orig = dir_ / "orig/";
+  const std::string moved = dir_ / "moved/";
+  const SampleArguments args = LayFreshSampleInstallation(orig, SampleScenario::kOldUserCopy);
+  RunLikeTheInstaller(orig, args);
+  ASSERT_EQ(std::rename(WithoutTrailingSeparators(NativePath(orig)).c_str(),
+                        WithoutTrailingSeparators(NativePath(moved)).c_str()),
+            0);
+  const std::size_t logged = ReadBytes(moved + "kelmdbconv.log").size();
+  RunLikeTheInstaller(moved, args);
+  const std::string block = ReadBytes(moved + "kelmdbconv.log").substr(logged);
+
+  std::string event;
+  bool said = false;
+  for (std::size_t at = 0; at < block.size();) {
+    const std::size_t end = block.find('\n', at);
+    std::string line = block.substr(at, end - at);
+    at = end == std::string::npos ? block.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t body = line.find(' ', line.find(' ') + 1);  // after the date and time
+    if (body == std::string::npos) continue;
+    const auto fields = FieldsOf(line.substr(body + 1), &event);
+    if (event == "created") ADD_FAILURE() << "no folder was made: " << line;
+    if (event == "skipped" && fields.count("path") && fields.at("path").find("kelm__redesign_lists") != std::string::npos) {
+      said = true;
+      EXPECT_EQ(fields.count("setting") ? fields.at("setting") : "", "DESIGNLISTPATH") << line;
+      EXPECT_EQ(fields.count("error"), 1u) << line;
+    }
+    if (event == "end") {
+      EXPECT_EQ(fields.count("created") ? fields.at("created") : "", "0") << line;
+    }
+  }
+  EXPECT_TRUE(said) << block;
+
+  std::vector<std::string> listed;
+  Tool(moved, {"list"}, &listed);
+  ASSERT_FALSE(listed.empty());
+  const auto fields = FieldsOf(listed[0], &event);
+  EXPECT_EQ(fields.count("created"), 0u) << listed[0];
+  EXPECT_EQ(fields.count("changes") ? fields.at("changes") : "", "0") << listed[0];
+
+  Tool(moved, {"status"}, &listed);
+  ASSERT_EQ(listed.size(), 1u);
+  const auto status = FieldsOf(listed[0], &event);
+  const std::string note = status.count("note") ? status.at("note") : "";
+  for (const std::string& named : {std::string("kelm2dw.ini"), std::string("SHAPEPATH"),
+                                   std::string("DESIGNLISTPATH"), WithoutTrailingSeparators(orig), moved})
+    EXPECT_NE(note.find(named), std::string::npos) << named << "\n" << listed[0];
+  Tool(moved, {"status", "--json"}, &listed);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(JsonSchemaProblems(listed[0], "status"), "") << listed[0];
+  EXPECT_NE(listed[0].find("\"stale_settings\":[{\"setting\":\"SHAPEPATH\""), std::string::npos) << listed[0];
+
+  // In a folder that was not moved, nothing is said.
+  const std::string other = dir_ / "other/";
+  RunLikeTheInstaller(other, LayFreshSampleInstallation(other, SampleScenario::kOldUserCopy));
+  Tool(other, {"status", "--json"}, &listed);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0].find("\"stale_settings\":[]"), std::string::npos) << listed[0];
 }
 
 }  // namespace
