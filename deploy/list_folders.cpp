@@ -42,18 +42,21 @@ InstallReport InstallListFolder(const InstallContext& context, UserFiles& files,
   // each list then waits, its folder missing. A target in a staging folder
   // or the runs folder is never made: each list waits for a setting that
   // names a folder of the user's.
-  // A folder that could not be made names the error that stopped it in the
-  // reason of each list that then waits.
+  // A folder that could not be made says so on a line of its own, with its
+  // error (only a folder made is counted as created), and names the error
+  // that stopped it in the reason of each list that then waits.
   FileError notMade;
   if (PathFits(target) && !staging.Reserves(target + "\\") && Probe(target) == Presence::kMissing) {
     const FileStatus made = files.CreateFolder(target);
     notMade = made.error;
-    if (made) {
-      FileOutcome created;
-      created.event = Event::kCreated;
-      created.path = target;
-      report.outcomes.push_back(std::move(created));
+    FileOutcome folderLine;
+    folderLine.event = made ? Event::kCreated : Event::kSkipped;
+    folderLine.path = made ? target : target + "\\";  // a folder not made: the setting that names it
+    if (!made) {
+      folderLine.reason = ReasonForFolderNotMade(made.error);
+      folderLine.error = made.error;
     }
+    report.outcomes.push_back(std::move(folderLine));
   }
 
   {

@@ -290,3 +290,10 @@ constexpr const char* kBeforeNone = "none";                // there was no file 
 constexpr const char* kBeforeMigratedFrom = "migrated_from";  // none; the database the run migrated into it
 // salvage's line.
 constexpr const char* kEventSalvaged = "salvaged";
+// A moved installation: the restore's line for a newer run made in another
+// program folder that it passes over.
+constexpr const char* kEventPassedOver = "passed_over";
+// status: a setting of kelm2dw.ini that names a folder under the program
+// folder the installation was moved from.
+constexpr const char* kEventStaleSetting = "stale_setting";
+constexpr const char* kKeyMovedFrom = "moved_from";

@@ -45,10 +45,33 @@ bool NamesRun(const std::string& asked, const RunFolderState& run) {
   return number == run.runNumber;
 }
 
+void ReadRunPlaces(const std::string& runsDir, std::vector<RunFolderState>* runs) {
+  for (RunFolderState& run : *runs) {
+    if (run.ended()) continue;
+    RunPlaceCheck place;
+    if (CheckRunPlace(runsDir + run.name + "\\", &place) == JournalRead::kFailed) continue;
+    run.place = place;
+    run.elsewhere = place.elsewhere();
+  }
+}
+
+std::vector<std::size_t> PassedOver(const std::vector<RunFolderState>& runs, std::size_t index) {
+  std::vector<std::size_t> passed;
+  if (index >= runs.size() || runs[index].elsewhere) return passed;
+  for (std::size_t i = 0; i < index; ++i)
+    if (runs[i].elsewhere && !runs[i].ended()) passed.push_back(i);
+  return passed;
+}
+
 RunChoice ChooseRun(const std::vector<RunFolderState>& runs, const std::string& asked, std::size_t* index) {
-  // The newest run that is not known to be restored.
+  // The newest run made here that is not known to be restored; else the
+  // newest run made elsewhere that is not.
   std::size_t first = 0;
-  while (first < runs.size() && runs[first].ended()) ++first;
+  while (first < runs.size() && (runs[first].ended() || runs[first].elsewhere)) ++first;
+  if (first == runs.size()) {
+    first = 0;
+    while (first < runs.size() && runs[first].ended()) ++first;
+  }
   const auto named = [&](std::size_t i, RunChoice choice) {
     *index = i;
     return choice;
@@ -61,6 +84,8 @@ RunChoice ChooseRun(const std::vector<RunFolderState>& runs, const std::string& 
   while (at < runs.size() && !NamesRun(asked, runs[at])) ++at;
   if (at == runs.size()) return RunChoice::kNoSuchRun;
   if (runs[at].ended()) return named(at, RunChoice::kAlreadyRestored);
+  // Asked for by name, a run made elsewhere is taken, to be refused.
+  if (runs[at].elsewhere) return named(at, RunChoice::kChosen);
   if (first < at) return named(first, runs[first].known ? RunChoice::kNotFirst : RunChoice::kUnknown);
   return named(at, runs[at].known ? RunChoice::kChosen : RunChoice::kUnknown);
 }

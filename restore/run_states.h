@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fileio/file_error.h"
+#include "journal/run_place.h"
 #include "restore/restore_journal.h"
 
 struct RunFolderState {
@@ -21,6 +22,10 @@ struct RunFolderState {
   bool known = true;
   std::string problem;
   FileError error;
+  // Made in another program folder (journal/run_place.h), as ReadRunPlaces
+  // found; `place` says where.
+  bool elsewhere = false;
+  RunPlaceCheck place;
   // Nothing is left to restore in it.
   bool ended() const { return known && RestoreEnded(restore); }
 };
@@ -29,6 +34,11 @@ struct RunFolderState {
 // the newest kRunFoldersRead of them (run_store.h). `found` (when not null)
 // gets how many there are in all.
 std::vector<RunFolderState> ReadRunStates(const std::string& runsDir, std::size_t* found = nullptr);
+
+// Finds, for each run of `runs` not yet restored, whether it was made in
+// another program folder (a journal that cannot be read says nothing: the
+// run is taken as made here, and its restore says what it can).
+void ReadRunPlaces(const std::string& runsDir, std::vector<RunFolderState>* runs);
 
 // What a command says of the run folders it did not read, `found` in all:
 // "" when it read them all, else how many there are and that only the
@@ -49,7 +59,16 @@ enum class RunChoice {
 };
 
 // The run to restore: the one asked for (`asked` not empty), which must be
-// the newest run not yet restored, or else that newest run. `index` gets
-// the run the choice names (for kChosen, kNotFirst, kUnknown and
+// the newest run not yet restored, or else that newest run. A run made in
+// another program folder comes first for no one: it is never restored
+// here, and every file it changed that an older run changed too is left by
+// that run's restore as changed since. So the newest run made here is
+// taken, passing over newer runs made elsewhere; only when every run left
+// was made elsewhere is the newest of them taken (and refused). `index`
+// gets the run the choice names (for kChosen, kNotFirst, kUnknown and
 // kAlreadyRestored), an index into `runs`.
 RunChoice ChooseRun(const std::vector<RunFolderState>& runs, const std::string& asked, std::size_t* index);
+
+// The runs newer than runs[index] that its restore passes over: made in
+// another program folder and not restored, newest first.
+std::vector<std::size_t> PassedOver(const std::vector<RunFolderState>& runs, std::size_t index);

@@ -60,8 +60,21 @@ int ExitCodeOf(RestoreResult result) {
 
 // Restores the run and reports it: printed without the stamps, logged with.
 // A dry run prints the same lines and logs nothing.
+// A newer run made in another program folder that the restore of an older
+// run passes over: it is never restored here, and the files it changed are
+// left by this restore as changed since.
+RunLogLine PassedOverLine(const LocalTime& when, const RunFolderState& newer) {
+  RunLogLine line(when, kEventPassedOver);
+  line.Field(kKeyRun, static_cast<std::int64_t>(newer.runNumber)).Field(kKeyReason, kReasonMadeElsewhere);
+  line.Field(kKeyMadeIn, newer.place.madeIn).Field(kKeyHere, newer.place.here);
+  line.Field(kKeyNote, "run " + std::to_string(newer.runNumber) +
+                           " was made in another program folder and is not restored here; each file it changed "
+                           "is left as it is (changed_since), with the command that hands back its bytes");
+  return line;
+}
+
 int Restore(const ToolArguments& a, const std::string& runsDir, const std::string& run, bool dryRun,
-            const ToolOutput& out) {
+            const std::vector<RunFolderState>& passedOver, const ToolOutput& out) {
   const LocalTime started = LocalTimeNow();
   const std::uint32_t startMs = MillisecondCount();
   const RestoreReport report = RestoreRun(runsDir + run + "\\", RestoreOptions{dryRun, dryRun});
@@ -85,6 +98,7 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
                       .Field(kKeyProgramDir, a.programDir)
                       .Field(kKeyRun, RunNumber(run))
                       .Field(kKeyFolder, runsDir + run + "\\"));
+  for (const RunFolderState& newer : passedOver) lines.push_back(PassedOverLine(ended, newer));
   // Where the restore may act.
   for (const RunFolderUse& f : report.folders)
     lines.push_back(RunLogLine(ended, kEventFolder).Field(kKeyWhat, f.what).Field(kKeyPath, f.path));
@@ -228,13 +242,17 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
     return kToolFailed;
   }
   std::size_t found = 0;
-  const std::vector<RunFolderState> runs = ReadRunStates(runsDir, &found);
+  std::vector<RunFolderState> runs = ReadRunStates(runsDir, &found);
+  ReadRunPlaces(runsDir, &runs);
   const std::string notRead = RunFoldersNotRead(found).empty() ? "" : " among those read: " + RunFoldersNotRead(found);
   std::size_t i = 0;
   switch (ChooseRun(runs, asked, &i)) {
-    case RunChoice::kChosen:
+    case RunChoice::kChosen: {
       if (!RunFolderTrusted(a, runsDir, runs[i].name, dryRun, out)) return kToolFailed;
-      return Restore(a, runsDir, runs[i].name, dryRun, out);
+      std::vector<RunFolderState> passedOver;
+      for (std::size_t newer : PassedOver(runs, i)) passedOver.push_back(runs[newer]);
+      return Restore(a, runsDir, runs[i].name, dryRun, passedOver, out);
+    }
     case RunChoice::kNothing: out("nothing to restore: every run is restored" + notRead); return kToolNothing;
     case RunChoice::kNoSuchRun: out("nothing to restore: there is no run " + asked + notRead); return kToolNothing;
     case RunChoice::kAlreadyRestored:
@@ -282,10 +300,14 @@ int GetCommand(const ToolArguments& a, const ToolOutput& out) {
         ")");
     return kToolFailed;
   }
-  if (place.elsewhere()) {
+  // A run made in another installation: its bytes go only where the user
+  // names, since the file beside PATH is that installation's.
+  if (place.elsewhere() && !named) {
     RunLogLine refused(LocalTime{}, kEventRefused);
     refused.Field(kKeyRun, static_cast<std::int64_t>(run->runNumber)).Field(kKeyReason, kReasonMadeElsewhere);
-    out(AddMadeElsewhere(refused, place).body());
+    refused.Field(kKeyMadeIn, place.madeIn).Field(kKeyHere, place.here);
+    refused.Field(kKeyNote, MadeElsewhereNote(place) + "; give --to FILE to have its bytes written to a file you name");
+    out(refused.body());
     return kToolFailed;
   }
   const std::string runText = "run " + std::to_string(run->runNumber);

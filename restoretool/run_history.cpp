@@ -43,8 +43,14 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
   FileError error;
   JournalContents contents;
   run.journalRead = ReadRunFolderJournal(run.dir, &contents, &run.place, &error);
-  for (const JournalEntry& e : contents.entries) ++run.changes[e.action];
-  run.changeCount = static_cast<std::int64_t>(contents.entries.size());
+  // A folder the run entered but failed to make is no change: a folder is
+  // counted as made by its done mark, or, for a run stopped before the
+  // mark, by the folder there now.
+  for (const JournalEntry& e : contents.entries) {
+    if (e.action == JournalAction::kFolderCreated && !e.done && Probe(e.path) != Presence::kFolder) continue;
+    ++run.changes[e.action];
+    ++run.changeCount;
+  }
   run.folders = std::move(contents.folders);
   if (run.journalRead == JournalRead::kFailed) run.journalProblem = "its journal cannot be read";
   if (run.journalRead == JournalRead::kDamaged) run.journalProblem = "its journal is damaged: " + contents.problem;

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+#include "fileio/path_rules.h"
+#include "record/run_folder_table.h"
+
 namespace {
 
 std::string Num(std::uint32_t n) { return std::to_string(n); }
@@ -256,8 +259,51 @@ RunStatus DecideFromRecords(const RunHistory& h) {
 
 }  // namespace
 
+// After a move, the folder settings the run before it wrote still name
+// folders under the old program folder: every run made here uses them and
+// waits with its folder missing. Found from the block of the status's run,
+// made here (its program folder is this one), whose `uses` lines lie under
+// the folder a kept run was made in, another one. The note says what to do.
+void StaleSettings(const RunHistory& h, RunStatus* s) {
+  const LogBlock* block = FindLoggedRun(h, s->runNumber);
+  if (!block && !h.kept.empty() && h.kept[0].folder.runNumber == s->runNumber && h.kept[0].logRead)
+    block = &h.kept[0].log;
+  if (!block || s->runNumber == 0 || PathKey(StartOf(*block).programDir) != PathKey(h.programDir)) return;
+  std::vector<std::string> olds;
+  for (const KeptRun& run : h.kept)
+    if (run.place.elsewhere() && !run.place.madeIn.empty() && PathKey(run.place.madeIn) != PathKey(h.programDir))
+      olds.push_back(run.place.madeIn);
+  std::string said, movedFrom;
+  for (const LogRecord& record : block->lines) {
+    UsesLine uses;
+    if (record.event != kEventUses || !ParseLine(record, &uses)) continue;
+    const RunFolderRow* row = nullptr;
+    for (const RunFolderRow& r : RunFolderTable())
+      if (uses.what == r.what() && *r.setting != '\0') row = &r;
+    const std::string key = PathKey(uses.path) + "/";
+    for (const std::string& old : olds) {
+      const std::string oldKey = PathKey(old) + "/";
+      if (!row || key.compare(0, oldKey.size(), oldKey) != 0) continue;
+      LogRecord stale;
+      stale.event = kEventStaleSetting;
+      stale.fields = {{kKeySetting, row->setting}, {kKeyPath, uses.path}, {kKeyMovedFrom, old}};
+      s->staleSettings.push_back(stale);
+      if (movedFrom.empty()) movedFrom = old;
+      if (said.find(std::string(row->setting) + " ") == std::string::npos) said += std::string(row->setting) + " ";
+      break;
+    }
+  }
+  if (said.empty()) return;
+  said.pop_back();
+  const std::string note = "kelm2dw.ini names folders under " + movedFrom +
+                           ", where this installation was before it was moved (" + said +
+                           "): set each to the same folder under " + h.programDir + ", then run kelmdbconv again";
+  s->why = s->why.empty() ? note : s->why + "; " + note;
+}
+
 RunStatus DecideRunStatus(const RunHistory& h) {
   RunStatus s = DecideFromRecords(h);
+  StaleSettings(h, &s);
   AddNotRead(h, &s);
   // A log too large to be read is said, whatever the state.
   std::vector<std::string> problems = h.logProblems;

@@ -58,6 +58,10 @@ struct RunStatus {
   StartLine start;
   std::string ended;
   std::vector<LogRecord> waits;
+  // Settings of kelm2dw.ini that name folders under the program folder the
+  // installation was moved from, as the run (made here) used them: each
+  // `stale_setting setting=... path=... moved_from=...`.
+  std::vector<LogRecord> staleSettings;
 };
 
 RunStatus DecideRunStatus(const RunHistory& history);

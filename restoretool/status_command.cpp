@@ -57,6 +57,9 @@ std::string StatusJson(const RunStatus& s, const std::string& programDir) {
   std::vector<std::string> waiting;
   for (const LogRecord& w : s.waits) waiting.push_back(LogFieldsJson(w));
   o.Raw("waiting_files", JsonArray(waiting));
+  std::vector<std::string> stale;
+  for (const LogRecord& setting : s.staleSettings) stale.push_back(LogFieldsJson(setting));
+  o.Raw("stale_settings", JsonArray(stale));
   return o.text();
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -20,6 +21,7 @@
 #include "platform/temp_names.h"
 #include "tests/support/fault_file_ops.h"
 #include "tests/support/file_ops_doubles.h"
+#include "tests/support/json_schema_check.h"
 #include "tests/support/paths.h"
 #include "tests/support/run_log_check.h"
 #include "tests/support/sample_installation.h"
@@ -112,6 +114,8 @@ TEST_F(RunFolderPlace, ARunFolderActsOnlyInTheInstallationItWasMadeIn) {
     const std::string other = dir_ / (std::string(c.name) + "-" + c.other);
     const SampleArguments args = LayFreshSampleInstallation(orig, SampleScenario::kOldUserCopy);
     const States beforeRun = UsersStates(orig);
+    const std::string beforeBytes = ReadBytes(orig + "aisidb32.fil");
+    ASSERT_FALSE(beforeBytes.empty());
     RunLikeTheInstaller(orig, args);
     const States afterRun = UsersStates(orig);
     ASSERT_NE(StateDifferences(beforeRun, afterRun), "") << "the run changed nothing";
@@ -133,12 +137,16 @@ TEST_F(RunFolderPlace, ARunFolderActsOnlyInTheInstallationItWasMadeIn) {
       EXPECT_EQ(fields.count("reason") ? fields.at("reason") : "", "made_elsewhere") << said[0];
       ExpectNamesBoth(fields, orig, other, said[0]);
     }
-    // Nor does it hand back a file's bytes from before the run.
-    EXPECT_EQ(Tool(other, {"get", "1", other + "/aisidb32.fil", "--to", other + "/got.fil"}, &said), kToolFailed)
-        << Joined(said);
+    // Nor does it hand back a file's bytes from before the run beside the
+    // file, in the other installation; only to a file named with --to,
+    // from the run folder, checked by hash.
+    EXPECT_EQ(Tool(other, {"get", "1", orig + "aisidb32.fil"}, &said), kToolFailed) << Joined(said);
     ASSERT_EQ(said.size(), 1u) << Joined(said);
     EXPECT_EQ(FieldsOf(said[0], &event).count("made_in"), 1u) << said[0];
     EXPECT_EQ(event, "refused") << said[0];
+    const std::string got = dir_ / (std::string(c.name) + "-got.fil");
+    EXPECT_EQ(Tool(other, {"get", "1", orig + "aisidb32.fil", "--to", got}, &said), kToolDone) << Joined(said);
+    EXPECT_EQ(ReadBytes(got), beforeBytes);
 
     EXPECT_EQ(Tool(other, {"show"}, &said), kToolDone) << Joined(said);
     ASSERT_FALSE(said.empty());
@@ -263,6 +271,186 @@ TEST_F(RunFolderPlace, TheRecordedFolderIsMatchedByPathAndIdentity) {
   EXPECT_EQ(MatchPlace(RunPlace{inst, other}, inst), PlaceMatch::kHere);
   EXPECT_EQ(MatchPlace(RunPlace{inst, id}, dir_ / "copy/"), PlaceMatch::kElsewhere);
   EXPECT_FALSE(IdentityOf(inst).has_value());
+}
+
+// A moved installation is never stuck: a run made in another program folder
+// does not block the restore of an older run made here (its files, where it
+// changed them, are left as changed since). Each case runs and moves the
+// program folder (a rename, or a copy put in its place), then restores in
+// the folder it ends in, one restore after the other: the exit code, the run
+// each takes (0: refused as made elsewhere) and the runs it passes over.
+TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
+  struct Restore {
+    std::vector<std::string> args;
+    int code;
+    std::int64_t run;
+    std::vector<std::string> passedOver;
+  };
+  struct Case {
+    const char* name;
+    // "run"; "to X": renamed to X; "copy": a copy put in its place; "stage":
+    // a newer combos.xml staged, which the next run puts over the one run 1
+    // replaced
+    std::vector<std::string> steps;
+    std::vector<Restore> restores;
+  };
+  const Case cases[] = {
+      {"moved and moved back",
+       {"run", "to B", "stage", "run", "to A"},
+       {{{"restore", "2"}, kToolFailed, 0, {}},
+        {{"restore", "1", "--dry-run"}, kToolPartial, 1, {"2"}},
+        {{"restore", "1"}, kToolPartial, 1, {"2"}},
+        {{"restore"}, kToolFailed, 0, {}}}},
+      {"moved and moved back, restored as the newest",
+       {"run", "to B", "run", "to A"},
+       {{{"restore"}, kToolDone, 1, {"2"}}, {{"restore", "1"}, kToolNothing, -1, {}}}},
+      {"two moves",
+       {"run", "to B", "run", "to C", "run", "to A"},
+       {{{"restore", "3"}, kToolFailed, 0, {}}, {{"restore"}, kToolDone, 1, {"3", "2"}}}},
+      {"a copy put in its place, then a run there",
+       {"run", "copy", "stage", "run"},
+       {{{"restore", "1"}, kToolFailed, 0, {}},
+        {{"restore"}, kToolDone, 2, {}},
+        {{"restore"}, kToolFailed, 0, {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string base = dir_ / (std::string(c.name).substr(0, 8) + std::to_string(&c - cases));
+    std::string at = base + "-A/";
+    const SampleArguments args = LayFreshSampleInstallation(at, SampleScenario::kOldUserCopy);
+    const States beforeRun = UsersStates(at);
+    for (const std::string& step : c.steps) {
+      if (step == "run") {
+        RunLikeTheInstaller(at, args);
+        continue;
+      }
+      if (step == "stage") {
+        MakeDirectory(at + "temp_LClists");
+        WriteBytes(at + "temp_LClists/combos.xml", "<combos>newer</combos>\n");
+        SetWriteTime(at + "temp_LClists/combos.xml", 4102444800LL);
+        continue;
+      }
+      const auto rename = [](const std::string& from, const std::string& to) {
+        ASSERT_EQ(std::rename(WithoutTrailingSeparators(NativePath(from)).c_str(),
+                              WithoutTrailingSeparators(NativePath(to)).c_str()),
+                  0);
+      };
+      if (step == "copy") {
+        // As a move between drives does it: a copy, then the original gone.
+        CopyTree(at, base + "-copy/");
+        RemoveTree(at);
+        rename(base + "-copy/", at);
+      } else {
+        rename(at, base + "-" + step.substr(3) + "/");
+        at = base + "-" + step.substr(3) + "/";
+      }
+    }
+    for (const Restore& r : c.restores) {
+      std::string joined;
+      for (const std::string& arg : r.args) joined += arg + " ";
+      SCOPED_TRACE(joined);
+      const States before = FolderStates(at);
+      std::vector<std::string> said;
+      EXPECT_EQ(Tool(at, r.args, &said), r.code) << Joined(said);
+      std::vector<std::string> passed;
+      std::string event;
+      std::int64_t took = -1;
+      for (const std::string& line : said) {
+        if (line.rfind("passed_over ", 0) == 0) {
+          const auto fields = FieldsOf(line, &event);
+          passed.push_back(fields.count("run") ? fields.at("run") : "");
+          EXPECT_EQ(fields.count("reason") ? fields.at("reason") : "", "made_elsewhere") << line;
+          EXPECT_EQ(fields.count("made_in") + fields.count("note"), 2u) << line;
+        }
+        // What a later run changed is left, with the command that hands
+        // back its bytes.
+        if (line.rfind("left ", 0) == 0) {
+          const auto fields = FieldsOf(line, &event);
+          EXPECT_EQ(fields.count("reason") ? fields.at("reason") : "", "changed_since") << line;
+          EXPECT_EQ(fields.count("get"), 1u) << line;
+        }
+        if (line.rfind("end ", 0) == 0) took = std::stoll(FieldsOf(line, &event).at("run"));
+        if (line.rfind("refused ", 0) == 0) {
+          EXPECT_EQ(FieldsOf(line, &event).at("reason"), "made_elsewhere") << line;
+          took = 0;
+        }
+      }
+      EXPECT_EQ(took, r.run) << Joined(said);
+      EXPECT_EQ(passed, r.passedOver) << Joined(said);
+      const bool changes = r.code != kToolFailed && r.run > 0 &&
+                           std::find(r.args.begin(), r.args.end(), "--dry-run") == r.args.end();
+      if (!changes) {
+        EXPECT_EQ(StateDifferences(before, FolderStates(at)), "") << "nothing was to change";
+      } else if (r.run == 1 && r.code == kToolDone) {
+        EXPECT_EQ(StateDifferences(beforeRun, UsersStates(at)), "");
+      }
+    }
+  }
+}
+
+// After a move, the settings the first run wrote name folders under the old
+// program folder, and the next run cannot make its lists' folder there: it
+// says so with the error, and neither its log nor list counts the folder
+// as created. status names each such setting, its folder and what to do.
+TEST_F(RunFolderPlace, AfterAMoveTheRunAndStatusSayWhatTheOldSettingsName) {
+  const std::string orig = dir_ / "orig/";
+  const std::string moved = dir_ / "moved/";
+  const SampleArguments args = LayFreshSampleInstallation(orig, SampleScenario::kOldUserCopy);
+  RunLikeTheInstaller(orig, args);
+  ASSERT_EQ(std::rename(WithoutTrailingSeparators(NativePath(orig)).c_str(),
+                        WithoutTrailingSeparators(NativePath(moved)).c_str()),
+            0);
+  const std::size_t logged = ReadBytes(moved + "kelmdbconv.log").size();
+  RunLikeTheInstaller(moved, args);
+  const std::string block = ReadBytes(moved + "kelmdbconv.log").substr(logged);
+
+  std::string event;
+  bool said = false;
+  for (std::size_t at = 0; at < block.size();) {
+    const std::size_t end = block.find('\n', at);
+    std::string line = block.substr(at, end - at);
+    at = end == std::string::npos ? block.size() : end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t body = line.find(' ', line.find(' ') + 1);  // after the date and time
+    if (body == std::string::npos) continue;
+    const auto fields = FieldsOf(line.substr(body + 1), &event);
+    if (event == "created") ADD_FAILURE() << "no folder was made: " << line;
+    if (event == "skipped" && fields.count("path") && fields.at("path").find("kelm__redesign_lists") != std::string::npos) {
+      said = true;
+      EXPECT_EQ(fields.count("setting") ? fields.at("setting") : "", "DESIGNLISTPATH") << line;
+      EXPECT_EQ(fields.count("error"), 1u) << line;
+    }
+    if (event == "end") {
+      EXPECT_EQ(fields.count("created") ? fields.at("created") : "", "0") << line;
+    }
+  }
+  EXPECT_TRUE(said) << block;
+
+  std::vector<std::string> listed;
+  Tool(moved, {"list"}, &listed);
+  ASSERT_FALSE(listed.empty());
+  const auto fields = FieldsOf(listed[0], &event);
+  EXPECT_EQ(fields.count("created"), 0u) << listed[0];
+  EXPECT_EQ(fields.count("changes") ? fields.at("changes") : "", "0") << listed[0];
+
+  Tool(moved, {"status"}, &listed);
+  ASSERT_EQ(listed.size(), 1u);
+  const auto status = FieldsOf(listed[0], &event);
+  const std::string note = status.count("note") ? status.at("note") : "";
+  for (const std::string& named : {std::string("kelm2dw.ini"), std::string("SHAPEPATH"),
+                                   std::string("DESIGNLISTPATH"), WithoutTrailingSeparators(orig), moved})
+    EXPECT_NE(note.find(named), std::string::npos) << named << "\n" << listed[0];
+  Tool(moved, {"status", "--json"}, &listed);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(JsonSchemaProblems(listed[0], "status"), "") << listed[0];
+  EXPECT_NE(listed[0].find("\"stale_settings\":[{\"setting\":\"SHAPEPATH\""), std::string::npos) << listed[0];
+
+  // In a folder that was not moved, nothing is said.
+  const std::string other = dir_ / "other/";
+  RunLikeTheInstaller(other, LayFreshSampleInstallation(other, SampleScenario::kOldUserCopy));
+  Tool(other, {"status", "--json"}, &listed);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_NE(listed[0].find("\"stale_settings\":[]"), std::string::npos) << listed[0];
 }
 
 }  // namespace
