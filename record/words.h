@@ -248,3 +248,9 @@ constexpr const char* kNowNotReached = "not_reached";
 // line gives.
 constexpr const char* kUnknown = "unknown";
 // An entry left, the restore journal's words (LeftReasonWord).
+
+// A restore that put back the staged files its run kept: the update is
+// staged again, and the command that does it again is given.
+constexpr const char* kConvertToolName = "kelmdbconv";
+constexpr const char* kKeyStagedAgain = "staged_again";
+constexpr const char* kKeyRedo = "redo";
