@@ -106,6 +106,10 @@ bool RestoreView::Look(const std::string& path, PathNow* now, FileError* error) 
   return false;
 }
 
+bool RestoreView::Assumes(const std::string& path) const {
+  return dryRun_ && assumed_.count(PathKey(path)) != 0;
+}
+
 bool RestoreView::FolderEmpty(const std::string& folder) const {
   const std::string base = WithoutTrailingSeparators(folder);
   FolderSearch search(base + "\\*", "*");

@@ -101,7 +101,7 @@ void TryRights(const RestoreReport& report, const std::string& runDir,
     if (r.earlier || r.fate != EntryFate::kRestored || r.step == RestoreStep::kNothing) continue;
     // A staging folder the restore would make is made in the program folder.
     const std::string folder = WithoutTrailingSeparators(FolderPart(r.path));
-    const bool made = r.action == JournalAction::kStagedKept && Probe(folder) == Presence::kMissing;
+    const bool made = Probe(folder) == Presence::kMissing;
     attempt(made ? folder : r.path);
   }
 }
@@ -124,6 +124,8 @@ bool DecideWhereChanged(RestoreFiles& files, const JournalEntry& e, const std::s
       *d = LeftFor(LeftReason::kIsLink);
       return true;
     case Reach::kMissing:
+      // A dry run looks where an entry before it would have put a file.
+      if (view.dryRun() && view.Assumes(e.path)) return DecideEntry(*at, runDir, view, now, d, error);
       // A staged file the run kept goes back into its staging folder, made
       // again when the copy is there to go in it (restore_files.h, R7); a
       // dry run looks as if it were made.
