@@ -67,7 +67,7 @@ RunRecord RunInstallSteps(const InstallContext& context, UserFiles& files) {
     InstallReport report;
     try {
       report = step.install ? step.install(context, files, staging)
-                            : step.cleanUp(context, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting), twins});
+                            : step.cleanUp(context, files, staging, StagedNames{StagedDatabaseNames(), NamesToKeep(waiting), twins});
     } catch (const std::bad_alloc&) {
       // What the step changed is in the journal; the shipped files of the
       // steps not done stay staged for the next run.

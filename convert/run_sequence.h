@@ -17,13 +17,14 @@
 // keeps for the next run.
 //
 // A step changes the user's files through `files` and the staged files
-// through `staging`, and nothing else (each row's function takes only the
+// through `staging` (keeping those it takes away through `files`), and nothing else (each row's function takes only the
 // doors it uses).
 struct InstallStep {
   const char* name;
   // null for the clean-up
   InstallReport (*install)(const InstallContext& context, UserFiles& files, const Staging& staging);
-  InstallReport (*cleanUp)(const InstallContext& context, const Staging& staging, const StagedNames& names);
+  InstallReport (*cleanUp)(const InstallContext& context, UserFiles& files, const Staging& staging,
+                           const StagedNames& names);
 };
 
 // The steps in their order: the removal of a killed earlier run's temporary

@@ -103,7 +103,7 @@ InstallReport MergeShapeDatabase(const InstallContext& context, UserFiles& files
   // the shipped file goes, the clean-up of the staging folder removes it.
   if (referenceCase && (fate.fate == Fate::kInstalled || fate.fate == Fate::kMerged)) {
     const std::string reference = context.stagingDir() + kReferenceDatabase;
-    if (staging.Remove(reference, true)) report.outcomes.push_back(RemovedStagedOutcome(reference));
+    if (files.KeepStaged(staging, reference, true)) report.outcomes.push_back(RemovedStagedOutcome(reference));
   }
   return report;
 }

@@ -96,7 +96,8 @@ InstallReport InstallLoadCombinationLists(const InstallContext& context, UserFil
   return InstallListFolder(context, files, staging, kLoadCombinationListStaging, "*.xml", RunFolderWord::kLoadCombinationLists);
 }
 
-InstallReport RemoveStagingFolder(const InstallContext& context, const Staging& staging, const StagedNames& names) {
+InstallReport RemoveStagingFolder(const InstallContext& context, UserFiles& files, const Staging& staging,
+                                  const StagedNames& names) {
   InstallReport report;
   Outcomes& out = report.outcomes;
   const std::string folder = context.stagingDir();
@@ -127,7 +128,10 @@ InstallReport RemoveStagingFolder(const InstallContext& context, const Staging& 
         out.push_back(std::move(o));
         continue;
       }
-      const FileStatus removed = staging.Remove(path, true);
+      // A shipped file is kept in the run folder, for a restore to put
+      // back; a temporary file of the program's own just goes.
+      const FileStatus removed =
+          plat::IsTempName(search.name()) ? staging.Remove(path, true) : files.KeepStaged(staging, path, true);
       if (removed) {
         out.push_back(RemovedStagedOutcome(path));
       } else if (!removed.missing()) {

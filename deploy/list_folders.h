@@ -25,11 +25,14 @@ struct StagedNames {
 
 // Empties the staging folder programDir "temp_databases\" of the shipped
 // files the steps dealt with (and of the temporary files a stopped run left
-// there, platform/temp_names.h) and removes it. A file named in `keep`, a
+// there, platform/temp_names.h) and removes it: each shipped file is kept in
+// the run folder through `files` (UserFiles::KeepStaged), for a restore to
+// put back; a temporary file just goes. A file named in `keep`, a
 // file that cannot be deleted, a file whose name no step takes and a
 // sub-folder (both left: a user's file must never be lost because it was
 // put there) stay, and so does the folder. Gives what it did.
-InstallReport RemoveStagingFolder(const InstallContext& context, const Staging& staging, const StagedNames& names);
+InstallReport RemoveStagingFolder(const InstallContext& context, UserFiles& files, const Staging& staging,
+                                  const StagedNames& names);
 
 // Deploys the staged lists programDir "temp_rlists\" *.asc into the
 // redesign list folder; gives what it did.

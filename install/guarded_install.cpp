@@ -56,7 +56,7 @@ Reason UnreadableCause(Presence presence, const FileError& error) {
 // user's file (entered in the journal), or a shipped one (`targetShipped`)
 // whose changes are not the journal's.
 FileStatus MakeNormalForBackup(UserFiles& files, const Staging& staging, const std::string& target, bool targetShipped) {
-  return targetShipped ? staging.MakeNormal(target) : files.MakeNormal(target);
+  return targetShipped ? files.MakeStagedNormal(staging, target) : files.MakeNormal(target);
 }
 
 // A flag that was to be cleared and was not, so that what needed it cleared
@@ -150,7 +150,7 @@ class Transaction {
       return Waits(UnreadableCause(staged->presence, staged->error), staged->error);
     const std::string tooLong = PathTooLong();
     if (!tooLong.empty()) return Waits(Reason::kPathTooLong, FileError{}, tooLong);
-    staging_.MakeNormal(paths_.staged);
+    files_.MakeStagedNormal(staging_, paths_.staged);
     return std::nullopt;
   }
 
@@ -318,7 +318,7 @@ class Transaction {
       }
       FileStatus committed;
       if (!journaled) {
-        committed = staging_.Commit(built, options);
+        committed = files_.CommitStaged(staging_, built, options);
       } else if (!files_.Commit(built, options, JournalAction::kMerged)) {
         committed.error = built.error();
       }
@@ -380,10 +380,11 @@ class Transaction {
     return Waits(ReasonFor(FailedOperation::kBackup, copied.error), copied.error, paths_.backup);
   }
 
-  // The staged file was made normal when the install began.
+  // The staged file was made normal when the install began. It is kept in
+  // the run folder, for a restore to put back.
   void RemoveStaged() {
     if (paths_.staged.empty()) return;
-    const FileStatus removed = staging_.Remove(paths_.staged);
+    const FileStatus removed = files_.KeepStaged(staging_, paths_.staged);
     if (removed.missing()) return;
     if (removed) {
       Record(RemovedStagedOutcome(paths_.staged));

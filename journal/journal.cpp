@@ -32,6 +32,8 @@ const ActionName kActions[] = {
     {JournalAction::kSettingsRewritten, "settings_rewritten", "rewritten"},
     {JournalAction::kBackupWritten, "backup_written", "backup_written"},
     {JournalAction::kFolderCreated, "folder_created", "created"},
+    {JournalAction::kStagedKept, "staged_kept", "staged_kept"},
+    {JournalAction::kStagedRebuilt, "staged_rebuilt", "staged_rebuilt"},
 };
 
 struct AttributeName {

@@ -57,6 +57,12 @@ enum class JournalAction {
   kSettingsRewritten,
   kBackupWritten,
   kFolderCreated,
+  // A staged file the run dealt with, taken out of its staging folder into
+  // the run folder (its pre-run copy), for a restore to put back.
+  kStagedKept,
+  // A staged file the run rebuilt in place (its pre-run copy the shipped
+  // bytes), for a restore to put the shipped file back.
+  kStagedRebuilt,
 };
 
 // The kept attributes as a journal writes them ("hidden,archive", "none"),
@@ -70,7 +76,8 @@ bool ParseJournalAction(const std::string& word, JournalAction* action);
 // The action's word in the log and the tools' lines, from the same table:
 // "replaced", "merged", "installed", "removed", "made_normal", "rewritten"
 // (the settings file), "backup_written" (the path is the backup's),
-// "created" (a folder).
+// "created" (a folder), "staged_kept" (a staged file kept in the run
+// folder), "staged_rebuilt" (a staged file rebuilt in place).
 const char* ChangeWord(JournalAction action);
 // Every action, in the order the counts are given.
 const std::vector<JournalAction>& AllChanges();

@@ -181,6 +181,42 @@ FileStatus UserFiles::Remove(const std::string& path) {
   return removed;
 }
 
+FileStatus UserFiles::KeepStaged(const Staging& staging, const std::string& path, bool makeNormalFirst) {
+  if (!journal_ || !staging.Holds(path) || Probe(path) == Presence::kMissing)
+    return staging.Remove(path, makeNormalFirst);
+  Change change(journal_);
+  const FileError refused = change.Enter(JournalAction::kStagedKept, path, std::nullopt);
+  if (!refused.none()) return FileStatus{refused};
+  const FileStatus removed = staging.Remove(path, makeNormalFirst);
+  if (removed) change.Done();
+  return removed;
+}
+
+FileStatus UserFiles::MakeStagedNormal(const Staging& staging, const std::string& path) {
+  std::uint32_t attributes = 0;
+  if (!journal_ || !staging.Holds(path) || !FileAttributesOf(path, &attributes) || !(attributes & kAttributeReadOnly))
+    return staging.MakeNormal(path);
+  Change change(journal_);
+  const FileError refused = change.Enter(JournalAction::kMadeNormal, path, std::nullopt);
+  if (!refused.none()) return FileStatus{refused};
+  const FileStatus cleared = staging.MakeNormal(path);
+  if (cleared) change.Done();
+  return cleared;
+}
+
+FileStatus UserFiles::CommitStaged(const Staging& staging, ReplacementFile& file,
+                                   ReplacementFile::CommitOptions options) {
+  Change change(journal_);
+  const std::string target = file.target();
+  if (staging.Holds(target))
+    options.beforeRename = [&](const std::string& temp) {
+      return change.EnterNewContent(JournalAction::kStagedRebuilt, target, temp, file.contentHash());
+    };
+  const FileStatus committed = staging.Commit(file, options);
+  if (committed) change.Done();
+  return committed;
+}
+
 FileStatus UserFiles::CreateFolder(const std::string& path) {
   Change change(journal_);
   const FileError refused = change.Enter(JournalAction::kFolderCreated, path, std::nullopt);

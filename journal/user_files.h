@@ -17,6 +17,7 @@
 
 #include "fileio/file_ops.h"
 #include "fileio/file_stream.h"
+#include "fileio/staging.h"
 #include "journal/journal.h"
 
 class PendingCopy;
@@ -62,6 +63,25 @@ class UserFiles {
 
   // Removes a user's file.
   FileStatus Remove(const std::string& path);
+
+  // Takes a staged file the run has dealt with (installed, merged, not
+  // needed, malformed) out of its staging folder, keeping it in the run
+  // folder: entered as kStagedKept, whose pre-run copy is the file (a second
+  // name, which costs no bytes; a copy where the system makes none or the
+  // file is read-only), then its staging name removed through `staging`
+  // (made normal first when asked). A restore puts it back. Unjournaled,
+  // the file is only removed. A path outside the staging folders is
+  // refused (access denied) and nothing changes; a missing file gives
+  // missing(), as Staging::Remove.
+  FileStatus KeepStaged(const Staging& staging, const std::string& path, bool makeNormalFirst = false);
+  // Clears a staged file's read-only flag through `staging`, entered as
+  // kMadeNormal when it is set, so that a restore sets it again.
+  FileStatus MakeStagedNormal(const Staging& staging, const std::string& path);
+  // Commits new content over a staged file the run rebuilds in place,
+  // through `staging`, entered as kStagedRebuilt once it is complete beside
+  // it (its pre-run copy the shipped bytes), so that a restore puts the
+  // shipped file back.
+  FileStatus CommitStaged(const Staging& staging, ReplacementFile& file, ReplacementFile::CommitOptions options);
 
   // Creates one folder level in the user's installation.
   FileStatus CreateFolder(const std::string& path);

@@ -297,3 +297,8 @@ constexpr const char* kEventPassedOver = "passed_over";
 // folder the installation was moved from.
 constexpr const char* kEventStaleSetting = "stale_setting";
 constexpr const char* kKeyMovedFrom = "moved_from";
+// A restore that put back the staged files its run kept: the update is
+// staged again, and the command that does it again is given.
+constexpr const char* kConvertToolName = "kelmdbconv";
+constexpr const char* kKeyStagedAgain = "staged_again";
+constexpr const char* kKeyRedo = "redo";

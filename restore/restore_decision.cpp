@@ -55,6 +55,13 @@ RestoreDecision DecideByPath(const JournalEntry& e, const PathNow& now) {
     if (!IsPresent(e.before)) return Step(RestoreStep::kNothing);
     return Step(FlagsAsBefore(e.before, now) ? RestoreStep::kNothing : RestoreStep::kSetFlagAndTime);
   }
+  // A staged file the run kept goes back only where nothing is now
+  // (restore_files.h, R7).
+  if (e.action == JournalAction::kStagedKept && now.kind != PathNow::Kind::kAbsent)
+    return Left(LeftReason::kStagedThere);
+  // A staged file the run rebuilt is put back over what the run left
+  // there, never over another.
+  if (e.action == JournalAction::kStagedRebuilt && !MatchesAfter(e, now)) return Left(LeftReason::kStagedThere);
   if (!MatchesAfter(e, now)) return Left(LeftReason::kChangedSince);
   if (e.action == JournalAction::kFolderCreated) return Step(RestoreStep::kRemoveFolder);
   if (!IsPresent(e.before)) return Step(RestoreStep::kRemoveFile);
@@ -97,6 +104,10 @@ bool RestoreView::Look(const std::string& path, PathNow* now, FileError* error) 
     return true;
   }
   return false;
+}
+
+bool RestoreView::Assumes(const std::string& path) const {
+  return dryRun_ && assumed_.count(PathKey(path)) != 0;
 }
 
 bool RestoreView::FolderEmpty(const std::string& folder) const {

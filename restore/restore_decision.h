@@ -67,6 +67,9 @@ class RestoreView {
   // Records, in a dry run, what the step would leave at the path; nothing in
   // a restore, which looks at the disk.
   void Assume(const std::string& path, const PathNow& now);
+  // Whether, in a dry run, an entry decided so far would have left
+  // something (or nothing) at the path.
+  bool Assumes(const std::string& path) const;
   bool dryRun() const { return dryRun_; }
 
  private:

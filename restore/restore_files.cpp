@@ -8,6 +8,8 @@
 #include "fileio/file_stream.h"
 #include "fileio/folder_flush.h"
 #include "fileio/link_or_copy.h"
+#include "fileio/path_rules.h"
+#include "fileio/staging.h"
 #include "journal/run_place.h"
 #include "journal/run_store.h"
 #include "restore/pre_run_copies.h"
@@ -171,6 +173,48 @@ DoorResult RestoreFiles::WriteBack(const JournalEntry& e, const Reached& at, con
   FileError error;
   if (!WriteCheckedCopy(runDir_ + e.copyName, at.at(), e.before.hash, BeforeOptions(e.before), &matched, &error))
     return error.notThere() ? DoorResult::Left(LeftReason::kCopyMissing) : DoorResult::Failed(error);
+  return matched ? DoorResult::Done() : DoorResult::Left(LeftReason::kCopyChanged);
+}
+
+DoorResult RestoreFiles::MakeStagingFolder(const std::string& folder) {
+  const std::string programDir = ProgramDirOfRunFolder(runDir_);
+  std::string name;
+  for (const char* staging : kStagingFolderNames)
+    if (PathKey(WithoutTrailingSeparators(folder)) == PathKey(programDir + staging)) name = staging;
+  if (name.empty()) return DoorResult::Left(LeftReason::kFolderChanged);  // R7
+  Reached program;
+  FileError error;
+  switch (ReachFolder(programDir, &program, &error)) {  // R1
+    case Reach::kReached: break;
+    case Reach::kIsLink: return DoorResult::Left(LeftReason::kIsLink);
+    case Reach::kFailed: return DoorResult::Failed(error);
+    case Reach::kFolderChanged:
+    case Reach::kMissing: return DoorResult::Left(LeftReason::kFolderChanged);
+  }
+  FileStatus made = CreateFolder(program.at() + name);
+  if (!made && made.error.is(ErrorKind::kExists) && Probe(program.at() + name) == Presence::kFolder) made = FileStatus{};
+  if (!made) return Finished(made);
+  const FileError flushed = FlushFolderNames(program.at());
+  return flushed.none() ? DoorResult::Done() : DoorResult::Failed(flushed);
+}
+
+DoorResult RestoreFiles::ReturnStaged(const JournalEntry& e, const Reached& at) {
+  if (at.at().empty()) return DoorResult::Left(LeftReason::kFolderChanged);  // R1
+  if (LinkNowAt(at)) return DoorResult::Left(LeftReason::kIsLink);           // R5
+  if (Probe(at.at()) != Presence::kMissing) return DoorResult::Left(LeftReason::kStagedThere);  // R7
+  if (Probe(runDir_ + e.copyName) == Presence::kMissing) return DoorResult::Left(LeftReason::kCopyMissing);
+  // A new file, never one that took the name meanwhile (R7); checked (R3)
+  // and with before's flags (R4).
+  ReplacementFile::CommitOptions options = BeforeOptions(e.before);
+  options.replaceExisting = false;
+  bool matched = false;
+  FileError error;
+  if (!WriteCheckedCopy(runDir_ + e.copyName, at.at(), e.before.hash, options, &matched, &error)) {
+    if (error.notThere() && Probe(runDir_ + e.copyName) == Presence::kMissing)
+      return DoorResult::Left(LeftReason::kCopyMissing);
+    if (Probe(at.at()) != Presence::kMissing) return DoorResult::Left(LeftReason::kStagedThere);
+    return DoorResult::Failed(error);
+  }
   return matched ? DoorResult::Done() : DoorResult::Left(LeftReason::kCopyChanged);
 }
 

@@ -39,6 +39,13 @@
 //      link; a file with other names keeps its flags, which are theirs too
 //      (kHasLinks: left).
 //  R6. A folder goes only when it is empty; one that is not is left.
+//  R7. A staged file the run kept in the run folder (staged_kept) goes back
+//      only into its own staging folder, one of the three directly in the
+//      program folder, which the door makes when it is missing (one level,
+//      in the program folder reached as R1 says). It goes back as a new
+//      file, checked (R3) and with its flags (R4), and never over a file of
+//      its name there now: that one, a newer update dropped since, stays,
+//      and so does the run's copy, in the run folder (left: staged_there).
 //
 // A dry run reaches the paths through the door, and changes nothing
 // through it.
@@ -118,6 +125,13 @@ class RestoreFiles {
   // place, and the other names keep theirs; a read-only one is left
   // (kHardLinked). Left: kChangedSince when its bytes changed meanwhile.
   DoorResult PutBackFlags(const JournalEntry& e, const Reached& at, const PathNow& now);
+  // Makes the staging folder `folder` a kept staged file goes back to when
+  // it is missing (R7). Any other folder is left (kFolderChanged).
+  DoorResult MakeStagingFolder(const std::string& folder);
+  // Puts the staged file entry `e` kept back at `at`, where nothing is
+  // (R3, R4, R7): a file there, or one made there meanwhile, is left
+  // (kStagedThere). Left also: kCopyMissing, kCopyChanged, kIsLink.
+  DoorResult ReturnStaged(const JournalEntry& e, const Reached& at);
   // Removes the file entry `e` made at `at` (R2: set aside first; R5).
   DoorResult RemoveMadeFile(const JournalEntry& e, const Reached& at, const PathNow& now);
   // Removes the folder entry `e` made at `at` when it is empty (R6; left

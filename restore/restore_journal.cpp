@@ -17,6 +17,7 @@ struct ReasonName {
 
 const ReasonName kReasons[] = {
     {LeftReason::kChangedSince, "changed_since"},
+    {LeftReason::kStagedThere, "staged_there"},
     {LeftReason::kCopyMissing, "copy_missing"},
     {LeftReason::kCopyChanged, "copy_changed"},
     {LeftReason::kBackupOfLeftFile, "backup_of_left_file"},
@@ -176,7 +177,7 @@ const HandledEntry* RestoreRecord::Find(std::uint64_t number) const {
 
 bool RestoreRecord::anyLeft() const {
   for (const HandledEntry& h : handled)
-    if (!h.restored()) return true;
+    if (!h.restored() && h.left != LeftReason::kStagedThere) return true;
   return false;
 }
 

@@ -55,10 +55,13 @@ enum class LeftReason {
                        // longer be told to be the same): nothing is changed under it
   kJournalDamaged,     // the journal's folder lines are damaged as a whole: nothing
                        // in the journal is acted on
+  kStagedThere,        // a staged file the run kept: a file of its name is in its
+                       // staging folder now (a newer update dropped since); it is
+                       // not written over, and the run's copy stays in the run folder
 };
 // "changed_since", "copy_missing", "copy_changed", "backup_of_left_file",
 // "outside_run_folders", "entry_damaged", "is_link", "hard_linked",
-// "folder_changed", "journal_damaged" ("" for kNone).
+// "folder_changed", "journal_damaged", "staged_there" ("" for kNone).
 const char* LeftReasonWord(LeftReason reason);
 
 // What became of one entry.

@@ -26,7 +26,9 @@ bool Carry(RestoreFiles& files, const JournalEntry& e, const Reached& at, const 
   switch (d->step) {
     case RestoreStep::kNothing:
     case RestoreStep::kLeave: return true;
-    case RestoreStep::kWriteCopy: result = files.WriteBack(e, at, now); break;
+    case RestoreStep::kWriteCopy:
+      result = e.action == JournalAction::kStagedKept ? files.ReturnStaged(e, at) : files.WriteBack(e, at, now);
+      break;
     case RestoreStep::kSetFlagAndTime: result = files.PutBackFlags(e, at, now); break;
     case RestoreStep::kRemoveFile: result = files.RemoveMadeFile(e, at, now); break;
     case RestoreStep::kRemoveFolder: result = files.RemoveMadeFolder(at); break;
@@ -95,8 +97,13 @@ void TryRights(const RestoreReport& report, const std::string& runDir,
       failed->push_back({folder, probe.error().none() ? UnexplainedError() : probe.error()});
   };
   attempt(runDir + kRestoreJournalName);
-  for (const EntryReport& r : report.entries)
-    if (!r.earlier && r.fate == EntryFate::kRestored && r.step != RestoreStep::kNothing) attempt(r.path);
+  for (const EntryReport& r : report.entries) {
+    if (r.earlier || r.fate != EntryFate::kRestored || r.step == RestoreStep::kNothing) continue;
+    // A staging folder the restore would make is made in the program folder.
+    const std::string folder = WithoutTrailingSeparators(FolderPart(r.path));
+    const bool made = Probe(folder) == Presence::kMissing;
+    attempt(made ? folder : r.path);
+  }
 }
 
 // Decides the entry where its change was made: under its run folder, held
@@ -106,9 +113,9 @@ void TryRights(const RestoreReport& report, const std::string& runDir,
 // folder. A folder that is another one now, or a link on the way, leaves
 // the entry; a folder gone leaves only an entry that would change
 // something.
-bool DecideWhereChanged(const RestoreFiles& files, const JournalEntry& e, const std::string& runDir,
+bool DecideWhereChanged(RestoreFiles& files, const JournalEntry& e, const std::string& runDir,
                         const RestoreView& view, Reached* reached, JournalEntry* at, PathNow* now,
-                        RestoreDecision* d, FileError* error) {
+                        RestoreDecision* d, FileError* error, bool mayMakeStaging = true) {
   switch (files.ReachChange(e.path, reached, error)) {
     case Reach::kReached: break;
     case Reach::kFolderChanged: *d = LeftFor(LeftReason::kFolderChanged); return true;
@@ -117,6 +124,21 @@ bool DecideWhereChanged(const RestoreFiles& files, const JournalEntry& e, const 
       *d = LeftFor(LeftReason::kIsLink);
       return true;
     case Reach::kMissing:
+      // A dry run looks where an entry before it would have put a file.
+      if (view.dryRun() && view.Assumes(e.path)) return DecideEntry(*at, runDir, view, now, d, error);
+      // A staged file the run kept goes back into its staging folder, made
+      // again when the copy is there to go in it (restore_files.h, R7); a
+      // dry run looks as if it were made.
+      if (mayMakeStaging && e.action == JournalAction::kStagedKept && !e.copyName.empty() &&
+          Probe(runDir + e.copyName) == Presence::kFile) {
+        if (view.dryRun()) return DecideEntry(*at, runDir, view, now, d, error);
+        const DoorResult made = files.MakeStagingFolder(FolderPart(e.path));
+        if (!made.ok) {
+          *error = made.error;
+          return false;
+        }
+        if (made.left == LeftReason::kNone) return DecideWhereChanged(files, e, runDir, view, reached, at, now, d, error, false);
+      }
       *now = PathNow{};
       *d = DecideByPath(e, *now);
       if (d->step != RestoreStep::kNothing) *d = LeftFor(LeftReason::kFolderChanged);
@@ -272,6 +294,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     if (const HandledEntry* handled = record.Find(e->number)) {
       r.earlier = true;
       r.fate = handled->restored() ? EntryFate::kRestored : EntryFate::kLeft;
+      if (handled->restored() && e->action == JournalAction::kStagedKept) ++report.stagedBack;
       r.reason = handled->left;
       if (!handled->restored() && handled->left != LeftReason::kOutsideRunFolders) {
         leftPaths.insert(PathKey(e->path));
@@ -316,6 +339,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
                         decision.reason != LeftReason::kFolderChanged;
     if (looked) view.Assume(e->path, StateAfter(*e, decision, now));
     r.fate = decision.step == RestoreStep::kLeave ? EntryFate::kLeft : EntryFate::kRestored;
+    if (r.fate == EntryFate::kRestored && e->action == JournalAction::kStagedKept) ++report.stagedBack;
     r.reason = decision.reason;
     if (r.fate == EntryFate::kLeft && decision.reason != LeftReason::kOutsideRunFolders) {
       leftPaths.insert(PathKey(e->path));
@@ -324,7 +348,9 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       r.preRunCopy = copies.Find(e->path, &before, &copyName) && Probe(runDir + copyName) == Presence::kFile;
       r.get = GetPlaceOf(runDir, contents, copies, e->path);
     }
-    anyLeft = anyLeft || r.fate == EntryFate::kLeft;
+    // A newer staged file kept in place of the run's is no file left
+    // undone: the user's files are as before.
+    anyLeft = anyLeft || (r.fate == EntryFate::kLeft && r.reason != LeftReason::kStagedThere);
     report.entries.push_back(r);
     if (!dryRun && !journal.Handled(HandledEntry{e->number, decision.reason}))
       return Failed(report, "the restore journal cannot be written", journal.error());

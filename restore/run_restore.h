@@ -88,6 +88,10 @@ struct RestoreReport {
   // The run's journal is damaged as a whole (larger than its limit):
   // nothing was done, kFailed, and running it again cannot help.
   bool journalDamaged = false;
+  // The staged files the run kept that are in their staging folders again
+  // (put back by this restore, or by an earlier one that was stopped): the
+  // update is staged again, for the run's command to do again.
+  std::size_t stagedBack = 0;
   // Where the run was made. When it was made in another program folder
   // than the one the run folder lies in (a copied, moved or renamed
   // installation), nothing was done: kFailed, with `place` naming both.

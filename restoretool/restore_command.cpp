@@ -1,7 +1,9 @@
 #include "restoretool/restore_command.h"
 
 #include "restoretool/history_commands.h"
+#include "record/block_lines.h"
 #include "record/log_line.h"
+#include "restoretool/run_history.h"
 #include "record/words.h"
 #include "restoretool/made_elsewhere.h"
 #include "restoretool/runs_folder_trust.h"
@@ -41,6 +43,16 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
   }
   if (e.fate == EntryFate::kFailed) line.Error(e.error);
   return line;
+}
+
+// The command that does the run `run` again: kelmdbconv with the run's own
+// arguments, from its copy of its log block; "" when that does not read.
+std::string RedoCommand(const std::string& programDir, const std::string& run) {
+  const RunHistory history = ReadRunHistory(programDir);
+  const KeptRun* kept = FindKeptRun(history, run);
+  if (!kept || !kept->logRead) return std::string();
+  const std::string args = StartOf(kept->log).args;
+  return std::string(kConvertToolName) + (args.empty() ? "" : " " + args);
 }
 
 // The run's number, from its folder's name (0 when the name does not read).
@@ -133,6 +145,13 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
   if (outside > 0) end.Field(kKeyOutsideRunFolders, outside);
   if (!report.damagedLines.empty()) end.Field(kKeyDamagedLines, static_cast<std::int64_t>(report.damagedLines.size()));
   if (earlier > 0) end.Field(kKeyEarlier, earlier);
+  // What the run took from the staging folders is there again: the update
+  // is staged, and its own command does it again.
+  if (report.stagedBack > 0) {
+    end.Field(kKeyStagedAgain, static_cast<std::int64_t>(report.stagedBack));
+    const std::string redo = RedoCommand(a.programDir, run);
+    if (!redo.empty()) end.Field(kKeyRedo, redo);
+  }
   if (!report.failure.empty()) {
     end.Field(kKeyReason, report.failure);
     if (!report.error.none()) end.Error(report.error);

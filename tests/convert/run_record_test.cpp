@@ -179,7 +179,7 @@ TEST(RunRecord, EachKindOfOutcome) {
          WriteBytes(f.Staged("AISCDB32_Reference.FIL"), "not needed");
          FaultFileOps faults;
          faults.FailOperation("DeleteFileA", 1, FaultFileOps::Mode::kFromThenOn, plat::ERROR_WRITE_PROTECT);
-         return RemoveStagingFolder(f.context(), StagingOf(f.context()), StagedNames{StagedDatabaseNames(), {}, {}});
+         return RemoveStagingFolder(f.context(), UnjournaledFiles(), StagingOf(f.context()), StagedNames{StagedDatabaseNames(), {}, {}});
        },
        Event::kSkipped, Reason::kRemoveFailed, "", "AISCDB32_Reference.FIL"},
       {"made normal: a read-only user's database, nothing staged",
@@ -220,7 +220,7 @@ TEST(RunRecord, EachKindOfOutcome) {
       {"left: a sub-folder of the staging folder",
        [&](SampleProgramFolder& f) {
          MakeDirectory(f.Staged("extra"));
-         return RemoveStagingFolder(f.context(), StagingOf(f.context()), StagedNames{StagedDatabaseNames(), {}, {}});
+         return RemoveStagingFolder(f.context(), UnjournaledFiles(), StagingOf(f.context()), StagedNames{StagedDatabaseNames(), {}, {}});
        },
        Event::kLeft, Reason::kNotTaken, "", "temp_databases/extra"},
       {"removed: a stale temporary file",

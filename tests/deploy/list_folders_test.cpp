@@ -260,7 +260,7 @@ TEST_F(StagingCleanUp, DeletesEveryShippedFileReadOnlyOnesIncludedAndTheFolder) 
     Put(std::string("Prog/temp_databases/") + name, name);
   SetReadOnly(At("Prog/temp_databases/AISCDB32_Reference.FIL"), true);
 
-  RemoveStagingFolder(run_, StagingOf(run_), kTaken);
+  RemoveStagingFolder(run_, UnjournaledFiles(), StagingOf(run_), kTaken);
 
   EXPECT_FALSE(PathExists(At("Prog/temp_databases")));
   EXPECT_EQ(ListFolder(At("Prog")), "");
@@ -274,7 +274,7 @@ TEST_F(StagingCleanUp, LeavesWhatNoStepTakesAndWhatWaits) {
   for (const char* name : {"GEN_DB32.FIL", "users_own.fil", "b.fil"})
     Put(std::string("Prog/temp_databases/") + name, name);
 
-  const InstallReport report = RemoveStagingFolder(run_, StagingOf(run_), StagedNames{kTaken.taken, {"B.FIL"}, {}});
+  const InstallReport report = RemoveStagingFolder(run_, UnjournaledFiles(), StagingOf(run_), StagedNames{kTaken.taken, {"B.FIL"}, {}});
 
   EXPECT_EQ(FolderContents(At("Prog/temp_databases")), "b.fil=b.fil users_own.fil=users_own.fil");
   ASSERT_EQ(report.outcomes.size(), 2u);
@@ -285,7 +285,7 @@ TEST_F(StagingCleanUp, LeavesWhatNoStepTakesAndWhatWaits) {
 
 TEST_F(StagingCleanUp, MissingFolderIsNoError) {
   Put("Prog/kelm2dw.ini", "settings");
-  RemoveStagingFolder(run_, StagingOf(run_), kTaken);
+  RemoveStagingFolder(run_, UnjournaledFiles(), StagingOf(run_), kTaken);
   EXPECT_EQ(FolderContents(At("Prog")), "kelm2dw.ini=settings");
 }
 
@@ -294,7 +294,7 @@ TEST_F(StagingCleanUp, SubFolderKeepsItsContentAndTheStagingFolder) {
   Put("Prog/temp_databases/old/kept.fil", "kept");
   Put("Prog/temp_databases/gen_db32.fil", "gone");
 
-  RemoveStagingFolder(run_, StagingOf(run_), kTaken);
+  RemoveStagingFolder(run_, UnjournaledFiles(), StagingOf(run_), kTaken);
 
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "old");
   EXPECT_EQ(FolderContents(At("Prog/temp_databases/old")), "kept.fil=kept");
@@ -306,7 +306,7 @@ TEST_F(StagingCleanUp, FileThatCannotBeDeletedStaysAndTheOthersGo) {
   {
     FaultFileOps faults;
     faults.FailOn("DeleteFileA", "b.fil", FaultFileOps::Mode::kOnce, plat::ERROR_WRITE_FAULT);
-    RemoveStagingFolder(run_, StagingOf(run_), kTaken);
+    RemoveStagingFolder(run_, UnjournaledFiles(), StagingOf(run_), kTaken);
   }
   EXPECT_EQ(ListFolder(At("Prog/temp_databases")), "b.fil");
 }

@@ -167,6 +167,21 @@ TEST(RunJournal, EachChangeComesAfterItsEntryAndPreRunCopyAreOnTheDisk) {
       if (call.operation == "MoveFileExA" && call.paths.size() > 1 && Key(call.paths[1]).rfind(runKey + "/", 0) == 0)
         copyMadeAt[Key(call.paths[1])] = i;
 
+      // A staged file the run keeps, rebuilds or makes normal changes only
+      // after its entry is on the disk.
+      bool staged = false;
+      for (const std::string& path : call.paths) {
+        const std::string key = Key(path);
+        const auto entered = lastEntryFor.find(key);
+        if (IsUsersPath(p, path) || entered == lastEntryFor.end() ||
+            !Changes(call, key, clearsFlags.count(static_cast<std::size_t>(i)) != 0))
+          continue;
+        EXPECT_GT(flushed, lineOf[entered->second]) << call.operation << " " << path << " before its entry's flush";
+        checked.insert(entered->second);
+        staged = true;
+        break;
+      }
+      if (staged) continue;
       for (const std::string& path : call.paths) {
         const std::string key = Key(path);
         if (!Changes(call, key, clearsFlags.count(static_cast<std::size_t>(i)) != 0) || !IsUsersPath(p, path))

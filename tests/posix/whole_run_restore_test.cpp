@@ -1,8 +1,9 @@
 // Whole runs over the samples put back by `kelmdbrestore restore`: a run
 // stopped dead at any operation (a forked child exits there), then restored;
 // and a whole run whose restore is stopped at any operation, then restored
-// again. After either, every file outside the staging folders is byte-,
-// flag- and time-exact as before the run, and the same folders are there.
+// again. After either, every file, the staged files the run took from the
+// staging folders included, is byte-, flag- and time-exact as before the
+// run, and the same folders are there.
 // After either, too, every entry's pre-run content is at its path or in a
 // file the restore's lines name. The sample as laid out, and as a clean run
 // leaves it, are kept as
@@ -30,17 +31,15 @@ namespace {
 
 using States = std::map<std::string, EntryState>;
 
-// What a restore must give back: the installation less the run's records,
-// the staging folders (shipped files are not put back), temporary files and
-// the folders' own times.
+// What a restore must give back: the installation, its staging folders and
+// the shipped files in them included, less the run's records, temporary
+// files and the folders' own times.
 States UsersStates(const std::string& p) {
   States states = WithoutRunRecords(FolderStates(p));
   for (auto it = states.begin(); it != states.end();) {
     const std::string key = GenericPath(it->first, true);
     const std::string name = key.substr(key.rfind('/') + 1);
-    const bool staging = key.rfind("temp_databases", 0) == 0 || key.rfind("temp_rlists", 0) == 0 ||
-                         key.rfind("temp_lclists", 0) == 0;
-    if (staging || plat::IsTempName(name)) {
+    if (plat::IsTempName(name)) {
       it = states.erase(it);
       continue;
     }
