@@ -74,7 +74,7 @@ std::string RecordsJson(const std::vector<RecordDiff>& diffs) {
     records.push_back(JsonObject()
                           .Text(kKeyWhat, d.what)
                           .Text(kKeyName, d.name)
-                          .Raw("changes", JsonArray(changes))
+                          .Raw(kKeyChanges, JsonArray(changes))
                           .Raw("fields", JsonArray(fields))
                           .text());
   }
@@ -83,7 +83,7 @@ std::string RecordsJson(const std::vector<RecordDiff>& diffs) {
 
 std::string SideJson(const Side& side) {
   return JsonObject()
-      .Text("source", side.source)
+      .Text(kKeySource, side.source)
       .Number("records", static_cast<std::int64_t>(side.read.records.size()))
       .Flag("whole", side.read.whole)
       .Text(kKeyCheck, side.read.check)
