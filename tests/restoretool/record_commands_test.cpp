@@ -16,6 +16,7 @@
 
 #include "platform/case_fold.h"
 #include "fileio/file_ops.h"
+#include "fileio/full_path.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -302,7 +303,7 @@ TEST(Salvage, EveryWholeRecordOfAMalformedFileAndNoOther) {
     EXPECT_NE(said.lines[0].find("records_read=1 stopped_at=" + std::to_string(header + records[0].size())),
               std::string::npos)
         << said.lines[0];
-    EXPECT_NE(said.text().find("next: move " + path + " away"), std::string::npos) << said.text();
+    EXPECT_NE(said.text().find("next: move " + FullPath(path) + " away"), std::string::npos) << said.text();
     // The header counting the one whole record, then its bytes exactly.
     const std::string expected = std::string("\x01\0\0\0", 4) + (c.kind == Kind::kMovingLoads ? std::string("\x20\0\0\0", 4) : "") + records[0];
     EXPECT_EQ(ReadBytes(salvaged), expected);
