@@ -71,10 +71,6 @@ int SalvageCommand(const ToolArguments& a, const ToolOutput& out) {
         "the shipped file then takes its place.");
     return kToolNothing;
   }
-  if (Probe(to) != Presence::kMissing) {
-    out("not written: " + to + " is there already and is not overwritten; give another file with --to");
-    return kToolFailed;
-  }
   if (!WriteNewFile(to, SalvagedBytes(format, read), &error)) {
     out(error.is(ErrorKind::kExists)
             ? "not written: " + to + " is there already and is not overwritten; give another file with --to"
