@@ -10,8 +10,10 @@
 #
 # Where the machine has four cores or more, the three lines of work that do
 # not wait on each other run side by side (the native suite, the optimised
-# sweeps, the Windows builds with their suites), then the fuzz targets; each
-# line's output is kept in build/test-logs/ and printed whole when it ends.
+# sweeps then the fuzz targets' build, the Windows builds with their suites,
+# the second Windows build beside the first one's suite), then the fuzz
+# targets run; each line's output is kept in build/test-logs/ and printed
+# whole when it ends.
 # With fewer cores they run one after the other. KELM_TEST_SERIAL=1 runs
 # them one after the other anywhere.
 #
@@ -215,33 +217,65 @@ native_line() {
   phase "native end-to-end" scripts/e2e.sh native
 }
 
+# The fuzz targets are built here, the shortest line, so that their phase
+# at the end only runs them.
 sweeps_line() {
   phase "optimised build of the sweeps" build_preset sweeps &&
-  phase "sweeps over every point (optimised)" ctest --preset sweeps -j "$jobs"
+  phase "sweeps over every point (optimised)" ctest --preset sweeps -j "$jobs" &&
+  phase "fuzz targets built (clang, ASan, UBSan)" build_preset fuzz
 }
 
 # The 32-bit Windows build is the one that ships: it is built and its
 # programs checked on every machine, tested where its Wine starts. The
-# 64-bit build is built only to be tested.
+# 64-bit build is built only to be tested. The build tested first is built
+# first; side by side, the other one builds while the first one's suite runs
+# under Wine (one test at a time, so the cores are free for it).
+windows_build() {  # width
+  local preset compiler
+  case $1 in
+    32) preset=windows; compiler="MinGW-w64 i686" ;;
+    64) preset=windows64; compiler="MinGW-w64 x86-64" ;;
+  esac
+  phase "$1-bit Windows build ($compiler)" build_preset "$preset" &&
+  check_windows_programs "build/$preset" "$1"
+}
+
+windows_tests() {  # width
+  local preset=windows
+  [ "$1" = 32 ] || preset=windows64
+  phase "$1-bit Windows suite (under Wine)" ctest --preset "$preset" &&
+  phase "$1-bit Windows end-to-end" scripts/e2e.sh "$preset"
+}
+
 windows_line() {
-  local width preset compiler
-  for width in 32 64; do
-    case $width in
-      32) preset=windows; compiler="MinGW-w64 i686" ;;
-      64) preset=windows64; compiler="MinGW-w64 x86-64" ;;
-    esac
-    if [ "$width" = 64 ] && ! tests_width 64; then
-      continue
-    fi
-    phase "$width-bit Windows build ($compiler)" build_preset "$preset" || return 1
-    check_windows_programs "build/$preset" "$width" || return 1
-    if tests_width "$width"; then
-      phase "$width-bit Windows suite (under Wine)" ctest --preset "$preset" || return 1
-      phase "$width-bit Windows end-to-end" scripts/e2e.sh "$preset" || return 1
-    else
-      echo "== $width-bit Windows tests not run: $why"
-    fi
-  done
+  local first second="" status=0 pid
+  first=${widths%% *}
+  if [ "$first" = 64 ]; then
+    tests_width 32 || second=32
+  elif tests_width 64; then
+    second=64
+  fi
+  windows_build "$first" || return 1
+  if [ -z "$second" ]; then
+    windows_tests "$first"
+    return
+  fi
+  if [ -n "$side_by_side" ]; then
+    windows_build "$second" >"$logs/windows_build_$second.log" 2>&1 &
+    pid=$!
+    windows_tests "$first" || status=$?
+    wait "$pid" || status=1
+    cat "$logs/windows_build_$second.log"
+  else
+    windows_tests "$first" || status=$?
+    [ "$status" -ne 0 ] || windows_build "$second" || status=1
+  fi
+  [ "$status" -eq 0 ] || return 1
+  if tests_width "$second"; then
+    windows_tests "$second"
+  else
+    echo "== 32-bit Windows tests not run: $why"
+  fi
 }
 
 # The native and Windows programs left the same files: after both lines.
@@ -258,7 +292,11 @@ compare_builds() {
 logs=build/test-logs
 mkdir -p "$logs"
 lines=(native_line sweeps_line windows_line)
+side_by_side=""
 if [ "$jobs" -ge 4 ] && [ -z "${KELM_TEST_SERIAL:-}" ]; then
+  side_by_side=yes
+fi
+if [ -n "$side_by_side" ]; then
   echo "== ${#lines[@]} lines of work side by side on $jobs cores: ${lines[*]} (output in $logs/)"
   pids=()
   for line in "${lines[@]}"; do
