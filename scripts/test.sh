@@ -21,8 +21,9 @@
 # runs 32-bit x86 programs, its suite and end-to-end runs go under 32-bit
 # Wine, and then the same sources built as a 64-bit (PE32+) program go
 # through the same under 64-bit Wine, so that the fallback below keeps
-# working. Where it does not, the 32-bit programs are still built and their
-# format checked, and the 64-bit ones are tested in their place.
+# working. Where it does not, the 32-bit programs (not their tests) are still
+# built and their format checked, and the 64-bit ones are tested in their
+# place.
 # KELM_WINDOWS_WIDTH=32 or 64 tests that Windows build only, and fails when
 # its Wine does not start.
 set -euo pipefail
@@ -106,7 +107,7 @@ choose_windows_widths() {
     exit 1
   else
     widths=64
-    why="this machine does not run 32-bit programs ($reason32); the 32-bit build is only built and its format checked"
+    why="this machine does not run 32-bit programs ($reason32); the 32-bit programs are only built and their format checked"
   fi
 
   if tests_width 64 && ! reason64=$(wine_starts 64); then
@@ -185,15 +186,17 @@ phase "installing what is missing" scripts/install-deps.sh
 echo "== which Windows build runs under Wine here"
 choose_windows_widths
 
-# Checks that a Windows build's programs are of its format and need no
-# MinGW DLL, and that kelmdbconv.exe is a GUI program.
-check_windows_programs() {  # build folder, width
-  local dir=$1 format what objdump exe dlls
+# Checks that a Windows build's programs (and its test program, when it
+# was built) are of its format and need no MinGW DLL, and that
+# kelmdbconv.exe is a GUI program.
+check_windows_programs() {  # build folder, width, what was built
+  local dir=$1 format what objdump exe dlls programs=(kelmdbconv.exe kelmdbrestore.exe)
   case "$2" in
     32) format='PE32 executable.*Intel 80386'; what="PE32 for Intel 80386"; objdump=i686-w64-mingw32-objdump ;;
     64) format='PE32\+ executable.*x86-64'; what="PE32+ for x86-64"; objdump=x86_64-w64-mingw32-objdump ;;
   esac
-  for exe in "$dir/kelmdbconv.exe" "$dir/kelmdbrestore.exe" "$dir/kelm_tests.exe"; do
+  [ "$3" = programs ] || programs+=(kelm_tests.exe)
+  for exe in "${programs[@]/#/$dir/}"; do
     file "$exe" | grep -qE "$format" || { echo "not $what: $exe"; return 1; }
     dlls=$("$objdump" -p "$exe" | grep -i 'DLL Name') || { echo "no DLL imports found in $exe"; return 1; }
     if grep -qiE 'libgcc|libstdc|libwinpthread' <<<"$dlls"; then
@@ -203,11 +206,14 @@ check_windows_programs() {  # build folder, width
   done
   file "$dir/kelmdbconv.exe" | grep -q '(GUI)' || { echo "not a GUI program: $dir/kelmdbconv.exe"; return 1; }
   file "$dir/kelmdbrestore.exe" | grep -q '(console)' || { echo "not a console program: $dir/kelmdbrestore.exe"; return 1; }
-  echo "$dir: kelmdbconv.exe (GUI), kelmdbrestore.exe (console) and kelm_tests.exe are $what and need no MinGW DLL"
+  echo "$dir: ${programs[*]} are $what and need no MinGW DLL (kelmdbconv.exe GUI, kelmdbrestore.exe console)"
 }
 
-build_preset() {  # preset
-  cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"
+build_preset() {  # preset [target...]
+  local preset=$1 targets=()
+  shift
+  [ $# -eq 0 ] || targets=(--target "$@")
+  cmake --preset "$preset" >/dev/null && cmake --build --preset "$preset" -j "$jobs" "${targets[@]}"
 }
 
 # The lines of work. Each stops at its first failing phase.
@@ -225,19 +231,25 @@ sweeps_line() {
   phase "fuzz targets built (clang, ASan, UBSan)" build_preset fuzz
 }
 
-# The 32-bit Windows build is the one that ships: it is built and its
-# programs checked on every machine, tested where its Wine starts. The
-# 64-bit build is built only to be tested. The build tested first is built
-# first; side by side, the other one builds while the first one's suite runs
-# under Wine (one test at a time, so the cores are free for it).
+# The 32-bit Windows build is the one that ships: its programs are built and
+# checked on every machine, and it is built whole and tested where its Wine
+# starts. The 64-bit build is built only to be tested. The build tested
+# first is built first; side by side, the other one builds while the first
+# one's suite runs under Wine (one test at a time, so the cores are free for
+# it).
 windows_build() {  # width
   local preset compiler
   case $1 in
     32) preset=windows; compiler="MinGW-w64 i686" ;;
     64) preset=windows64; compiler="MinGW-w64 x86-64" ;;
   esac
-  phase "$1-bit Windows build ($compiler)" build_preset "$preset" &&
-  check_windows_programs "build/$preset" "$1"
+  if tests_width "$1"; then
+    phase "$1-bit Windows build ($compiler)" build_preset "$preset" &&
+    check_windows_programs "build/$preset" "$1" all
+  else
+    phase "$1-bit Windows programs built ($compiler)" build_preset "$preset" kelmdbconv kelmdbrestore &&
+    check_windows_programs "build/$preset" "$1" programs
+  fi
 }
 
 windows_tests() {  # width

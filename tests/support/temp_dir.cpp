@@ -223,6 +223,22 @@ void CopyTree(const std::string& from, const std::string& to) {
   }
 }
 
+// A file's last-write time in the file system's own units. On Windows the
+// system's FILETIME, read as it is: the standard library's reading goes
+// through its clock, and a time far from now (a staged file dated decades
+// ahead) comes back a second apart from one reading to the next.
+static long long LastWriteTime(const fs::path& file) {
+#ifdef _WIN32
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(file.wstring().c_str(), GetFileExInfoStandard, &data))
+    throw std::runtime_error("cannot read the time of " + file.string());
+  return static_cast<long long>((static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                                data.ftLastWriteTime.dwLowDateTime);
+#else
+  return static_cast<long long>(fs::last_write_time(file).time_since_epoch().count());
+#endif
+}
+
 std::map<std::string, EntryState> FolderStates(const std::string& path) {
   std::map<std::string, EntryState> entries;
   const fs::path root = P(path);
@@ -234,7 +250,7 @@ std::map<std::string, EntryState> FolderStates(const std::string& path) {
     if (!e.folder) {
       e.bytes = ReadBytes(it->path().string());
       e.readOnly = IsReadOnly(it->path().string());
-      e.writeTime = static_cast<long long>(fs::last_write_time(it->path()).time_since_epoch().count());
+      e.writeTime = LastWriteTime(it->path());
     }
   }
   return entries;
@@ -251,7 +267,8 @@ std::string StateDifferences(const std::map<std::string, EntryState>& before,
       out += path + ":";
       if (now->second.bytes != state.bytes) out += " bytes";
       if (now->second.readOnly != state.readOnly) out += " read-only flag";
-      if (now->second.writeTime != state.writeTime) out += " time";
+      if (now->second.writeTime != state.writeTime)
+        out += " time " + std::to_string(state.writeTime) + " -> " + std::to_string(now->second.writeTime);
       out += "\n";
     }
   }
