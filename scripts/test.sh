@@ -42,12 +42,14 @@ prefix_folder() {  # width
 }
 
 stop_wine() {
-  local width home=""
+  local width prefix home=""
   if id kelmtest >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
     home=$(getent passwd kelmtest | cut -d: -f6)
   fi
   for width in 32 64; do
-    WINEPREFIX="$(prefix_folder "$width")" "$(wine_server "$width")" -k 2>/dev/null || true
+    for prefix in "$(prefix_folder "$width")"{,-0,-1,-2}; do
+      WINEPREFIX="$prefix" "$(wine_server "$width")" -k 2>/dev/null || true
+    done
     if [ -n "$home" ]; then
       runuser -u kelmtest -- env WINEPREFIX="$home/.wine-kelm$width" "$(wine_server "$width")" -k 2>/dev/null || true
     fi
@@ -255,7 +257,9 @@ windows_build() {  # width
 windows_tests() {  # width
   local preset=windows
   [ "$1" = 32 ] || preset=windows64
-  phase "$1-bit Windows suite (under Wine)" ctest --preset "$preset" &&
+  # Four entries at a time: one in each of the suite's Wine prefixes and one
+  # as the unprivileged user (tests/CMakeLists.txt).
+  phase "$1-bit Windows suite (under Wine)" ctest --preset "$preset" -j 4 &&
   phase "$1-bit Windows end-to-end" scripts/e2e.sh "$preset"
 }
 
