@@ -163,8 +163,8 @@ std::vector<std::string> ToolUsage() {
       "",
       "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
       "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",
-      "was made in another program folder (nothing is changed; restore it there); of",
-      "every command: 64 bad usage",
+      "was made in another program folder (nothing is changed; restore it there, or",
+      "name the move with --moved-from); of every command: 64 bad usage",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());
   return lines;
