@@ -66,10 +66,13 @@ std::string MapMovedJournal(const std::vector<FolderMove>& moves, const std::str
   std::string programFrom;
   for (const RunFolderUse& f : contents->folders)
     if (IsProgramFolder(f)) programFrom = f.path;
+  // A run made here keeps its program folder where no move names it.
+  std::vector<FolderMove> all = moves;
+  if (!madeElsewhere && !programFrom.empty() && !MoveOf(moves, programFrom)) all.push_back({programFrom, here});
   std::vector<RunFolderUse> folders;
   for (const RunFolderUse& f : contents->folders) {
     std::string to;
-    if (!MapPath(moves, f.path, &to)) continue;
+    if (!MapPath(all, f.path, &to)) continue;
     // The program folder is this one; what lay in it lies in this one.
     if (IsProgramFolder(f) && PathKey(WithoutTrailingSeparators(to)) != PathKey(WithoutTrailingSeparators(here)))
       return "the program folder " + f.path + " would be " + to + ", not this installation's " + here;
@@ -87,17 +90,17 @@ std::string MapMovedJournal(const std::vector<FolderMove>& moves, const std::str
   std::set<std::string> said;
   for (JournalEntry& e : contents->entries) {
     std::string to;
-    if (!MapPath(moves, e.path, &to)) {
+    if (!MapPath(all, e.path, &to)) {
       result.unmapped.insert(e.number);
       continue;
     }
     if (said.insert(PathKey(e.path)).second) result.mapped.push_back({e.path, to});
     e.path = to;
-    if (!e.backupOf.empty() && MapPath(moves, e.backupOf, &to)) e.backupOf = to;
+    if (!e.backupOf.empty() && MapPath(all, e.backupOf, &to)) e.backupOf = to;
   }
   for (DamagedLine& d : contents->damaged) {
     std::string to;
-    if (!d.path.empty() && MapPath(moves, d.path, &to)) d.path = to;
+    if (!d.path.empty() && MapPath(all, d.path, &to)) d.path = to;
   }
   contents->folders = folders;
   *moved = result;

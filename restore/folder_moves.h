@@ -35,7 +35,8 @@ struct MovedJournal {
 // inside `here` none, so that it is walked from the program folder (held by
 // its identity, run_folders.h); elsewhere the identity its new folder has
 // now. A folder line under no `from` is dropped, so that nothing under it
-// is reached.
+// is reached; but a run made here (not `madeElsewhere`) keeps its program
+// folder where no move names it.
 //
 // Refused, with the reason (and `contents` untouched): a folder that is not
 // a full path or is a root; a `from` that holds none of the run's folders;

@@ -462,6 +462,15 @@ TEST_F(RunFolderPlace, AMovedRunIsRestoredOnlyThroughTheFoldersNamed) {
   const States beforeRun = UsersStates(a), dataBefore = FolderStates(data);
   RunLikeTheInstaller(a, args);
   ASSERT_NE(StateDifferences(dataBefore, FolderStates(data)), "") << "the run changed the libraries";
+  {
+    // Where it was made, a move of the libraries alone keeps the program
+    // folder's paths.
+    const States before = FolderStates(a);
+    std::vector<std::string> said;
+    EXPECT_EQ(Tool(a, {"restore", "1", "--moved-from", data + "=" + data, "--dry-run"}, &said), kToolDone)
+        << Joined(said);
+    EXPECT_EQ(StateDifferences(before, FolderStates(a)), "");
+  }
   for (const auto& [from, to] : {std::make_pair(a, b), std::make_pair(data, moved)})
     ASSERT_EQ(std::rename(WithoutTrailingSeparators(NativePath(from)).c_str(),
                           WithoutTrailingSeparators(NativePath(to)).c_str()),
