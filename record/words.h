@@ -293,6 +293,11 @@ constexpr const char* kEventSalvaged = "salvaged";
 // A moved installation: the restore's line for a newer run made in another
 // program folder that it passes over.
 constexpr const char* kEventPassedOver = "passed_over";
+// A moved installation named (`restore RUN --moved-from OLD[=NEW]`): each
+// path of the run mapped, before the restore's other lines
+// (`mapped from=OLD path=NEW`), and a mapping refused.
+constexpr const char* kEventMapped = "mapped";
+constexpr const char* kReasonMoveRefused = "move_refused";
 // status: a setting of kelm2dw.ini that names a folder under the program
 // folder the installation was moved from.
 constexpr const char* kEventStaleSetting = "stale_setting";

@@ -225,9 +225,19 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
       report.journalDamaged = true;
       return Failed(report, "the run's journal is damaged: " + contents.problem, FileError{});
   }
-  if (report.place.elsewhere())
+  MovedJournal moved;
+  if (!options.moves.empty()) {
+    const std::string problem = MapMovedJournal(options.moves, ProgramDirOfRunFolder(runDir),
+                                                report.place.elsewhere(), &contents, &moved);
+    if (!problem.empty()) {
+      report.movesRefused = true;
+      return Failed(report, problem, FileError{});
+    }
+    report.mapped = moved.mapped;
+  } else if (report.place.elsewhere()) {
     return Failed(report, "the run was made in " + report.place.madeIn + ", not in " + report.place.here,
                   FileError{});
+  }
   const std::vector<JournalEntry>& entries = contents.entries;
   report.folders = contents.folders;
   report.damagedLines = contents.damaged;
@@ -275,7 +285,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     // temporary files included.
     std::vector<JournalEntry> inside;
     for (const JournalEntry& e : entries)
-      if (InRunFolders(e.path, contents.folders)) inside.push_back(e);
+      if (InRunFolders(e.path, contents.folders) && moved.unmapped.count(e.number) == 0) inside.push_back(e);
     RemoveTempFiles(files, inside, runDir, &view, &report);
   }
 
@@ -316,7 +326,7 @@ RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& option
     if (damaged != damagedPaths.end()) {
       decision = LeftFor(LeftReason::kEntryDamaged);
       r.damagedLine = damaged->second;
-    } else if (!InRunFolders(e->path, contents.folders)) {
+    } else if (!InRunFolders(e->path, contents.folders) || moved.unmapped.count(e->number) != 0) {
       decision = LeftFor(LeftReason::kOutsideRunFolders);
     } else if (!e->backupOf.empty() && leftPaths.count(PathKey(e->backupOf)) != 0) {
       decision = LeftFor(LeftReason::kBackupOfLeftFile);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fileio/file_error.h"
+#include "restore/folder_moves.h"
 #include "restore/get_place.h"
 #include "restore/pre_run_copies.h"
 #include "journal/journal.h"
@@ -31,6 +32,10 @@ struct RestoreOptions {
   // and removed in each folder it would write (`restore --dry-run`; `show`,
   // which only reads, does not).
   bool tryRights = false;
+  // The folders the installation was moved from, each to its folder now
+  // (folder_moves.h): a run made in another program folder is restored
+  // here only through them.
+  std::vector<FolderMove> moves;
 };
 
 enum class EntryFate {
@@ -96,6 +101,10 @@ struct RestoreReport {
   // than the one the run folder lies in (a copied, moved or renamed
   // installation), nothing was done: kFailed, with `place` naming both.
   RunPlaceCheck place;
+  // With moves: every entry's path mapped, old and new. A move refused
+  // (MapMovedJournal) did nothing: kFailed, with `failure` saying why.
+  std::vector<std::pair<std::string, std::string>> mapped;
+  bool movesRefused = false;
 };
 
 // What became of a hand-back of a pre-run copy (HandBackPreRunCopy).
@@ -128,5 +137,7 @@ HandBack HandBackPreRunCopy(const std::string& runDir, const std::string& path, 
                             FileError* error);
 
 // Restores the run in `runDir` (with its separator), when it was made in
-// the program folder that holds it; a run made elsewhere is not touched.
+// the program folder that holds it; a run made elsewhere is not touched,
+// unless `options.moves` name where its folders are now. An entry under no
+// folder moved is left (kOutsideRunFolders).
 RestoreReport RestoreRun(const std::string& runDir, const RestoreOptions& options = RestoreOptions());

@@ -85,15 +85,47 @@ RunLogLine PassedOverLine(const LocalTime& when, const RunFolderState& newer) {
   return line;
 }
 
+// The folder `folder` names, full and with its separator.
+std::string AsFolder(const std::string& folder) {
+  std::string full = FullPath(folder);
+  // Its separator as it spells them.
+  const bool slashes = full.find('/') != std::string::npos && full.find('\\') == std::string::npos;
+  if (!full.empty() && full.back() != '\\' && full.back() != '/') full += slashes ? '/' : '\\';
+  return full;
+}
+
+// The moves --moved-from names: OLD to this program folder, OLD=NEW to NEW.
+std::vector<FolderMove> MovesOf(const ToolArguments& a) {
+  std::vector<FolderMove> moves;
+  const auto given = a.allValues.find("--moved-from");
+  if (given == a.allValues.end()) return moves;
+  for (const std::string& value : given->second) {
+    const std::size_t equals = value.find('=');
+    if (equals == std::string::npos) moves.push_back({AsFolder(value), a.programDir});
+    else moves.push_back({AsFolder(value.substr(0, equals)), AsFolder(value.substr(equals + 1))});
+  }
+  return moves;
+}
+
 int Restore(const ToolArguments& a, const std::string& runsDir, const std::string& run, bool dryRun,
             const std::vector<RunFolderState>& passedOver, const ToolOutput& out) {
   const LocalTime started = LocalTimeNow();
   const std::uint32_t startMs = MillisecondCount();
-  const RestoreReport report = RestoreRun(runsDir + run + "\\", RestoreOptions{dryRun, dryRun});
+  RestoreOptions options{dryRun, dryRun, MovesOf(a)};
+  const RestoreReport report = RestoreRun(runsDir + run + "\\", options);
   const LocalTime ended = LocalTimeNow();
+  // Moves that cannot be: nothing was changed.
+  if (report.movesRefused) {
+    RunLogLine refused(ended, kEventRefused);
+    refused.Field(kKeyRun, RunNumber(run)).Field(kKeyReason, kReasonMoveRefused);
+    refused.Field(kKeyNote, report.failure + "; nothing was changed");
+    if (dryRun) refused.Field(kKeyDryRun, kYes);
+    out(refused.body());
+    return kToolBadUsage;
+  }
   // A run made in another installation: one line, and no log block either,
   // since nothing here was changed.
-  if (report.place.elsewhere()) {
+  if (report.place.elsewhere() && options.moves.empty()) {
     RunLogLine refused(ended, kEventRefused);
     refused.Field(kKeyRun, RunNumber(run)).Field(kKeyFolder, runsDir + run + "\\").Field(kKeyReason, kReasonMadeElsewhere);
     AddMadeElsewhere(refused, report.place);
@@ -110,6 +142,9 @@ int Restore(const ToolArguments& a, const std::string& runsDir, const std::strin
                       .Field(kKeyProgramDir, a.programDir)
                       .Field(kKeyRun, RunNumber(run))
                       .Field(kKeyFolder, runsDir + run + "\\"));
+  // The paths a move maps, first.
+  for (const auto& [from, to] : report.mapped)
+    lines.push_back(RunLogLine(ended, kEventMapped).Field(kKeyFrom, from).Field(kKeyPath, to));
   for (const RunFolderState& newer : passedOver) lines.push_back(PassedOverLine(ended, newer));
   // Where the restore may act.
   for (const RunFolderUse& f : report.folders)
@@ -243,6 +278,10 @@ std::string GetCommandText(const std::string& run, const std::string& path) {
 int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   const std::string asked = a.operands.empty() ? std::string() : a.operands[0];
   const bool dryRun = a.flags.count("--dry-run") != 0;
+  if (a.allValues.count("--moved-from") != 0 && asked.empty()) {
+    out("kelmdbrestore: --moved-from needs the run named: restore RUN --moved-from OLD[=NEW]");
+    return kToolBadUsage;
+  }
   const std::string runsDir = RunsDir(a.programDir);
   if (Probe(WithoutTrailingSeparators(runsDir)) != Presence::kFolder) {
     out("nothing to restore: there is no " + runsDir);
@@ -265,11 +304,25 @@ int RestoreCommand(const ToolArguments& a, const ToolOutput& out) {
   ReadRunPlaces(runsDir, &runs);
   const std::string notRead = RunFoldersNotRead(found).empty() ? "" : " among those read: " + RunFoldersNotRead(found);
   std::size_t i = 0;
+  const bool moved = a.allValues.count("--moved-from") != 0;
   switch (ChooseRun(runs, asked, &i)) {
     case RunChoice::kChosen: {
       if (!RunFolderTrusted(a, runsDir, runs[i].name, dryRun, out)) return kToolFailed;
       std::vector<RunFolderState> passedOver;
       for (std::size_t newer : PassedOver(runs, i)) passedOver.push_back(runs[newer]);
+      // A run made elsewhere, restored here through its moves, comes after
+      // every newer run made here, and passes over those made elsewhere.
+      if (moved && runs[i].elsewhere) {
+        for (std::size_t newer = 0; newer < i; ++newer) {
+          if (runs[newer].ended()) continue;
+          if (!runs[newer].elsewhere) {
+            out("run " + asked + " cannot be restored yet: run " + runs[newer].name +
+                " is newer and not restored; runs are restored newest first");
+            return kToolBadUsage;
+          }
+          passedOver.push_back(runs[newer]);
+        }
+      }
       return Restore(a, runsDir, runs[i].name, dryRun, passedOver, out);
     }
     case RunChoice::kNothing: out("nothing to restore: every run is restored" + notRead); return kToolNothing;

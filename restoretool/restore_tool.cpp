@@ -17,6 +17,17 @@ bool TakesFlag(const ToolCommand& command, const std::string& flag) {
   return flags.find(" " + flag + " ") != std::string::npos;
 }
 
+// The name of the value `flag` takes in `command`'s flags ("FILE"), a word
+// in capitals after it; "" when it takes none.
+std::string ValueName(const ToolCommand& command, const std::string& flag) {
+  const std::string flags = std::string(" ") + command.flags + " ";
+  const std::size_t at = flags.find(" " + flag + " ");
+  if (at == std::string::npos) return std::string();
+  const std::size_t value = at + flag.size() + 2;
+  if (value >= flags.size() || flags[value] < 'A' || flags[value] > 'Z') return std::string();
+  return flags.substr(value, flags.find(' ', value) - value);
+}
+
 // The folder as a program folder: absolute, ending in a separator.
 std::string AsProgramDir(const std::string& dir) {
   std::string full = FullPath(dir);
@@ -86,9 +97,11 @@ const std::vector<ToolCommand>& ToolCommands() {
       {"show", "[RUN]", 1, "--json",
        "what a run (the newest, or RUN) did to each file, whether each can be put back, and what waits",
        ShowCommand},
-      {"restore", "[RUN]", 1, "--dry-run --trust-runs-folder",
+      {"restore", "[RUN]", 1, "--dry-run --moved-from OLD[=NEW] --trust-runs-folder",
        "put back the files of the newest run not yet restored (or of RUN, a run folder's name or number);"
-       " --dry-run says what it would do and changes nothing",
+       " --dry-run says what it would do and changes nothing; --moved-from OLD (RUN named) takes RUN's paths"
+       " under OLD, the program folder it was made in, as under this one, and OLD=NEW (repeatable) a folder"
+       " of its elsewhere",
        RestoreCommand},
       {"get", "RUN PATH", 2, "--to FILE --trust-runs-folder",
        "write PATH's bytes from before RUN, checked, to FILE (by default beside PATH as"
@@ -126,7 +139,7 @@ std::vector<std::string> ToolUsage() {
         flag += *f;
         continue;
       }
-      if (flag == "FILE") head.insert(head.size() - 1, " FILE");
+      if (!flag.empty() && flag[0] >= 'A' && flag[0] <= 'Z') head.insert(head.size() - 1, " " + flag);
       else if (!flag.empty()) head += " [" + flag + "]";
       flag.clear();
       if (*f == '\0') break;
@@ -150,8 +163,8 @@ std::vector<std::string> ToolUsage() {
       "",
       "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
       "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",
-      "was made in another program folder (nothing is changed; restore it there); of",
-      "every command: 64 bad usage",
+      "was made in another program folder (nothing is changed; restore it there, or",
+      "name the move with --moved-from); of every command: 64 bad usage",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());
   return lines;
@@ -184,9 +197,11 @@ int RunCommand(const std::vector<std::string>& args, const std::string& programD
         return BadUsage(out, "--dir names a folder with a character the system's code page cannot hold (it would "
                              "name another folder): give it by a name without that character, e.g. its short name");
       a.programDir = AsProgramDir(args[++i]);
-    } else if (TakesFlag(*command, arg + " FILE")) {
-      if (i + 1 == args.size() || args[i + 1].empty()) return BadUsage(out, arg + " needs a file");
+    } else if (const std::string value = ValueName(*command, arg); !value.empty()) {
+      if (i + 1 == args.size() || args[i + 1].empty())
+        return BadUsage(out, arg + " needs " + (value == "FILE" ? std::string("a file") : value));
       a.values[arg] = args[++i];
+      a.allValues[arg].push_back(args[i]);
     } else if (arg.size() > 1 && arg[0] == '-') {
       if (!TakesFlag(*command, arg)) return BadUsage(out, std::string(command->name) + " takes no option " + arg);
       a.flags.insert(arg);

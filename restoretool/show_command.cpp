@@ -80,7 +80,7 @@ struct EntryNow {
 
 std::map<std::uint64_t, EntryNow> EntriesNow(const KeptRun& run, std::string* problem) {
   std::map<std::uint64_t, EntryNow> now;
-  const RestoreReport report = RestoreRun(run.dir, RestoreOptions{true});
+  const RestoreReport report = RestoreRun(run.dir, RestoreOptions{true, false, {}});
   if (report.alreadyEnded) {
     RestoreRecord record;
     FileError error;

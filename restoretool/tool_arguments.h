@@ -27,4 +27,7 @@ struct ToolArguments {
   std::vector<std::string> operands;
   std::set<std::string> flags;    // those given, of the command's own ("--dry-run")
   std::map<std::string, std::string> values;  // the flags given with a value ("--to" FILE)
+  // Every value of each flag given with one, in the order given (a flag
+  // that may be given more than once: "--moved-from").
+  std::map<std::string, std::vector<std::string>> allValues;
 };

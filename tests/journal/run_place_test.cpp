@@ -17,6 +17,7 @@
 #include "fileio/content_hash.h"
 #include "journal/journal.h"
 #include "journal/journal_lines.h"
+#include "journal/run_folders.h"
 #include "fileio/path_rules.h"
 #include "platform/temp_names.h"
 #include "tests/support/fault_file_ops.h"
@@ -278,13 +279,17 @@ TEST_F(RunFolderPlace, TheRecordedFolderIsMatchedByPathAndIdentity) {
 // changed them, are left as changed since). Each case runs and moves the
 // program folder (a rename, or a copy put in its place), then restores in
 // the folder it ends in, one restore after the other: the exit code, the run
-// each takes (0: refused as made elsewhere) and the runs it passes over.
+// each takes (0: refused as made elsewhere) and the runs it passes over. A
+// run made elsewhere is restored here only through the move the user names
+// (--moved-from, "@X" the folder X of the case): its paths mapped come
+// first, each from under the old folder to the same path here.
 TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
   struct Restore {
     std::vector<std::string> args;
     int code;
     std::int64_t run;
     std::vector<std::string> passedOver;
+    const char* mappedFrom = nullptr;  // the old folder the mapped lines name
   };
   struct Case {
     const char* name;
@@ -300,18 +305,37 @@ TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
        {{{"restore", "2"}, kToolFailed, 0, {}},
         {{"restore", "1", "--dry-run"}, kToolPartial, 1, {"2"}},
         {{"restore", "1"}, kToolPartial, 1, {"2"}},
-        {{"restore"}, kToolFailed, 0, {}}}},
+        {{"restore"}, kToolFailed, 0, {}},
+        {{"restore", "--moved-from", "@B"}, kToolBadUsage, -1, {}},
+        // Run 1's staged file is back in its place, and run 2's folder
+        // under the old settings' A, outside B, is no path of B.
+        {{"restore", "2", "--moved-from", "@B", "--dry-run"}, kToolPartial, 2, {}, "@B"},
+        {{"restore", "2", "--moved-from", "@B"}, kToolPartial, 2, {}, "@B"},
+        {{"restore", "2", "--moved-from", "@B"}, kToolNothing, -1, {}}}},
       {"moved and moved back, restored as the newest",
        {"run", "to B", "run", "to A"},
        {{{"restore"}, kToolDone, 1, {"2"}}, {{"restore", "1"}, kToolNothing, -1, {}}}},
       {"two moves",
        {"run", "to B", "run", "to C", "run", "to A"},
        {{{"restore", "3"}, kToolFailed, 0, {}}, {{"restore"}, kToolDone, 1, {"3", "2"}}}},
+      // Runs 2 and 3 each leave the folder the old settings name, under
+      // A, which is no folder of theirs.
+      {"two moves, each run restored through its own",
+       {"run", "to B", "stage", "run", "to C", "stage", "run", "to A"},
+       {{{"restore", "3", "--moved-from", "@B"}, kToolBadUsage, -1, {}},
+        {{"restore", "3", "--moved-from", "@C"}, kToolPartial, 3, {}, "@C"},
+        {{"restore", "2", "--moved-from", "@B"}, kToolPartial, 2, {}, "@B"},
+        {{"restore"}, kToolDone, 1, {}}}},
       {"a copy put in its place, then a run there",
        {"run", "copy", "stage", "run"},
        {{{"restore", "1"}, kToolFailed, 0, {}},
         {{"restore"}, kToolDone, 2, {}},
         {{"restore"}, kToolFailed, 0, {}}}},
+      {"a copy put in its place, restored through the move",
+       {"run", "copy", "stage", "run"},
+       {{{"restore", "1", "--moved-from", "@A"}, kToolBadUsage, -1, {}},
+        {{"restore"}, kToolDone, 2, {}},
+        {{"restore", "1", "--moved-from", "@A"}, kToolDone, 1, {}, "@A"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -319,6 +343,7 @@ TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
     std::string at = base + "-A/";
     const SampleArguments args = LayFreshSampleInstallation(at, SampleScenario::kOldUserCopy);
     const States beforeRun = UsersStates(at);
+    int staged = 0;
     for (const std::string& step : c.steps) {
       if (step == "run") {
         RunLikeTheInstaller(at, args);
@@ -326,8 +351,8 @@ TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
       }
       if (step == "stage") {
         MakeDirectory(at + "temp_LClists");
-        WriteBytes(at + "temp_LClists/combos.xml", "<combos>newer</combos>\n");
-        SetWriteTime(at + "temp_LClists/combos.xml", 4102444800LL);
+        WriteBytes(at + "temp_LClists/combos.xml", "<combos>newer" + std::string(staged, '+') + "</combos>\n");
+        SetWriteTime(at + "temp_LClists/combos.xml", 4102444800LL + 1000 * staged++);
         continue;
       }
       const auto rename = [](const std::string& from, const std::string& to) {
@@ -345,17 +370,32 @@ TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
         at = base + "-" + step.substr(3) + "/";
       }
     }
+    const auto folderOf = [&](const std::string& arg) { return arg[0] == '@' ? base + "-" + arg.substr(1) + "/" : arg; };
     for (const Restore& r : c.restores) {
       std::string joined;
-      for (const std::string& arg : r.args) joined += arg + " ";
+      std::vector<std::string> args;
+      for (const std::string& arg : r.args) {
+        joined += arg + " ";
+        args.push_back(folderOf(arg));
+      }
       SCOPED_TRACE(joined);
       const States before = FolderStates(at);
       std::vector<std::string> said;
-      EXPECT_EQ(Tool(at, r.args, &said), r.code) << Joined(said);
+      EXPECT_EQ(Tool(at, args, &said), r.code) << Joined(said);
       std::vector<std::string> passed;
       std::string event;
       std::int64_t took = -1;
+      std::size_t mapped = 0;
       for (const std::string& line : said) {
+        if (line.rfind("mapped ", 0) == 0) {
+          const auto fields = FieldsOf(line, &event);
+          ASSERT_TRUE(r.mappedFrom && fields.count("from") && fields.count("path")) << line;
+          EXPECT_EQ(mapped++, static_cast<std::size_t>(&line - said.data())) << "the mapped paths come first";
+          const std::string old = folderOf(r.mappedFrom);
+          const std::string rest = fields.at("from").substr(std::min(old.size(), fields.at("from").size()));
+          EXPECT_TRUE(FolderHolds(old, fields.at("from"))) << line;
+          EXPECT_EQ(PathKey(fields.at("path")), PathKey(at + rest)) << line;
+        }
         if (line.rfind("passed_over ", 0) == 0) {
           const auto fields = FieldsOf(line, &event);
           passed.push_back(fields.count("run") ? fields.at("run") : "");
@@ -364,17 +404,30 @@ TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
         }
         // What a later run changed is left, with the command that hands
         // back its bytes.
+        // Through a move, only a path under no folder moved.
         if (line.rfind("left ", 0) == 0) {
           const auto fields = FieldsOf(line, &event);
-          EXPECT_EQ(fields.count("reason") ? fields.at("reason") : "", "changed_since") << line;
+          const std::string reason = fields.count("reason") ? fields.at("reason") : "";
+          if (reason == "staged_there") continue;  // a newer update staged since stays
+          if (r.mappedFrom) {
+            EXPECT_EQ(reason, "outside_run_folders") << line;
+            if (reason == "outside_run_folders") {
+              EXPECT_FALSE(FolderHolds(folderOf(r.mappedFrom), fields.at("path"))) << line;
+            }
+            continue;
+          }
+          EXPECT_EQ(reason, "changed_since") << line;
           EXPECT_EQ(fields.count("get"), 1u) << line;
         }
         if (line.rfind("end ", 0) == 0) took = std::stoll(FieldsOf(line, &event).at("run"));
+        // A move that names none of the run's folders changes nothing.
         if (line.rfind("refused ", 0) == 0) {
-          EXPECT_EQ(FieldsOf(line, &event).at("reason"), "made_elsewhere") << line;
-          took = 0;
+          const std::string reason = FieldsOf(line, &event).at("reason");
+          EXPECT_EQ(reason, r.code == kToolBadUsage ? "move_refused" : "made_elsewhere") << line;
+          if (reason == "made_elsewhere") took = 0;
         }
       }
+      EXPECT_EQ(mapped > 0, r.mappedFrom != nullptr) << Joined(said);
       EXPECT_EQ(took, r.run) << Joined(said);
       EXPECT_EQ(passed, r.passedOver) << Joined(said);
       const bool changes = r.code != kToolFailed && r.run > 0 &&
@@ -386,6 +439,95 @@ TEST_F(RunFolderPlace, ARunMadeElsewhereDoesNotBlockAnOlderRunMadeHere) {
       }
     }
   }
+}
+
+// A run whose libraries lie outside the program folder, both folders moved:
+// the program folder's move alone leaves the libraries' entries
+// (outside_run_folders); named too (OLDDATA=NEWDATA), they are put back. A
+// move that would send a folder of the run outside this installation, or
+// into its runs folder, is refused and changes nothing; so does every dry
+// run.
+TEST_F(RunFolderPlace, AMovedRunIsRestoredOnlyThroughTheFoldersNamed) {
+  const std::string a = dir_ / "A/", data = dir_ / "data/", b = dir_ / "B/", moved = dir_ / "moved data/";
+  const SampleArguments args = LayFreshSampleInstallation(a, SampleScenario::kOldUserCopy);
+  MakeDirectory(data);
+  ASSERT_EQ(std::rename(NativePath(a + "libs").c_str(), NativePath(data + "libs").c_str()), 0);
+  std::string ini = ReadBytes(a + "kelm2dw.ini");
+  for (const char* key : {"MLPATH=", "SPECTRAPATH="}) {
+    const std::size_t at = ini.find(std::string("\n") + key);
+    ASSERT_NE(at, std::string::npos) << ini;
+    ini.replace(at + 1, ini.find_first_of("\r\n", at + 1) - at - 1, key + data + "libs\\");
+  }
+  WriteBytes(a + "kelm2dw.ini", ini);
+  const States beforeRun = UsersStates(a), dataBefore = FolderStates(data);
+  RunLikeTheInstaller(a, args);
+  ASSERT_NE(StateDifferences(dataBefore, FolderStates(data)), "") << "the run changed the libraries";
+  {
+    // Where it was made, a move of the libraries alone keeps the program
+    // folder's paths.
+    const States before = FolderStates(a);
+    std::vector<std::string> said;
+    EXPECT_EQ(Tool(a, {"restore", "1", "--moved-from", data + "=" + data, "--dry-run"}, &said), kToolDone)
+        << Joined(said);
+    EXPECT_EQ(StateDifferences(before, FolderStates(a)), "");
+  }
+  for (const auto& [from, to] : {std::make_pair(a, b), std::make_pair(data, moved)})
+    ASSERT_EQ(std::rename(WithoutTrailingSeparators(NativePath(from)).c_str(),
+                          WithoutTrailingSeparators(NativePath(to)).c_str()),
+              0);
+
+  struct Case {
+    std::vector<std::string> moves;
+    int code;
+    std::size_t outside;  // entries left outside_run_folders
+  };
+  const std::string elsewhere = dir_ / "elsewhere/";
+  MakeDirectory(elsewhere);
+  const Case cases[] = {
+      {{a + "=" + elsewhere}, kToolBadUsage, 0},                       // the program folder elsewhere
+      {{a, a + "lists=" + elsewhere}, kToolBadUsage, 0},               // a folder in it elsewhere
+      {{a, data + "=" + b + "kelmdbconv.runs"}, kToolBadUsage, 0},   // into the runs folder
+      {{data + "=" + moved}, kToolBadUsage, 0},                        // the program folder not named
+      {{a + "nowhere"}, kToolBadUsage, 0},                             // none of the run's folders
+      {{a}, kToolPartial, 4},
+      {{a, data + "=" + moved}, kToolDone, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> command = {"restore", "1"};
+    for (const std::string& move : c.moves) {
+      command.push_back("--moved-from");
+      command.push_back(move);
+    }
+    SCOPED_TRACE(Joined(command));
+    for (const bool dryRun : {true, false}) {
+      if (!dryRun && c.code != kToolBadUsage && &c != &cases[std::size(cases) - 1]) continue;
+      std::vector<std::string> args = command;
+      if (dryRun) args.push_back("--dry-run");
+      const States before = FolderStates(b), movedBefore = FolderStates(moved);
+      std::vector<std::string> said;
+      EXPECT_EQ(Tool(b, args, &said), c.code) << Joined(said);
+      std::size_t outside = 0;
+      std::string event;
+      for (const std::string& line : said) {
+        const auto fields = FieldsOf(line, &event);
+        if (event == "left" && fields.at("reason") == "outside_run_folders") {
+          ++outside;
+          EXPECT_TRUE(FolderHolds(data, fields.at("path"))) << line;
+        }
+        if (event == "refused") {
+          EXPECT_EQ(fields.at("reason"), "move_refused") << line;
+        }
+      }
+      EXPECT_EQ(outside, c.outside) << Joined(said);
+      if (dryRun || c.code == kToolBadUsage) {
+        EXPECT_EQ(StateDifferences(before, FolderStates(b)), "") << "nothing was to change";
+        EXPECT_EQ(StateDifferences(movedBefore, FolderStates(moved)), "") << "nothing was to change";
+      }
+    }
+  }
+  // Both folders as before the run, where they are now.
+  EXPECT_EQ(StateDifferences(beforeRun, UsersStates(b)), "");
+  EXPECT_EQ(StateDifferences(dataBefore, FolderStates(moved)), "");
 }
 
 // After a move, the settings the first run wrote name folders under the old
