@@ -6,6 +6,7 @@
 #include "restoretool/history_commands.h"
 #include "restoretool/restore_command.h"
 #include "restoretool/salvage_command.h"
+#include "restoretool/take_command.h"
 #include "restoretool/run_status.h"
 #include "fileio/full_path.h"
 #include "record/help_words.h"
@@ -15,6 +16,23 @@ namespace {
 bool TakesFlag(const ToolCommand& command, const std::string& flag) {
   const std::string flags = std::string(" ") + command.flags + " ";
   return flags.find(" " + flag + " ") != std::string::npos;
+}
+
+// A flag's value as the command's flags name it: a word of capitals ("FILE",
+// "NEWNAME") after it; "" for a flag without a value.
+bool IsValueName(const std::string& word) {
+  if (word.empty()) return false;
+  for (char c : word)
+    if (c < 'A' || c > 'Z') return false;
+  return true;
+}
+std::string ValueNameOf(const ToolCommand& command, const std::string& flag) {
+  const std::string flags = std::string(" ") + command.flags + " ";
+  const std::size_t at = flags.find(" " + flag + " ");
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + flag.size() + 2;
+  const std::string next = flags.substr(from, flags.find(' ', from) - from);
+  return IsValueName(next) ? next : "";
 }
 
 // The folder as a program folder: absolute, ending in a separator.
@@ -98,6 +116,11 @@ const std::vector<ToolCommand>& ToolCommands() {
        "what RUN did to each record of PATH (a shape database or library): superseded, differing, dropped,"
        " carried and new records, each changed field with its value before and after; NAME... narrows",
        DiffCommand},
+      {"take", "RUN PATH NAME...", 1000, "--as NEWNAME --dry-run --trust-runs-folder",
+       "put the records NAME... of PATH (a shape database or library) back as they were before RUN, into PATH as"
+       " it is now; a record changed since RUN is left. --as adds the one record under NEWNAME instead, beside"
+       " the shipped one. A run of its own: restore puts it back. --dry-run says what it would do",
+       TakeCommand},
       {"salvage", "PATH", 1, "--to FILE",
        "write the records of a malformed shape database or library that still read whole to FILE (by default"
        " beside PATH as NAME.salvaged.EXT); never overwrites a file and never changes PATH",
@@ -126,7 +149,7 @@ std::vector<std::string> ToolUsage() {
         flag += *f;
         continue;
       }
-      if (flag == "FILE") head.insert(head.size() - 1, " FILE");
+      if (IsValueName(flag)) head.insert(head.size() - 1, " " + flag);
       else if (!flag.empty()) head += " [" + flag + "]";
       flag.clear();
       if (*f == '\0') break;
@@ -151,7 +174,10 @@ std::vector<std::string> ToolUsage() {
       "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
       "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",
       "was made in another program folder (nothing is changed; restore it there); of",
-      "every command: 64 bad usage",
+      "take: 0 taken, 1 a record left (changed since the run), 2 nothing to take, 3",
+      "failed or another program at work (nothing is changed), 64 refused (a name with",
+      "no record before the run, a NEWNAME taken or too long); of every command: 64",
+      "bad usage",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());
   return lines;
@@ -184,8 +210,9 @@ int RunCommand(const std::vector<std::string>& args, const std::string& programD
         return BadUsage(out, "--dir names a folder with a character the system's code page cannot hold (it would "
                              "name another folder): give it by a name without that character, e.g. its short name");
       a.programDir = AsProgramDir(args[++i]);
-    } else if (TakesFlag(*command, arg + " FILE")) {
-      if (i + 1 == args.size() || args[i + 1].empty()) return BadUsage(out, arg + " needs a file");
+    } else if (const std::string value = ValueNameOf(*command, arg); !value.empty()) {
+      if (i + 1 == args.size() || args[i + 1].empty())
+        return BadUsage(out, arg + (value == "FILE" ? " needs a file" : " needs a name"));
       a.values[arg] = args[++i];
     } else if (arg.size() > 1 && arg[0] == '-') {
       if (!TakesFlag(*command, arg)) return BadUsage(out, std::string(command->name) + " takes no option " + arg);
