@@ -257,6 +257,12 @@ int TakeCommand(const ToolArguments& a, const ToolOutput& out) {
   const LocalTime started = LocalTimeNow();
   const std::uint32_t startMs = MillisecondCount();
   RunJournal journal(runsDir, started);
+  // Its number follows every kept run's, RUN's too, or the runs folder could
+  // not be read through: a restore, newest first, would not find it first.
+  if (journal.runNumber() <= history.kept.front().folder.runNumber) {
+    out("stopped: the run folders in " + runsDir + " cannot be read through; nothing was changed. Run it again.");
+    return kToolFailed;
+  }
   StartLine start{kRestoreToolName, kProgramVersion, journal.runNumber(), ArgumentsAsGiven(a.args), std::nullopt, "",
                   false, false, a.programDir, "", run->folder.runNumber};
   journal.SetLogStart(WriteLine(started, start).text());

@@ -102,7 +102,7 @@ TEST(Take, TheUsersRecordTakenBackTheOtherShippedRecordsStayAndARestorePutsItBac
     EXPECT_NE(logged.find("end result=done "), std::string::npos) << logged;
 
     // The tools read it as a run.
-    EXPECT_EQ(RunTool(r.p, {"status"}).code, 0);
+    EXPECT_EQ(RunTool(r.p, {"status", "--json"}).code, 0);
     EXPECT_EQ(RunTool(r.p, {"list", "--json"}).code, 0);
     const ToolSaid shown = RunTool(r.p, {"show", "--json"});
     EXPECT_EQ(shown.code, 0);
