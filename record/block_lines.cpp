@@ -51,6 +51,7 @@ std::optional<LoggedError> LoggedErrorOf(const FileError& error) {
 Line WriteLine(const LocalTime& when, const StartLine& l) {
   Line line(when, kEventStart);
   AddIf(line, kKeyProgram, l.program);
+  if (l.takeOf != 0) line.Field(kKeyTakeOf, static_cast<std::int64_t>(l.takeOf));
   line.Field(kKeyVersion, l.version).Field(kKeyRun, static_cast<std::int64_t>(l.runNumber)).Field(kKeyArgs, l.args);
   if (l.region) line.Field(kKeyRegion, *l.region).Field(kKeyRegionName, l.regionName);
   if (l.hasReset) line.Field(kKeyReset, l.reset ? kYes : kNo);
@@ -70,6 +71,8 @@ bool ParseLine(const LogRecord& r, StartLine* l) {
   l->reset = r.Field(kKeyReset) == kYes;
   l->programDir = r.Field(kKeyProgramDir);
   l->cwd = r.Field(kKeyCwd);
+  const std::int64_t takeOf = r.Number(kKeyTakeOf, 0);
+  l->takeOf = takeOf > 0 && takeOf <= 0xFFFFFFFFll ? static_cast<std::uint32_t>(takeOf) : 0;
   return true;
 }
 
@@ -253,6 +256,7 @@ Line WriteLine(const LocalTime& when, const EndLine& l) {
   if (l.result == kResultIncomplete) line.Field(kKeyWaiting, l.waiting).Field(kKeyFailed, l.failed);
   line.Field(kKeyTookMs, l.tookMs).Field(kKeyEvents, l.events);
   for (const auto& [word, n] : l.totals) line.Field(word.c_str(), n);
+  if (l.taken) line.Field(kKeyTaken, *l.taken);
   return line;
 }
 
@@ -266,6 +270,23 @@ bool ParseLine(const LogRecord& r, EndLine* l) {
   l->events = r.Number(kKeyEvents, 0);
   for (Event e : kEventsInTotals)
     if (r.Has(EventWord(e))) l->totals.emplace_back(EventWord(e), r.Number(EventWord(e), 0));
+  l->taken = NumberIf(r, kKeyTaken);
+  return true;
+}
+
+Line WriteLine(const LocalTime& when, const TakeLine& l) {
+  Line line(when, l.taken ? kEventTaken : kEventLeft);
+  line.Field(kKeyPath, l.path).Field(kKeyName, l.name);
+  AddIf(line, kKeyAs, l.as);
+  AddIf(line, kKeyReason, l.reason);
+  AddIf(line, kKeyNote, l.note);
+  return line;
+}
+
+bool ParseLine(const LogRecord& r, TakeLine* l) {
+  if ((r.event != kEventTaken && r.event != kEventLeft) || !r.Has(kKeyName)) return false;
+  *l = TakeLine{r.event == kEventTaken, r.Field(kKeyPath), r.Field(kKeyName), r.Field(kKeyAs), r.Field(kKeyReason),
+                r.Field(kKeyNote)};
   return true;
 }
 

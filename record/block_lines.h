@@ -47,6 +47,9 @@ struct StartLine {
   bool reset = false;
   std::string programDir;
   std::string cwd;
+  // A take's block (program=kelmdbrestore take_of=1 run=43): the run whose
+  // pre-run records it put back; its own run= is the take's run folder's.
+  std::uint32_t takeOf = 0;
 };
 RunLogLine WriteLine(const LocalTime& when, const StartLine& line);
 bool ParseLine(const LogRecord& record, StartLine* line);
@@ -198,9 +201,28 @@ struct EndLine {
   std::int64_t tookMs = 0;
   std::int64_t events = 0;
   std::vector<std::pair<std::string, std::int64_t>> totals;  // each event word of kEventsInTotals
+  // A take's: the records it put back (those it left are its "left" total).
+  std::optional<std::int64_t> taken = std::nullopt;
 };
 RunLogLine WriteLine(const LocalTime& when, const EndLine& line);
 bool ParseLine(const LogRecord& record, EndLine* line);
+
+// A record a take put back, or left as it is (and why). A take's block
+// holds one for each name it was given, between its start and end lines.
+//   taken path=D:\Data\gen_db32.fil name=W10X49
+//   taken path=... name=W10X49 as=W10X49_OLD
+//   left path=... name=W10X49 reason=changed_since note=...
+struct TakeLine {
+  bool taken = false;  // else left
+  std::string path;
+  std::string name;
+  std::string as;      // --as: the name it was added under
+  std::string reason;  // left: kTakeAsBefore, kTakeChangedSince, kTakeAfterNotKept
+  std::string note;
+};
+RunLogLine WriteLine(const LocalTime& when, const TakeLine& line);
+// False too for a left line without a record's name (a restore's).
+bool ParseLine(const LogRecord& record, TakeLine* line);
 
 // The block's first line, and its last when it ended (an empty EndLine
 // when it did not).

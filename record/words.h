@@ -307,3 +307,15 @@ constexpr const char* kKeyMovedFrom = "moved_from";
 constexpr const char* kConvertToolName = "kelmdbconv";
 constexpr const char* kKeyStagedAgain = "staged_again";
 constexpr const char* kKeyRedo = "redo";
+// take: the records of a run's pre-run copy put back into the file as it
+// is now, a run of its own (its block's start line names the run taken
+// from with take_of=).
+constexpr const char* kCommandTake = "take";
+constexpr const char* kKeyTakeOf = "take_of";
+constexpr const char* kEventTaken = "taken";
+constexpr const char* kKeyAs = "as";
+constexpr const char* kKeyTaken = kEventTaken;
+// Why a take left a record as it is.
+constexpr const char* kTakeAsBefore = kNowAsBefore;          // it holds its values from before the run
+constexpr const char* kTakeChangedSince = "changed_since";   // it was changed since the run
+constexpr const char* kTakeAfterNotKept = kAfterNotKept;     // the file changed since, and no copy holds it as the run left it

@@ -15,6 +15,7 @@
 #include "record/log_line.h"
 #include "record/words.h"
 #include "restore/pre_run_copies.h"
+#include "restoretool/file_as_left.h"
 #include "restoretool/history_commands.h"
 #include "restoretool/json_text.h"
 #include "restoretool/record_diff.h"
@@ -29,34 +30,6 @@ struct Side {
   RecordsRead read;
   std::string note;  // what could not be had, or what is wrong with it
 };
-
-// Reads `file` when it holds the bytes of `hash`.
-bool ReadHeld(const std::string& file, const ContentHash& hash, std::string* bytes) {
-  return ReadWholeFile(file, bytes) == WholeFileRead::kRead && HashBytes(*bytes) == hash;
-}
-
-// The file as run `runNumber` left it: the file itself while it still holds
-// those bytes, else a newer run's pre-run copy that does.
-bool FindAfter(const RunHistory& history, std::uint32_t runNumber, const std::string& path, const ContentHash& after,
-               std::string* bytes, const char** source, std::uint32_t* copyRun) {
-  if (ReadHeld(path, after, bytes)) {
-    *source = kAfterNow;
-    return true;
-  }
-  for (const KeptRun& run : history.kept) {
-    if (run.folder.runNumber <= runNumber || run.place.elsewhere()) continue;
-    const std::vector<JournalEntry> entries = ReadKeptRunEntries(run);
-    PreRunState before;
-    std::string copyName;
-    if (!FindPreRunCopy(entries, path, &before, &copyName) || before.hash != after) continue;
-    if (ReadHeld(run.dir + copyName, after, bytes)) {
-      *source = kAfterKeptCopy;
-      *copyRun = run.folder.runNumber;
-      return true;
-    }
-  }
-  return false;
-}
 
 // The run's record of its merge into `path`, or null.
 const RecordedMerge* MergeOf(const KeptRun& run, const std::string& path) {

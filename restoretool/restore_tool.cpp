@@ -6,6 +6,7 @@
 #include "restoretool/history_commands.h"
 #include "restoretool/restore_command.h"
 #include "restoretool/salvage_command.h"
+#include "restoretool/take_command.h"
 #include "restoretool/run_status.h"
 #include "fileio/full_path.h"
 #include "record/help_words.h"
@@ -17,15 +18,17 @@ bool TakesFlag(const ToolCommand& command, const std::string& flag) {
   return flags.find(" " + flag + " ") != std::string::npos;
 }
 
-// The name of the value `flag` takes in `command`'s flags ("FILE"), a word
-// in capitals after it; "" when it takes none.
-std::string ValueName(const ToolCommand& command, const std::string& flag) {
+// A flag's value as the command's flags name it: a word after it that begins
+// with a capital ("FILE", "NEWNAME", "OLD[=NEW]"); "" for a flag without a
+// value.
+bool IsValueName(const std::string& word) { return !word.empty() && word[0] >= 'A' && word[0] <= 'Z'; }
+std::string ValueNameOf(const ToolCommand& command, const std::string& flag) {
   const std::string flags = std::string(" ") + command.flags + " ";
   const std::size_t at = flags.find(" " + flag + " ");
-  if (at == std::string::npos) return std::string();
-  const std::size_t value = at + flag.size() + 2;
-  if (value >= flags.size() || flags[value] < 'A' || flags[value] > 'Z') return std::string();
-  return flags.substr(value, flags.find(' ', value) - value);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + flag.size() + 2;
+  const std::string next = flags.substr(from, flags.find(' ', from) - from);
+  return IsValueName(next) ? next : "";
 }
 
 // The folder as a program folder: absolute, ending in a separator.
@@ -111,6 +114,11 @@ const std::vector<ToolCommand>& ToolCommands() {
        "what RUN did to each record of PATH (a shape database or library): superseded, differing, dropped,"
        " carried and new records, each changed field with its value before and after; NAME... narrows",
        DiffCommand},
+      {"take", "RUN PATH NAME...", 1000, "--as NEWNAME --dry-run --trust-runs-folder",
+       "put the records NAME... of PATH (a shape database or library) back as they were before RUN, into PATH as"
+       " it is now; a record changed since RUN is left. --as adds the one record under NEWNAME instead, beside"
+       " the shipped one. A run of its own: restore puts it back. --dry-run says what it would do",
+       TakeCommand},
       {"salvage", "PATH", 1, "--to FILE",
        "write the records of a malformed shape database or library that still read whole to FILE (by default"
        " beside PATH as NAME.salvaged.EXT); never overwrites a file and never changes PATH",
@@ -139,7 +147,7 @@ std::vector<std::string> ToolUsage() {
         flag += *f;
         continue;
       }
-      if (!flag.empty() && flag[0] >= 'A' && flag[0] <= 'Z') head.insert(head.size() - 1, " " + flag);
+      if (IsValueName(flag)) head.insert(head.size() - 1, " " + flag);
       else if (!flag.empty()) head += " [" + flag + "]";
       flag.clear();
       if (*f == '\0') break;
@@ -164,7 +172,10 @@ std::vector<std::string> ToolUsage() {
       "exit codes of restore: 0 done, 1 done in part (files left as they are), 2 nothing",
       "to restore, 3 failed or interrupted (nothing is lost; run it again), or the run",
       "was made in another program folder (nothing is changed; restore it there, or",
-      "name the move with --moved-from); of every command: 64 bad usage",
+      "name the move with --moved-from); of take: 0 taken, 1 a record left (changed",
+      "since the run), 2 nothing to take, 3 failed or another program at work (nothing",
+      "is changed), 64 refused (a name with no record before the run, a NEWNAME taken",
+      "or too long); of every command: 64 bad usage",
   };
   lines.insert(lines.end(), tail.begin(), tail.end());
   return lines;
@@ -197,7 +208,7 @@ int RunCommand(const std::vector<std::string>& args, const std::string& programD
         return BadUsage(out, "--dir names a folder with a character the system's code page cannot hold (it would "
                              "name another folder): give it by a name without that character, e.g. its short name");
       a.programDir = AsProgramDir(args[++i]);
-    } else if (const std::string value = ValueName(*command, arg); !value.empty()) {
+    } else if (const std::string value = ValueNameOf(*command, arg); !value.empty()) {
       if (i + 1 == args.size() || args[i + 1].empty())
         return BadUsage(out, arg + " needs " + (value == "FILE" ? std::string("a file") : value));
       a.values[arg] = args[++i];

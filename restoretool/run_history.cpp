@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "record/block_lines.h"
 #include "record/words.h"
 #include "restore/restore_journal.h"
 #include "record/log_file.h"
@@ -67,8 +68,10 @@ KeptRun ReadKeptRun(const std::string& runsDir, const RunFolderState& state) {
   return run;
 }
 
-// Adds kelmdbconv's blocks of the log at `path` (its name `name`); a log
-// larger than its limit is not read, and says so in `problems`.
+// Adds the runs' blocks of the log at `path` (its name `name`): kelmdbconv's
+// and the takes' (kelmdbrestore's with take_of=, each a run with a folder
+// of its own), not the restores'. A log larger than its limit is not read,
+// and says so in `problems`.
 void AddLoggedRuns(const std::string& path, const char* name, std::vector<LogBlock>* blocks,
                    std::vector<std::string>* problems) {
   std::vector<LogBlock> read;
@@ -77,7 +80,7 @@ void AddLoggedRuns(const std::string& path, const char* name, std::vector<LogBlo
     problems->push_back(std::string(name) + " is damaged: " + TooLargeText(kProgramLogLimit) + "; it is not read");
   if (result != LinesRead::kRead) return;
   for (LogBlock& block : read)
-    if (!block.fromRestoreTool()) blocks->push_back(std::move(block));
+    if (!block.fromRestoreTool() || StartOf(block).takeOf != 0) blocks->push_back(std::move(block));
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ int KindsTaking(const LogRecord& r) {
   RetiredLine retired;
   OutcomeLine outcome;
   EndLine end;
-  return ParseLine(r, &start) + ParseLine(r, &interrupted) + ParseLine(r, &stopped) + ParseLine(r, &settings) +
+  TakeLine take;
+  return ParseLine(r, &take) + ParseLine(r, &start) + ParseLine(r, &interrupted) + ParseLine(r, &stopped) + ParseLine(r, &settings) +
          ParseLine(r, &filled) + ParseLine(r, &region) + ParseLine(r, &uses) + ParseLine(r, &journal) +
          ParseLine(r, &passedOver) + ParseLine(r, &retired) + ParseLine(r, &outcome) + ParseLine(r, &end);
 }
@@ -101,6 +102,9 @@ std::vector<LineCase> Cases() {
   RegionLine notUsed{"", "", 12, kRegionNotUsed, kReasonOutside0To8, "none copied"};
   EndLine done{kResultDone, 0, 0, 120, 3, {{kEventInstalled, 2}, {kEventKept, 1}, {kEventSkipped, 0}}};
   EndLine incomplete{kResultIncomplete, 1, 2, 7, 0, {}};
+  StartLine take{"kelmdbrestore", "2.4", 43, "take 1 D:\\Data\\gen_db32.fil W10X49", std::nullopt, "", false, false,
+                 "C:\\P\\", "", 1};
+  EndLine taken{kResultDone, 0, 0, 9, 2, {{kEventLeft, 1}}, 1};
   return {
       Case("start", start),
       Case("a restore's start", restore),
@@ -131,6 +135,11 @@ std::vector<LineCase> Cases() {
       Case("merged, dropping", dropping),
       Case("end", done),
       Case("end, incomplete", incomplete),
+      Case("a take's start", take),
+      Case("taken", TakeLine{true, "D:\\Data\\gen_db32.fil", "W10X49", "", "", ""}),
+      Case("taken as", TakeLine{true, "D:\\Data\\gen_db32.fil", "W10X49", "W10X49 OLD", "", ""}),
+      Case("left by a take", TakeLine{false, "D:\\Data\\gen_db32.fil", "W10X49", "", kTakeChangedSince, "changed"}),
+      Case("a take's end", taken),
   };
 }
 

@@ -17,19 +17,16 @@
 #include "platform/case_fold.h"
 #include "fileio/file_ops.h"
 #include "fileio/full_path.h"
+#include "tests/support/record_files.h"
 #include "tests/support/sample_installation.h"
 #include "tests/support/status_fixture.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-enum class Kind { kShapes, kMovingLoads, kSpectra };
+using Kind = RecordKind;
 
-std::int32_t Int32(const std::string& bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
-  return static_cast<std::int32_t>(v);
-}
+std::int32_t Int32(const std::string& bytes, std::size_t at) { return FileInt32(bytes, at); }
 
 std::uint64_t Bits64(const std::string& bytes, std::size_t at) {
   std::uint64_t v = 0;
@@ -37,32 +34,11 @@ std::uint64_t Bits64(const std::string& bytes, std::size_t at) {
   return v;
 }
 
-std::size_t NameSize(Kind kind) { return kind == Kind::kSpectra ? 80 : 32; }
-
-// The file's counted records, each as its bytes (a well-formed file).
-std::vector<std::string> Records(Kind kind, const std::string& bytes) {
-  std::vector<std::string> records;
-  std::size_t at = kind == Kind::kMovingLoads ? 8 : 4;
-  const std::int32_t count = Int32(bytes, 0);
-  for (std::int32_t i = 0; i < count; ++i) {
-    const std::size_t size = kind == Kind::kShapes ? 228
-                             : kind == Kind::kMovingLoads ? 36 + 20 * static_cast<std::size_t>(Int32(bytes, at + 32))
-                                                          : 84 + 16 * static_cast<std::size_t>(Int32(bytes, at + 80));
-    records.push_back(bytes.substr(at, size));
-    at += size;
-  }
-  return records;
-}
-
-std::string Name(Kind kind, const std::string& record) {
-  const std::string field = record.substr(0, NameSize(kind));
-  return field.substr(0, field.find('\0'));
-}
-
+std::size_t NameSize(Kind kind) { return RecordNameSize(kind); }
+std::vector<std::string> Records(Kind kind, const std::string& bytes) { return FileRecords(kind, bytes); }
+std::string Name(Kind kind, const std::string& record) { return RecordNameIn(kind, record); }
 const std::string* Named(Kind kind, const std::vector<std::string>& records, const std::string& name) {
-  for (const std::string& r : records)
-    if (plat::SameFolded(Name(kind, r), name)) return &r;
-  return nullptr;
+  return RecordNamedIn(kind, records, name);
 }
 
 // Where a numeric field lies in a record, and whether it is a float64.
