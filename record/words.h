@@ -302,3 +302,17 @@ constexpr const char* kKeyMovedFrom = "moved_from";
 constexpr const char* kConvertToolName = "kelmdbconv";
 constexpr const char* kKeyStagedAgain = "staged_again";
 constexpr const char* kKeyRedo = "redo";
+// status: the installation's health as it is when asked. The machine, each
+// program's version, the shipped files still staged (with the reason the
+// last run that dealt with each gave), the operations that failed, a
+// settings file that could not be read, and each shape database and library
+// of the run's folders as it reads now.
+constexpr const char* kKeyHost = "host";
+constexpr const char* kKeyPrograms = "programs";
+constexpr const char* kKeyStagedFiles = "staged_files";
+constexpr const char* kKeyEvent = "event";
+constexpr const char* kKeyFailedOperations = "failed_operations";
+constexpr const char* kKeySettingsUnreadable = "settings_unreadable";
+constexpr const char* kKeyDatabases = "databases";
+constexpr const char* kKeyRecords = "records";
+constexpr const char* kKeyReadable = "readable";
