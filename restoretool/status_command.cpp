@@ -46,8 +46,8 @@ std::string StatusLine(const RunStatus& s, const InstallationHealth& health, con
   return line.body();
 }
 
-// A line's fields into `o`, "error" (the system's number) as a number, but
-// for those `o` has already.
+// A line's fields into `o`, "error" (the system's number) as a number, all
+// but `skip` (a field `o` holds already).
 void FieldsInto(const LogRecord& line, JsonObject* o, const char* skip = "") {
   for (const auto& [key, value] : line.fields) {
     if (key == skip) continue;
@@ -83,7 +83,9 @@ std::string DatabaseJson(const DatabaseNow& d) {
 
 void HealthJson(const InstallationHealth& health, JsonObject* o) {
   o->Text(kKeyHost, health.host);
-  o->Raw(kKeyPrograms, JsonObject().Text(kConvertToolName, kProgramVersion).Text(kRestoreToolName, kProgramVersion).text());
+  // Both programs are built from one version (record/version.h).
+  o->Raw(kKeyPrograms,
+         JsonObject().Text(kConvertToolName, kProgramVersion).Text(kRestoreToolName, kProgramVersion).text());
   std::vector<std::string> staged, failed, databases;
   for (const StagedFileNow& file : health.staged) staged.push_back(StagedFileJson(file));
   for (const LogRecord& line : health.failed) failed.push_back(LogFieldsJson(line));
@@ -91,10 +93,11 @@ void HealthJson(const InstallationHealth& health, JsonObject* o) {
   o->Raw(kKeyStagedFiles, JsonArray(staged)).Raw(kKeyFailedOperations, JsonArray(failed));
   if (health.settingsUnreadable) {
     JsonObject settings;
-    settings.Text(kKeyPath, health.settingsUnreadable->Field(kKeyPath));
-    if (health.settingsUnreadable->Has(kKeyError)) settings.Number(kKeyError, health.settingsUnreadable->Number(kKeyError, 0));
+    const LogRecord& stopped = *health.settingsUnreadable;
+    settings.Text(kKeyPath, stopped.Field(kKeyPath));
+    if (stopped.Has(kKeyError)) settings.Number(kKeyError, stopped.Number(kKeyError, 0));
     else settings.Null(kKeyError);
-    settings.Text(kKeyErrorText, health.settingsUnreadable->Field(kKeyErrorText));
+    settings.Text(kKeyErrorText, stopped.Field(kKeyErrorText));
     o->Raw(kKeySettingsUnreadable, settings.text());
   } else {
     o->Null(kKeySettingsUnreadable);
