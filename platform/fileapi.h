@@ -303,6 +303,12 @@ struct FileOps {
   // GetFullPathNameA gives text.
   DWORD (*GetHeldFolderPath)(HANDLE folder, DWORD bufferLength, char* buffer);
   BOOL (*CloseFolder)(HANDLE folder);
+
+  // The machine's name, which touches no file: on Windows its computer name
+  // (GetComputerNameW, in the ANSI code page as every name here), on POSIX
+  // its host name. The length and the size it needs as GetFullPathNameA
+  // gives text; 0 on failure.
+  DWORD (*GetComputerNameA)(DWORD bufferLength, char* buffer);
 };
 
 // The table the operating system provides (the real API or our emulation).
@@ -391,6 +397,9 @@ inline BOOL GetFileLinkCountByHandle(HANDLE file, DWORD* links) {
 }
 inline BOOL GetFolderOtherWriters(const char* path, const char* ownerOf, char* names, DWORD size) {
   return CurrentFileOps().GetFolderOtherWriters(path, ownerOf, names, size);
+}
+inline DWORD GetComputerNameA(DWORD bufferLength, char* buffer) {
+  return CurrentFileOps().GetComputerNameA(bufferLength, buffer);
 }
 inline HANDLE OpenFolder(const char* path) { return CurrentFileOps().OpenFolder(path); }
 inline HANDLE OpenFolderIn(HANDLE folder, const char* name) { return CurrentFileOps().OpenFolderIn(folder, name); }

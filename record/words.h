@@ -319,3 +319,17 @@ constexpr const char* kKeyTaken = kEventTaken;
 constexpr const char* kTakeAsBefore = kNowAsBefore;          // it holds its values from before the run
 constexpr const char* kTakeChangedSince = "changed_since";   // it was changed since the run
 constexpr const char* kTakeAfterNotKept = kAfterNotKept;     // the file changed since, and no copy holds it as the run left it
+// status: the installation's health as it is when asked. The machine, each
+// program's version, the shipped files still staged (with the reason the
+// last run that dealt with each gave), the operations that failed, a
+// settings file that could not be read, and each shape database and library
+// of the run's folders as it reads now.
+constexpr const char* kKeyHost = "host";
+constexpr const char* kKeyPrograms = "programs";
+constexpr const char* kKeyStagedFiles = "staged_files";
+constexpr const char* kKeyEvent = "event";
+constexpr const char* kKeyFailedOperations = "failed_operations";
+constexpr const char* kKeySettingsUnreadable = "settings_unreadable";
+constexpr const char* kKeyDatabases = "databases";
+constexpr const char* kKeyRecords = "records";
+constexpr const char* kKeyReadable = "readable";

@@ -12,6 +12,9 @@
 // The number of the JSON output's form: fields may be added; a change to
 // a field there already gives a new number.
 constexpr int kToolJsonSchema = 2;
+// status's: 3 added the installation's health (host, programs,
+// staged_files, failed_operations, settings_unreadable, databases).
+constexpr int kStatusJsonSchema = 3;
 
 // The exit code of list, show, get and restore --dry-run while a run is at
 // work.

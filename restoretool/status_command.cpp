@@ -5,13 +5,18 @@
 #include "restoretool/run_status.h"
 #include "record/log_file.h"
 #include "journal/run_store.h"
+#include "formats/float_text.h"
+#include "restoretool/installation_health.h"
+#include "fileio/host_name.h"
+
+#include <cmath>
 
 namespace {
 
 // A line in the log's words, without a stamp.
 RunLogLine Said(const char* event) { return RunLogLine(LocalTime{}, event); }
 
-std::string StatusLine(const RunStatus& s, const std::string& programDir) {
+std::string StatusLine(const RunStatus& s, const InstallationHealth& health, const std::string& programDir) {
   RunLogLine line = Said(RunStateWord(s.state));
   if (s.state == RunState::kNone) {
     line.Field(kKeyNote, "no run of kelmdbconv is recorded in " + programDir);
@@ -23,19 +28,86 @@ std::string StatusLine(const RunStatus& s, const std::string& programDir) {
     line.Field(kKeyArgs, s.args);
   if (s.state == RunState::kIncomplete) line.Field(kKeyWaiting, s.waiting).Field(kKeyFailed, s.failed);
   if (s.state == RunState::kStopped) line.Field(kKeyReason, s.stopReason);
+  // The settings file that could not be read, and why.
+  if (s.state == RunState::kStopped && s.stopReason == kReasonUnreadable && health.settingsUnreadable) {
+    const LogRecord& stopped = *health.settingsUnreadable;
+    line.Field(kKeyPath, stopped.Field(kKeyPath));
+    if (stopped.Has(kKeyError)) line.Field(kKeyError, stopped.Number(kKeyError, 0));
+    if (stopped.Has(kKeyErrorText)) line.Field(kKeyErrorText, stopped.Field(kKeyErrorText));
+  }
   if (s.state == RunState::kPartlyRestored) line.Field(kKeyLeft, static_cast<std::int64_t>(s.left));
   if (!s.result.empty()) line.Field(kKeyResult, s.result);
   if (s.interruptedBefore != 0)
     line.Field(kKeyInterruptedBefore, static_cast<std::int64_t>(s.interruptedBefore));
   if (s.moved) line.Field(kKeyMoved, kYes).Field(kKeyMadeIn, s.madeIn);
+  if (!health.host.empty()) line.Field(kKeyHost, health.host);
   line.Field(kKeySource, StatusSourceWord(s.source));
   if (!s.why.empty()) line.Field(kKeyNote, s.why);
   return line.body();
 }
 
-std::string StatusJson(const RunStatus& s, const std::string& programDir) {
+// A line's fields into `o`, "error" (the system's number) as a number, all
+// but `skip` (a field `o` holds already).
+void FieldsInto(const LogRecord& line, JsonObject* o, const char* skip = "") {
+  for (const auto& [key, value] : line.fields) {
+    if (key == skip) continue;
+    if (key == kKeyError) o->Number(key.c_str(), line.Number(key, 0));
+    else o->Text(key.c_str(), value);
+  }
+}
+
+std::string StagedFileJson(const StagedFileNow& file) {
   JsonObject o;
-  o.Number("schema", kToolJsonSchema).Text("command", "status").Text(kKeyState, RunStateWord(s.state));
+  o.Text(kKeyShipped, file.shipped);
+  if (file.runNumber != 0) o.Number(kKeyRun, file.runNumber);
+  else o.Null(kKeyRun);
+  o.Text(kKeyEvent, file.said.event);
+  FieldsInto(file.said, &o, kKeyShipped);
+  return o.text();
+}
+
+std::string DatabaseJson(const DatabaseNow& d) {
+  JsonObject o;
+  o.Text(kKeyPath, d.path).Text(kKeyFormat, d.format).Flag(kKeyReadable, d.readable);
+  if (d.readable) o.Number(kKeyRecords, d.records);
+  else o.Null(kKeyRecords);
+  // The version rule's value, a float64 in its shortest exact form.
+  if (d.version && std::isfinite(*d.version)) o.Raw(kKeyVersion, ShortestDoubleText(*d.version));
+  else o.Null(kKeyVersion);
+  o.Text(kKeyReason, d.reason).Text(kKeyCheck, d.check);
+  if (d.error) o.Number(kKeyError, *d.error);
+  else o.Null(kKeyError);
+  o.Text(kKeyErrorText, d.errorText);
+  return o.text();
+}
+
+void HealthJson(const InstallationHealth& health, JsonObject* o) {
+  o->Text(kKeyHost, health.host);
+  // Both programs are built from one version (record/version.h).
+  o->Raw(kKeyPrograms,
+         JsonObject().Text(kConvertToolName, kProgramVersion).Text(kRestoreToolName, kProgramVersion).text());
+  std::vector<std::string> staged, failed, databases;
+  for (const StagedFileNow& file : health.staged) staged.push_back(StagedFileJson(file));
+  for (const LogRecord& line : health.failed) failed.push_back(LogFieldsJson(line));
+  for (const DatabaseNow& d : health.databases) databases.push_back(DatabaseJson(d));
+  o->Raw(kKeyStagedFiles, JsonArray(staged)).Raw(kKeyFailedOperations, JsonArray(failed));
+  if (health.settingsUnreadable) {
+    JsonObject settings;
+    const LogRecord& stopped = *health.settingsUnreadable;
+    settings.Text(kKeyPath, stopped.Field(kKeyPath));
+    if (stopped.Has(kKeyError)) settings.Number(kKeyError, stopped.Number(kKeyError, 0));
+    else settings.Null(kKeyError);
+    settings.Text(kKeyErrorText, stopped.Field(kKeyErrorText));
+    o->Raw(kKeySettingsUnreadable, settings.text());
+  } else {
+    o->Null(kKeySettingsUnreadable);
+  }
+  o->Raw(kKeyDatabases, JsonArray(databases));
+}
+
+std::string StatusJson(const RunStatus& s, const InstallationHealth& health, const std::string& programDir) {
+  JsonObject o;
+  o.Number("schema", kStatusJsonSchema).Text("command", "status").Text(kKeyState, RunStateWord(s.state));
   o.Number("exit", RunStateExitCode(s.state));
   o.Text(kKeyProgramDir, programDir).Text(kKeyVersion, kProgramVersion);
   if (s.runNumber != 0) o.Number(kKeyRun, s.runNumber);
@@ -60,6 +132,7 @@ std::string StatusJson(const RunStatus& s, const std::string& programDir) {
   std::vector<std::string> stale;
   for (const LogRecord& setting : s.staleSettings) stale.push_back(LogFieldsJson(setting));
   o.Raw("stale_settings", JsonArray(stale));
+  HealthJson(health, &o);
   return o.text();
 }
 
@@ -67,10 +140,7 @@ std::string StatusJson(const RunStatus& s, const std::string& programDir) {
 
 std::string LogFieldsJson(const LogRecord& line) {
   JsonObject o;
-  for (const auto& [key, value] : line.fields) {
-    if (key == kKeyError) o.Number(key.c_str(), line.Number(key, 0));
-    else o.Text(key.c_str(), value);
-  }
+  FieldsInto(line, &o);
   return o.text();
 }
 
@@ -98,7 +168,8 @@ int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
   // The lock first: a run that ends between a look at its marker and a try
   // of the lock would be taken for one that was stopped.
   const bool atWorkBefore = RunLockHeld(runsDir);
-  RunStatus s = DecideRunStatus(ReadRunHistory(a.programDir));
+  const RunHistory history = ReadRunHistory(a.programDir);
+  RunStatus s = DecideRunStatus(history);
   // A marker whose run holds the lock (or took it while the records were
   // read) is a run at work, not one that was stopped; so is a lock held
   // with no marker yet, or by kelmdbrestore.
@@ -113,6 +184,14 @@ int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
     s.why = markerAtWork ? "the run holds the lock: it is at work now"
                          : "kelmdbconv or kelmdbrestore holds the runs folder's lock: it is at work now";
   }
-  out(a.flags.count("--json") ? StatusJson(s, a.programDir) : StatusLine(s, a.programDir));
+  // What is true now, but while a program at work is changing it.
+  InstallationHealth health;
+  if (s.state == RunState::kRunning) {
+    health.host = HostName();
+  } else {
+    health = ReadInstallationHealth(history, s);
+    TakeTheWorst(health, &s);
+  }
+  out(a.flags.count("--json") ? StatusJson(s, health, a.programDir) : StatusLine(s, health, a.programDir));
   return RunStateExitCode(s.state);
 }

@@ -567,6 +567,15 @@ DWORD PosixGetCurrentDirectoryA(DWORD bufferLength, char* buffer) {
   return CopyOut(folder, bufferLength, buffer);
 }
 
+DWORD PosixGetComputerNameA(DWORD bufferLength, char* buffer) {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) {
+    Fail(FromErrno(errno));
+    return 0;
+  }
+  return CopyOut(name, bufferLength, buffer);
+}
+
 BOOL PosixCreateHardLinkA(const char* newName, const char* existing) {
   const posix::Resolved src = posix::Resolve(existing);
   if (src.error != ERROR_SUCCESS) return Fail(src.error);
@@ -899,6 +908,7 @@ const FileOps kPosixFileOps = {
     PosixGetFolderOtherWriters,
     PosixOpenFolder,       PosixOpenFolderIn, PosixGetHeldFolderIdentity,
     PosixGetHeldFolderPath, PosixCloseFolder,
+    PosixGetComputerNameA,
 };
 
 }  // namespace

@@ -290,6 +290,21 @@ DWORD WinGetFullPathNameA(const char* path, DWORD bufferLength, char* buffer, ch
 }
 DWORD WinGetCurrentDirectoryA(DWORD bufferLength, char* buffer) { return ::GetCurrentDirectoryA(bufferLength, buffer); }
 
+// The computer name as Windows keeps it (in UTF-16), in the ANSI code page
+// every other name here is in.
+DWORD WinGetComputerNameA(DWORD bufferLength, char* buffer) {
+  wchar_t wide[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  ::DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  if (!::GetComputerNameW(wide, &size)) return 0;
+  const int needed = ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(size), nullptr, 0, nullptr, nullptr);
+  if (needed <= 0) return 0;
+  std::string name(static_cast<std::size_t>(needed), '\0');
+  ::WideCharToMultiByte(CP_ACP, 0, wide, static_cast<int>(size), &name[0], needed, nullptr, nullptr);
+  if (name.size() + 1 > bufferLength) return static_cast<DWORD>(name.size() + 1);
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  return static_cast<DWORD>(name.size());
+}
+
 BOOL WinCreateHardLinkA(const char* newName, const char* existing) {
   const BOOL linked = ::CreateHardLinkA(newName, existing, nullptr);
   return linked ? linked : TooLongIfSo(linked, MAX_PATH, newName, existing);
@@ -628,6 +643,7 @@ const FileOps kWin32FileOps = {
     WinGetFolderOtherWriters,
     WinOpenFolder,       WinOpenFolderIn,     WinGetHeldFolderIdentity,
     WinGetHeldFolderPath, WinCloseFolder,
+    WinGetComputerNameA,
 };
 
 }  // namespace

@@ -379,6 +379,22 @@ TEST_F(FileLayer, FullPathAndCurrentFolderTellTheSizeTheyNeed) {
   EXPECT_EQ(std::string(exact.data()), current);
 }
 
+// The machine's name, handed back as every text is: the size it needs when
+// the buffer is short, its length when it fits.
+TEST_F(FileLayer, ComputerNameIsTheMachines) {
+  char buffer[512] = {};
+  const DWORD length = GetComputerNameA(sizeof buffer, buffer);
+  ASSERT_GT(length, 0u);
+  ASSERT_LT(length, sizeof buffer);
+  const std::string name(buffer, length);
+  EXPECT_EQ(name.find('\0'), std::string::npos);
+  std::vector<char> shortBuffer(length);
+  EXPECT_EQ(GetComputerNameA(length, shortBuffer.data()), length + 1);
+  std::vector<char> exact(length + 1);
+  ASSERT_EQ(GetComputerNameA(length + 1, exact.data()), length);
+  EXPECT_EQ(std::string(exact.data()), name);
+}
+
 TEST_F(FileLayer, NamesResolveWithoutRegardToCase) {
   MakeDirectory(At("Data"));
   WriteBytes(At("Data/Gen_DB32.fil"), "old");

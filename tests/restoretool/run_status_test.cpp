@@ -173,7 +173,9 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
          for (const std::string& log : {p + "kelmdbconv.log", NewestRunFolder(p) + kRunLogCopyName})
            WriteBytes(log, std::regex_replace(ReadBytes(log), std::regex("result=incomplete"), "result=done"));
        },
-       "done", 0, {"run=1 ", "source=log"}},
+       // Its file still waits: the installation is incomplete, whatever the
+       // end line says.
+       "incomplete", 1, {"run=1 ", "source=log", "run 1 ended done, but"}},
       {"the run put back since",
        [](const SampleInstallation& s, const std::string& p) {
          s.Run();
@@ -257,7 +259,7 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
     EXPECT_EQ(json.code, row.code);
     ASSERT_EQ(json.lines.size(), 1u) << json.text();
     EXPECT_EQ(JsonProblems(json.lines[0]), "") << json.lines[0];
-    EXPECT_NE(json.lines[0].find("{\"schema\":2,\"command\":\"status\",\"state\":\"" + std::string(row.state) +
+    EXPECT_NE(json.lines[0].find("{\"schema\":3,\"command\":\"status\",\"state\":\"" + std::string(row.state) +
                                  "\",\"exit\":" + std::to_string(row.code) + ","),
               std::string::npos)
         << json.lines[0];
