@@ -498,9 +498,10 @@ StagedFate MergeStaged(UserFiles& files, const Staging& staging, const InstallPa
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
   if (const auto decided = t.FlagRefused()) return *decided;
   if (const auto decided = t.MeetUser(&user)) return *decided;
-  switch (FilesIdentical(paths.target, paths.staged)) {
+  FileError unread;
+  switch (FilesIdentical(paths.target, paths.staged, &unread)) {
     case Comparison::kIdentical: return t.Keep(Reason::kIdentical);
-    case Comparison::kUnreadable: return t.Waits(Reason::kUnreadable);
+    case Comparison::kUnreadable: return t.Waits(ReasonFor(FailedOperation::kRead, unread), unread);
     case Comparison::kDifferent: break;
   }
 
