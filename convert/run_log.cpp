@@ -49,8 +49,12 @@ OutcomeLine OutcomeLineOf(const std::string& step, const FileOutcome& o, const I
   if (!o.reference.empty()) line.reference = FullPath(o.reference);
   if ((o.reason == Reason::kFolderMissing || o.reason == Reason::kReservedFolder) && context && !o.path.empty())
     line.setting = SettingOf(*context, o.path);
-  const bool malformed = o.reason == Reason::kMalformed || o.reason == Reason::kShippedMalformed;
-  (malformed ? line.check : line.detail) = o.detail;
+  line.check = o.check;
+  // An invalid name's entry is full already, its name as the folder holds
+  // it: resolved, a `..` in the name would name another file.
+  if (!o.detailPath.empty())
+    line.detailPath = o.reason == Reason::kInvalidName ? o.detailPath : FullPath(o.detailPath);
+  line.note = o.note;
   line.error = LoggedErrorOf(o.error);
   line.wasReadOnly = o.wasReadOnly && o.event != Event::kMadeNormal;
   line.links = o.links;

@@ -9,14 +9,15 @@
 
 namespace {
 
-Migration Skipped(const std::string& path, Reason reason, const std::string& detail, const FileError& error) {
+// `detailPath`: the path too long, else "".
+Migration Skipped(const std::string& path, Reason reason, const std::string& detailPath, const FileError& error) {
   Migration m;
   m.result = StagedFate{path, Fate::kGoes, reason};
   FileOutcome o;
   o.event = Event::kSkipped;
   o.path = path;
   o.reason = reason;
-  o.detail = detail;
+  o.detailPath = detailPath;
   o.error = error;
   m.outcomes.push_back(std::move(o));
   return m;

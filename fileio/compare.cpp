@@ -6,15 +6,26 @@
 #include "fileio/file_stream.h"
 
 Comparison FilesIdentical(const std::string& pathA, const std::string& pathB) {
+  FileError unused;
+  return FilesIdentical(pathA, pathB, &unused);
+}
+
+Comparison FilesIdentical(const std::string& pathA, const std::string& pathB, FileError* error) {
   InputFile a, b;
-  if (!a.Open(pathA)) return Comparison::kUnreadable;
-  if (!b.Open(pathB)) return Comparison::kUnreadable;
+  // The error of the first file that failed.
+  const auto unreadable = [&]() {
+    *error = !a.error().none() ? a.error() : b.error();
+    return Comparison::kUnreadable;
+  };
+  *error = FileError{};
+  if (!a.Open(pathA)) return unreadable();
+  if (!b.Open(pathB)) return unreadable();
   // Files of different sizes differ: nothing need be read.
   std::uint64_t sizeA = 0, sizeB = 0;
   if (a.SizeBeforeReading(&sizeA) && b.SizeBeforeReading(&sizeB) && sizeA != sizeB) {
     const bool closedA = a.Close();
     const bool closedB = b.Close();
-    return closedA && closedB ? Comparison::kDifferent : Comparison::kUnreadable;
+    return closedA && closedB ? Comparison::kDifferent : unreadable();
   }
 
   // Block by block; a short block from one file and not the other means the
@@ -39,6 +50,6 @@ Comparison FilesIdentical(const std::string& pathA, const std::string& pathB) {
   }
   const bool closedA = a.Close();
   const bool closedB = b.Close();
-  if (!closedA || !closedB || a.failed() || b.failed()) return Comparison::kUnreadable;
+  if (!closedA || !closedB || a.failed() || b.failed()) return unreadable();
   return result;
 }

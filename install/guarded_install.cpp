@@ -78,6 +78,19 @@ FileStatus CopyToBackup(UserFiles& files, const Staging& staging, const std::str
 
 // One install: the paths, where its outcomes go, and what it learnt of the
 // user's file on the way.
+// What a waits line says beside its reason and error: one of these.
+struct WaitsSays {
+  std::string check;       // malformed: the check that failed
+  std::string detailPath;  // the path too long; the backup not taken
+  std::string note;        // why a caller held the file back
+  std::string reference;   // the reference database the merge waits for
+
+  static WaitsSays Check(const std::string& text) { return WaitsSays{text, "", "", ""}; }
+  static WaitsSays Path(const std::string& path) { return WaitsSays{"", path, "", ""}; }
+  static WaitsSays Note(const std::string& text) { return WaitsSays{"", "", text, ""}; }
+  static WaitsSays Reference(const std::string& path) { return WaitsSays{"", "", "", path}; }
+};
+
 class Transaction {
  public:
   Transaction(UserFiles& files, const Staging& staging, InstallPaths paths, InstallReport& report)
@@ -149,7 +162,7 @@ class Transaction {
     if (staged->presence == Presence::kUnreadable)
       return Waits(UnreadableCause(staged->presence, staged->error), staged->error);
     const std::string tooLong = PathTooLong();
-    if (!tooLong.empty()) return Waits(Reason::kPathTooLong, FileError{}, tooLong);
+    if (!tooLong.empty()) return Waits(Reason::kPathTooLong, FileError{}, WaitsSays::Path(tooLong));
     files_.MakeStagedNormal(staging_, paths_.staged);
     return std::nullopt;
   }
@@ -168,15 +181,16 @@ class Transaction {
     return std::nullopt;
   }
 
-  StagedFate Waits(Reason cause, const FileError& error = FileError{}, const std::string& detail = std::string(),
-                   const std::string& reference = std::string()) {
+  StagedFate Waits(Reason cause, const FileError& error = FileError{}, const WaitsSays& says = WaitsSays{}) {
     FileOutcome o;
-    o.reference = reference;
+    o.reference = says.reference;
     o.event = source_.empty() ? Event::kWaits : Event::kSkipped;
     o.path = Named();
     o.other = source_.empty() ? paths_.staged : paths_.target;
     o.reason = cause;
-    o.detail = detail;
+    o.check = says.check;
+    o.detailPath = says.detailPath;
+    o.note = says.note;
     o.error = error;
     Record(std::move(o));
     return Finish(Fate::kWaits, cause);
@@ -208,7 +222,7 @@ class Transaction {
       o.path = trouble.path == paths_.target ? Named() : trouble.path;
       if (trouble.path == paths_.target) o.other = paths_.target;
       o.reason = trouble.reason;
-      o.detail = trouble.detail;
+      o.check = trouble.detail;
       o.error = trouble.error;
       Record(std::move(o));
       return Finish(trouble.reason == Reason::kMalformed ? Fate::kGoes : Fate::kWaits, trouble.reason);
@@ -220,18 +234,18 @@ class Transaction {
         trouble.reason != Reason::kCopyFailed) {
       const Reason cause = trouble.missing() ? Reason::kReferenceMissing
                                              : ReasonFor(FailedOperation::kReference, trouble.error);
-      return Waits(cause, trouble.error, std::string(), trouble.path);
+      return Waits(cause, trouble.error, WaitsSays::Reference(trouble.path));
     }
     switch (trouble.reason) {
       case Reason::kMalformed:
-        if (!shipped) return Waits(Reason::kMalformed, FileError{}, trouble.detail);
+        if (!shipped) return Waits(Reason::kMalformed, FileError{}, WaitsSays::Check(trouble.detail));
         {
           FileOutcome o;
           o.event = Event::kSkipped;
           o.path = paths_.target;
           o.other = trouble.path;
           o.reason = Reason::kShippedMalformed;
-          o.detail = trouble.detail;
+          o.check = trouble.detail;
           Record(std::move(o));
         }
         return Finish(Fate::kGoes, Reason::kShippedMalformed);
@@ -377,7 +391,7 @@ class Transaction {
   }
 
   StagedFate BackupFailed(const FileStatus& copied) {
-    return Waits(ReasonFor(FailedOperation::kBackup, copied.error), copied.error, paths_.backup);
+    return Waits(ReasonFor(FailedOperation::kBackup, copied.error), copied.error, WaitsSays::Path(paths_.backup));
   }
 
   // The staged file was made normal when the install began. It is kept in
@@ -484,16 +498,17 @@ StagedFate MergeStaged(UserFiles& files, const Staging& staging, const InstallPa
   if (const auto decided = t.MeetStaged(&staged)) return *decided;
   if (const auto decided = t.FlagRefused()) return *decided;
   if (const auto decided = t.MeetUser(&user)) return *decided;
-  switch (FilesIdentical(paths.target, paths.staged)) {
+  FileError unread;
+  switch (FilesIdentical(paths.target, paths.staged, &unread)) {
     case Comparison::kIdentical: return t.Keep(Reason::kIdentical);
-    case Comparison::kUnreadable: return t.Waits(Reason::kUnreadable);
+    case Comparison::kUnreadable: return t.Waits(ReasonFor(FailedOperation::kRead, unread), unread);
     case Comparison::kDifferent: break;
   }
 
   const MergePlan p = plan();
   if (!p.backup.empty()) t.SetBackup(p.backup);
   const std::string planTooLong = t.PathTooLong(p.shippedFiles);
-  if (!planTooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, planTooLong);
+  if (!planTooLong.empty()) return t.Waits(Reason::kPathTooLong, FileError{}, WaitsSays::Path(planTooLong));
   switch (p.how) {
     case MergePlan::How::kStop: return t.Stopped(p.trouble, p.shippedFiles);
     case MergePlan::How::kInstallAsIs: return t.InstallAsIs(true);
@@ -573,13 +588,13 @@ StagedFate InstallWhereNone(UserFiles& files, const std::string& shipped, const 
   return InstallUnstaged(files, shipped, target, CopyMode::kKeepExisting, report);
 }
 
-StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& detail,
+StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& note,
                     InstallReport& report) {
   // A fate alone: nothing is changed.
   UserFiles unused = UserFiles::Unjournaled();
   Staging none({});
   Transaction t(unused, none, paths, report);
-  return t.Waits(cause, error, detail);
+  return t.Waits(cause, error, WaitsSays::Note(note));
 }
 
 StagedFate RebuildWithBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,

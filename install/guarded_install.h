@@ -120,8 +120,9 @@ StagedFate RebuildWithBackup(UserFiles& files, const Staging& staging, const std
                              Outcomes& out);
 
 // A shipped file held back by its caller for a cause the install itself
-// cannot see (the legacy migration it waits for): it waits, and says why.
-StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& detail,
+// cannot see (the legacy migration it waits for): it waits, and says why
+// in `note`.
+StagedFate HoldBack(const InstallPaths& paths, Reason cause, const FileError& error, const std::string& note,
                     InstallReport& report);
 
 // True when a cause is an operation that failed, which a later run may not

@@ -1,5 +1,6 @@
 #include "install/left_entries.h"
 
+#include "fileio/full_path.h"
 #include "fileio/path_rules.h"
 
 Outcomes LeftEntries(const std::string& folder, const FolderSearch& search) {
@@ -11,7 +12,8 @@ Outcomes LeftEntries(const std::string& folder, const FolderSearch& search) {
     if (entry.why == FolderSearch::Unlike::kSeparatorInName) {
       o.other = base;
       o.reason = Reason::kInvalidName;
-      o.detail = entry.name;
+      // The folder's full path and the name as it holds it, never resolved.
+      o.detailPath = FullPath(base) + "\\" + entry.name;
     } else {
       o.other = base + "\\" + entry.name;
       o.reason = Reason::kCaseDuplicate;

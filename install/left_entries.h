@@ -1,7 +1,8 @@
 // The `left` lines of the entries a search of shipped files passed over
 // because Windows never gives them (fileio/folder_search.h). Each names the
 // entry as its folder holds it, and no path is ever built from a name with
-// a separator in it: such a line names the folder, and the name as `detail`.
+// a separator in it: such a line names the folder, and the entry as
+// `detailPath`, the folder's full path, a `\` and the name as it is.
 #pragma once
 
 #include <string>

@@ -217,7 +217,8 @@ Line WriteLine(const LocalTime& when, const OutcomeLine& l) {
   AddIf(line, kKeyReference, l.reference);
   AddIf(line, kKeySetting, l.setting);
   AddIf(line, kKeyCheck, l.check);
-  AddIf(line, kKeyDetail, l.detail);
+  AddIf(line, kKeyDetailPath, l.detailPath);
+  AddIf(line, kKeyNote, l.note);
   AddError(line, l.error);
   if (l.wasReadOnly) line.Field(kKeyWasReadOnly, kYes);
   if (l.links > 1) line.Field(kKeyLinks, l.links);
@@ -242,7 +243,8 @@ bool ParseLine(const LogRecord& r, OutcomeLine* l) {
   l->reference = r.Field(kKeyReference);
   l->setting = r.Field(kKeySetting);
   l->check = r.Field(kKeyCheck);
-  l->detail = r.Field(kKeyDetail);
+  l->detailPath = r.Field(kKeyDetailPath);
+  l->note = r.Field(kKeyNote);
   l->error = ErrorOf(r);
   l->wasReadOnly = r.Field(kKeyWasReadOnly) == kYes;
   l->links = r.Number(kKeyLinks, 0);

@@ -181,7 +181,8 @@ struct OutcomeLine {
   std::string reference;
   std::string setting;
   std::string check;
-  std::string detail;
+  std::string detailPath;  // absolute
+  std::string note;
   std::optional<LoggedError> error;
   bool wasReadOnly = false;
   std::int64_t links = 0;  // written when above 1

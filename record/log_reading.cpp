@@ -1,6 +1,7 @@
 #include "record/log_reading.h"
 
 #include "fileio/line_reader.h"
+#include "record/earlier_keys.h"
 #include "record/words.h"
 
 namespace {
@@ -56,6 +57,7 @@ bool ParseLogRecord(const std::string& line, LogRecord* record) {
   read.event = line.substr(20, wordEnd == std::string::npos ? std::string::npos : wordEnd - 20);
   if (!IsEventWord(read.event)) return false;
   if (wordEnd != std::string::npos && !ParseLogFields(line.substr(wordEnd + 1), &read.fields)) return false;
+  ReadEarlierKeys(&read);
   *record = std::move(read);
   return true;
 }

@@ -23,7 +23,8 @@ struct LogRecord {
 
 // Takes a line apart (without its line end). False when it is not a
 // well-formed line: a stamp, an event word of lower-case letters and '_',
-// then fields as ParseLogFields reads them.
+// then fields as ParseLogFields reads them. An earlier version's keys are
+// read in today's (record/earlier_keys.h).
 bool ParseLogRecord(const std::string& line, LogRecord* record);
 
 // A block: the lines from a "start" line up to the next one; lines that do

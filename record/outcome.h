@@ -34,9 +34,9 @@ enum class Reason {
   kIdentical,         // kept: the shipped file holds the same bytes
   kNotNewer,          // kept: the shipped file is not newer
   kUsersOwn,          // kept: a region default file the user already has
-  kShippedMalformed,  // skipped: the shipped file is malformed (`detail`
+  kShippedMalformed,  // skipped: the shipped file is malformed (`check`
                       // names the check that failed); it goes
-  kMalformed,         // the user's file is malformed (`detail`)
+  kMalformed,         // the user's file is malformed (`check`)
   kIsFolder,          // the user's file is a folder
   kFolderMissing,     // the user's file's folder is missing (and the one above
                       // it too, or its name is no folder name)
@@ -59,7 +59,7 @@ enum class Reason {
   kNotAFile,          // a pipe, a device or a socket has the file's name:
                       // it is never opened
   kInvalidName,       // left: a name no Windows folder holds (it has a
-                      // `\` in it, `detail`); never opened by that name
+                      // `\` in it, `detailPath`); never opened by that name
   kCaseDuplicate,     // left: the name differs only in letter case from
                       // one before it in the folder, which is the file
   kDiskFull,          // the user's file's folder could not be made: the disk is full (`error`)
@@ -113,7 +113,9 @@ struct FileOutcome {
   std::string reference;  // the reference database that stopped the install
   std::string staged;     // backed up: a staged file (being rebuilt) whose copy was taken, in place of `path`
   Reason reason = Reason::kNone;
-  std::string detail;        // malformed: the check that failed
+  std::string check;         // malformed: the check that failed
+  std::string detailPath;    // the path the reason is about: one too long, a backup not taken, an invalid name
+  std::string note;          // prose for the reader: why the install was held back
   FileError error;           // why an operation failed
   bool wasReadOnly = false;  // the run cleared the user's file's read-only flag
   std::uint32_t links = 0;   // more than 1: the user's file had that many names (hard links)

@@ -156,6 +156,11 @@ constexpr const char* kKeyReason = "reason";
 constexpr const char* kKeyReference = "reference";
 constexpr const char* kKeySetting = "setting";
 constexpr const char* kKeyCheck = "check";
+// A path the reason is about, always absolute: the path too long; an entry
+// whose name has a `\` in it, as its folder's path, a `\` and the name.
+constexpr const char* kKeyDetailPath = "detail_path";
+// Earlier versions' one key for a path, a name or prose: read as
+// detail_path= or note= (record/earlier_keys.h), never written.
 constexpr const char* kKeyDetail = "detail";
 constexpr const char* kKeyError = "error";
 constexpr const char* kKeyErrorText = "error_text";

@@ -99,7 +99,7 @@ TEST_F(RunLogFormat, EachKindOfOutcomeGivesItsLine) {
   noReference.reference = "C:\\KELM 2D\\temp_databases\\AISCDB32_Reference.FIL";
   noReference.error = ErrorFromCode(plat::ERROR_FILE_NOT_FOUND);
   FileOutcome malformed = Outcome(Event::kSkipped, "libs\\\\ml_lib32.fil", Reason::kMalformed);
-  malformed.detail = "record count beyond the file";
+  malformed.check = "record count beyond the file";
   FileOutcome copyFailed = Outcome(Event::kSkipped, "lists\\LC\\combos.xml", Reason::kCopyFailed);
   copyFailed.error = ErrorFromCode(plat::ERROR_DISK_FULL);
   FileOutcome noBackup = Outcome(Event::kSkipped, "D:\\Shapes\\aiscdb32.fil", Reason::kNoBackup);

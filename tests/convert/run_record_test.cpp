@@ -28,7 +28,7 @@ std::string Describe(const Outcomes& outcomes) {
   std::string out;
   for (const FileOutcome& o : outcomes) {
     out += "  event " + std::to_string(static_cast<int>(o.event)) + " reason " +
-           std::to_string(static_cast<int>(o.reason)) + " " + o.path + " <- " + o.other + " [" + o.detail +
+           std::to_string(static_cast<int>(o.reason)) + " " + o.path + " <- " + o.other + " [" + o.check + o.detailPath + o.note +
            "] error " + std::to_string(o.error.code) + "\n";
   }
   return out;
@@ -286,7 +286,7 @@ TEST(RunRecord, TheCheckThatFailedIsNamed) {
   WriteBytes(f.Db("gen_db32.fil"), ShapeFile(kUserRows));
   const Outcomes outcomes = MergeShapeDatabase(f.context(), UnjournaledFiles(), StagingOf(f.context()), f.Staged("gen_db32.fil"), "gen_db32.fil").outcomes;
   ASSERT_EQ(outcomes.size(), 1u) << Describe(outcomes);
-  EXPECT_EQ(outcomes[0].detail, "count 120 but the file holds 2 records");
+  EXPECT_EQ(outcomes[0].check, "count 120 but the file holds 2 records");
 }
 
 TEST(RunRecord, AWholeRunNamesEveryStepInOrder) {

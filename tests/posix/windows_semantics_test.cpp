@@ -109,7 +109,7 @@ TEST(WindowsSemantics, AShippedNameWithABackslashIsLeftAndNothingOutsideIsReadOr
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0]->event, "left");
     EXPECT_EQ(left[0]->Field("reason"), "invalid_name");
-    EXPECT_EQ(left[0]->Field("detail"), name);
+    EXPECT_EQ(left[0]->Field("detail_path"), p + "temp_LClists\\" + name);
     EXPECT_EQ(block.back().Field("result"), "done");
   }
 }

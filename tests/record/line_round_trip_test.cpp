@@ -84,9 +84,15 @@ std::vector<LineCase> Cases() {
   malformed.check = "record 3: name too long";
   OutcomeLine left = Outcome(kEventLeft);
   left.path = "";
-  left.shipped = "C:\\P\\temp_databases\\a\\b";
+  left.shipped = "C:\\P\\temp_databases";
   left.reason = kReasonInvalidName;
-  left.detail = "a\\b";
+  left.detailPath = "C:\\P\\temp_databases\\a\\b";
+  OutcomeLine heldBack = Outcome(kEventWaits);
+  heldBack.reason = kReasonUnreadable;
+  heldBack.note = "the legacy migration could not be done";
+  OutcomeLine tooLong = Outcome(kEventWaits);
+  tooLong.reason = kReasonPathTooLong;
+  tooLong.detailPath = "D:\\Data\\gen_db32.BAK";
   OutcomeLine backedUp = Outcome(kEventBackedUp);
   backedUp.path = "";
   backedUp.shipped = "C:\\P\\temp_databases\\gen_db32.fil";
@@ -129,6 +135,8 @@ std::vector<LineCase> Cases() {
       Case("skipped, its folder missing", folder),
       Case("skipped, malformed", malformed),
       Case("left", left),
+      Case("waits, held back", heldBack),
+      Case("waits, a path too long", tooLong),
       Case("backed up", backedUp),
       Case("created", created),
       Case("merged", merged),

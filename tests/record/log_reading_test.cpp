@@ -42,6 +42,39 @@ TEST(LogReading, LinesReadBackAsWritten) {
   EXPECT_TRUE(ParseLogRecord("2026-12-17 09:14:02 end", &r));
 }
 
+// An earlier version's detail= held a path, a name relative to the line's
+// folder, or prose: each is read as today's detail_path= (always absolute)
+// or note=, and detail= is gone.
+TEST(LogReading, AnEarlierVersionsDetailIsReadAsAPathOrANote) {
+  struct Row {
+    const char* what;
+    const char* fields;
+    const char* detailPath;  // "" when none
+    const char* note;
+  };
+  const Row rows[] = {
+      {"a path too long", R"(reason=path_too_long detail="C:\\P\\x.BAK")", "C:\\P\\x.BAK", ""},
+      {"a POSIX path", "reason=path_too_long detail=/p/x.BAK", "/p/x.BAK", ""},
+      {"a network path", R"(reason=path_too_long detail="\\\\srv\\x.BAK")", "\\\\srv\\x.BAK", ""},
+      {"an invalid name, in its shipped folder", R"(shipped=C:\P\temp_libs reason=invalid_name detail="libs\\ml.BAK")",
+       "C:\\P\\temp_libs\\libs\\ml.BAK", ""},
+      {"an invalid name, in its other folder", R"(other=/p/temp_libs/ reason=invalid_name detail="a\\b")",
+       "/p/temp_libs/a\\b", ""},
+      {"prose", R"(reason=unreadable detail="the legacy migration could not be done")", "",
+       "the legacy migration could not be done"},
+      {"prose beside a note", R"(note=first detail=second)", "", "first; second"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    LogRecord r;
+    ASSERT_TRUE(ParseLogRecord(std::string("2026-12-17 09:14:02 waits step=S ") + row.fields, &r));
+    EXPECT_FALSE(r.Has("detail"));
+    EXPECT_EQ(r.Field("detail_path"), row.detailPath);
+    EXPECT_EQ(r.Field("note"), row.note);
+    EXPECT_EQ(r.Field("step"), "S");
+  }
+}
+
 TEST(LogReading, ALogIsCutIntoBlocks) {
   const std::string log =
       "2026-12-17 09:00:00 stray before any start\r\n"  // not a line: left out

@@ -70,6 +70,7 @@ TEST(DocExamples, EveryJsonExampleValidatesAndEveryLogLineReads) {
         ++json;
         ASSERT_TRUE(std::regex_search(e.text, m, command)) << e.where << ": no command";
         EXPECT_EQ(JsonSchemaProblems(e.text, m[1]), "") << e.where;
+        types.AddJson(e.text, e.where);
       } else if (std::regex_match(e.text, stamped)) {
         ++logLines;
         LogRecord record;

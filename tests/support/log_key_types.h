@@ -4,11 +4,17 @@
 // them, the lines kelmdbrestore prints) and says which key appeared with
 // two types.
 //
-// A value is a number (an optional '-' and digits), a path (absolute: a
-// drive and '\', "\\", or '/') or text; an empty value has no type. A
-// key clashes when it is a number on one line and a path on another, or
-// has two types at all, but for the keys of free text (a setting's
-// "value", "args", "note", ...).
+// The same for kelmdbrestore's JSON objects: a key is one kind in the log,
+// in the lines and in the JSON alike.
+//
+// A value is a number (an optional '-' and digits; a JSON number), a flag
+// (yes or no; JSON's true or false), a path (absolute: a drive and '\',
+// "\\", or '/') or text; an empty value (or null) has no type, and a JSON
+// list or object is held to nothing (a line gives the names a JSON list
+// holds as text, or counts them). A key clashes when it is a number on one
+// line and a path on another, or has two types at all, but for the keys of
+// free text (a setting's "value", "args", "note", ...). The keys of a path
+// (detail_path=, shipped=, ...) are never anything but an absolute path.
 #pragma once
 
 #include <map>
@@ -25,6 +31,9 @@ class LogKeyTypes {
   // Lines without a stamp: an event word, then key=value fields, as
   // kelmdbrestore prints them.
   void AddToolLines(const std::vector<std::string>& lines, const std::string& where);
+  // Every member of a JSON text (kelmdbrestore's --json output), nested
+  // ones too.
+  void AddJson(const std::string& json, const std::string& where);
   // "" when every key had one type, else a line per key that had two, with
   // an example of each.
   std::string Problems() const;
