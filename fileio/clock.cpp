@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "fileio/system_time.h"
 #include "platform/fileapi.h"
 
 LocalTime LocalTimeNow() {
@@ -23,6 +24,20 @@ std::string LocalTimeText(const LocalTime& t) {
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", t.year % 10000, t.month % 100, t.day % 100,
                 t.hour % 100, t.minute % 100, t.second % 100);
   return text;
+}
+
+std::string FileTimeText(std::uint64_t lastWrite) {
+  const plat::FILETIME time = SystemTimeOf(lastWrite);
+  plat::SYSTEMTIME t{};
+  if (!plat::FileTimeToLocalTime(&time, &t)) return "";
+  LocalTime local;
+  local.year = t.wYear;
+  local.month = t.wMonth;
+  local.day = t.wDay;
+  local.hour = t.wHour;
+  local.minute = t.wMinute;
+  local.second = t.wSecond;
+  return LocalTimeText(local);
 }
 
 std::uint32_t MillisecondCount() { return plat::GetTickCount(); }

@@ -29,6 +29,7 @@
 #include "fuzz/compact_files.h"
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/record_checks.h"
 #include "fuzz/shape_model.h"
 #include "settings/install_context.h"
 #include "tests/support/step_doors.h"
@@ -81,6 +82,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MigrateLegacyDatabase(UnjournaledFiles(), Staging({context.shapeDbDir}), context.legacyShapeDbPath, target, target,
                           context.shapeDbDir + "aiscdb32.BAK");
   });
+  // diff's and salvage's readers over the legacy database and the file
+  // migrated into, before and after.
+  const std::string after = SnapshotScratch().File(FoldKey(target)).value_or("");
+  CheckRecordReaders("aiscdb32.fil", bytes[1], after);
+  CheckRecordReaders("aiscdb32.fil", bytes[0], after);
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after MigrateLegacyDatabase");
   } else {

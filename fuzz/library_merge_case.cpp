@@ -3,6 +3,7 @@
 #include "fuzz/compact_files.h"
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/record_checks.h"
 #include "tests/support/step_doors.h"
 
 void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, std::size_t size) {
@@ -45,6 +46,11 @@ void RunLibraryMergeCase(const LibraryTarget& target, const std::uint8_t* data, 
   int result = -1;
   const bool failed = RunWithFaultPlan(plan, [&] { result = MergeResult(Alone(target.merge, context)); });
 
+  // diff's and salvage's readers over the user's library before and after,
+  // and over the shipped one.
+  const std::string after = SnapshotScratch().File(files.user).value_or("");
+  CheckRecordReaders(name, userBytes, after);
+  CheckRecordReaders(name, stagedBytes, after);
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, "after merging " + name);
     FUZZ_CHECK(result == expectedResult,

@@ -33,6 +33,7 @@
 #include "fuzz/compact_files.h"
 #include "fuzz/fault_plan.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/record_checks.h"
 #include "fuzz/shape_model.h"
 #include "settings/install_context.h"
 #include "tests/support/step_doors.h"
@@ -94,6 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       plan, [&] { MergeShapeDatabase(context, UnjournaledFiles(), StagingOf(context), context.programDir + "temp_databases\\" + fileName, fileName); });
 
   const std::string what = "after MergeShapeDatabase(\"" + fileName + "\")";
+  // diff's and salvage's readers over the user's file before and after, and
+  // over the shipped one.
+  const std::string after = SnapshotScratch().File(files.user).value_or("");
+  CheckRecordReaders(fileName, userBytes, after);
+  CheckRecordReaders(fileName, stagedBytes, after);
   if (!failed) {
     ExpectState(SnapshotScratch(), expected, what);
   } else {

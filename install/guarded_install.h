@@ -36,6 +36,7 @@
 #include "fileio/staging.h"
 #include "record/outcome.h"
 #include "journal/user_files.h"
+#include "journal/backup_names.h"
 
 // The three paths of one install.
 struct InstallPaths {
@@ -44,14 +45,7 @@ struct InstallPaths {
   std::string backup;  // where the user's file is copied before it is replaced
 };
 
-// The backup names: the path with its last three characters replaced by
-// "BAK" (merged databases and libraries, the migration); with its last four
-// replaced by ".bak" (list files) or by "_Backup.fil" (an old "aiscdb32.fil"
-// merged with the reference database). A database installed whole takes
-// its folder, name and ".BAK", which the caller builds.
-std::string BakPath(const std::string& path);
-std::string ListBackupPath(const std::string& target);
-std::string ReferenceBackupPath(const std::string& target);
+// The backup names are in journal/backup_names.h.
 
 // Writes the user's file's new content into `out`, checking what it reads.
 // False, with `report.trouble` saying which file is malformed or could not

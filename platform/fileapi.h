@@ -321,6 +321,10 @@ void InstallFileOps(const FileOps* ops);
 // Compares two times: -1 if a is earlier, 0 if equal, 1 if a is later.
 long CompareFileTime(const FILETIME* a, const FILETIME* b);
 
+// A last-write time as a local date and time (for people to read); FALSE
+// when it is none the system can give as one.
+BOOL FileTimeToLocalTime(const FILETIME* time, SYSTEMTIME* local);
+
 inline BOOL MoveFileExA(const char* existing, const char* newName, DWORD flags) {
   return CurrentFileOps().MoveFileExA(existing, newName, flags);
 }

@@ -338,3 +338,17 @@ constexpr const char* kKeySettingsUnreadable = "settings_unreadable";
 constexpr const char* kKeyDatabases = "databases";
 constexpr const char* kKeyRecords = "records";
 constexpr const char* kKeyReadable = "readable";
+// history: every kept version of one file, newest first.
+constexpr const char* kEventHistory = "history";
+constexpr const char* kEventVersion = "version";
+constexpr const char* kKeyVersions = "versions";
+constexpr const char* kKeySize = "size";
+constexpr const char* kKeyHash = "hash";
+constexpr const char* kKeyLastWrite = "last_write";
+constexpr const char* kKeyRunStarted = "run_started";
+constexpr const char* kKeySameAsRun = "same_as_run";
+constexpr const char* kKeyKeptIn = "kept_in";  // the file that holds a version's bytes
+constexpr const char* kVersionNow = "now";                  // the file as it is
+constexpr const char* kVersionPreRunCopy = kBeforePreRunCopy;  // a kept run's copy of it from before the run
+constexpr const char* kVersionBackup = "backup";            // the backup a run wrote beside it
+constexpr const char* kCopyKept = "kept";                   // the pre-run copy holds its bytes

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "restoretool/diff_command.h"
+#include "restoretool/file_history_command.h"
 #include "restoretool/history_commands.h"
 #include "restoretool/restore_command.h"
 #include "restoretool/salvage_command.h"
@@ -110,6 +111,10 @@ const std::vector<ToolCommand>& ToolCommands() {
        "write PATH's bytes from before RUN, checked, to FILE (by default beside PATH as"
        " NAME.before-run-N.EXT); never overwrites a file",
        GetCommand},
+      {"history", "PATH", 1, "--json",
+       "every version of PATH the installation still keeps, newest first: the file now, its copy from before each"
+       " kept run, the backups beside it; each with its size, hash, time and the command that hands it back",
+       HistoryCommand},
       {"diff", "RUN PATH [NAME...]", 1000, "--json --trust-runs-folder",
        "what RUN did to each record of PATH (a shape database or library): superseded, differing, dropped,"
        " carried and new records, each changed field with its value before and after; NAME... narrows",

@@ -20,7 +20,8 @@ std::string SalvagedName(const std::string& path) {
   return ext ? path.substr(0, dot) + ".salvaged" + path.substr(dot) : path + ".salvaged";
 }
 
-// The file of the records read: their header with their count, then them.
+}  // namespace
+
 std::string SalvagedBytes(const RecordFileFormat& format, const RecordsRead& read) {
   std::string bytes(4, '\0');
   PutInt32(&bytes[0], static_cast<std::int32_t>(read.records.size()));
@@ -31,8 +32,6 @@ std::string SalvagedBytes(const RecordFileFormat& format, const RecordsRead& rea
   for (const std::string& record : read.records) bytes += record;
   return bytes;
 }
-
-}  // namespace
 
 int SalvageCommand(const ToolArguments& a, const ToolOutput& out) {
   if (a.operands.size() != 1) {

@@ -169,12 +169,12 @@ bool FindMerge(const ShownRun& shown, const JournalEntry& e, bool logFirst, Show
 }
 
 // The command that hands back the entry's file as it was before the run,
-// for a change a restore put back or left (the user changed the file since,
-// ...): "" when there is no pre-run copy or nothing to get.
+// for every change with a pre-run copy, whether a restore would put it back
+// or not: "" when there is no pre-run copy, or it is gone or no longer
+// holds its bytes.
 std::string GetText(const ShownRun& shown, const JournalEntry& e, const std::string& now) {
   if (!shown.kept || !shown.copies || e.copyName.empty()) return "";
-  for (const char* word : {kNowUnchangedSince, kNowAsBefore, kNowNotReached, kUnknown,
-                           LeftReasonWord(LeftReason::kCopyMissing), LeftReasonWord(LeftReason::kCopyChanged)})
+  for (const char* word : {LeftReasonWord(LeftReason::kCopyMissing), LeftReasonWord(LeftReason::kCopyChanged)})
     if (now == word) return "";
   // Only where `get` would act, as it decides.
   return GetOfferText(shown.kept->folder.name, e.path, GetPlaceOf(shown.kept->dir, shown.journal, *shown.copies, e.path));

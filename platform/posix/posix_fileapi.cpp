@@ -915,4 +915,20 @@ const FileOps kPosixFileOps = {
 
 const FileOps& SystemFileOps() { return kPosixFileOps; }
 
+BOOL FileTimeToLocalTime(const FILETIME* time, SYSTEMTIME* local) {
+  const struct timespec ts = FromFileTime(*time);
+  struct tm t {};
+  if (!localtime_r(&ts.tv_sec, &t)) return FALSE;
+  *local = SYSTEMTIME{};
+  local->wYear = static_cast<std::uint16_t>(t.tm_year + 1900);
+  local->wMonth = static_cast<std::uint16_t>(t.tm_mon + 1);
+  local->wDayOfWeek = static_cast<std::uint16_t>(t.tm_wday);
+  local->wDay = static_cast<std::uint16_t>(t.tm_mday);
+  local->wHour = static_cast<std::uint16_t>(t.tm_hour);
+  local->wMinute = static_cast<std::uint16_t>(t.tm_min);
+  local->wSecond = static_cast<std::uint16_t>(t.tm_sec);
+  local->wMilliseconds = static_cast<std::uint16_t>(ts.tv_nsec / 1000000);
+  return TRUE;
+}
+
 }  // namespace plat

@@ -650,4 +650,13 @@ const FileOps kWin32FileOps = {
 
 const FileOps& SystemFileOps() { return kWin32FileOps; }
 
+BOOL FileTimeToLocalTime(const FILETIME* time, SYSTEMTIME* local) {
+  const ::FILETIME utc = ToWin(*time);
+  ::FILETIME here;
+  ::SYSTEMTIME t;
+  if (!::FileTimeToLocalFileTime(&utc, &here) || !::FileTimeToSystemTime(&here, &t)) return FALSE;
+  *local = SYSTEMTIME{t.wYear, t.wMonth, t.wDayOfWeek, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds};
+  return TRUE;
+}
+
 }  // namespace plat

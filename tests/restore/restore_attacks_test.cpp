@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "fileio/file_changes.h"
+#include "fileio/file_ops.h"
 #include "fileio/folder_rights.h"
 #include "fileio/path_rules.h"
 #include "platform/fileapi.h"
@@ -540,9 +541,14 @@ TEST(RestoreAttacks, GetHandsBackALeftFilesPreRunBytes) {
   };
   ASSERT_EQ(tool({"restore"}), 1) << said;
   const ContentHash before = s.Entry("ml_lib32.fil", JournalAction::kMerged).before.hash;
+  // With the last-write time the file had before the run, not the time of
+  // writing.
+  const FileTimeStamp beforeTime = s.Entry("ml_lib32.fil", JournalAction::kMerged).before.lastWriteTime;
+  ASSERT_NE(beforeTime, Inspect(lib).lastWrite);
   const std::string beside = s.p() + "libs/ml_lib32.before-run-1.fil";
   EXPECT_EQ(tool({"get", "1", lib}), 0) << said;
   EXPECT_TRUE(Holds(beside, before)) << said;
+  EXPECT_EQ(Inspect(beside).lastWrite, beforeTime);
   EXPECT_EQ(ReadBytes(lib), edited);
   // Never over a file that is there.
   WriteBytes(beside, "the user's own");
@@ -551,6 +557,7 @@ TEST(RestoreAttacks, GetHandsBackALeftFilesPreRunBytes) {
   // Elsewhere with --to; a copy that no longer holds the bytes gives none.
   EXPECT_EQ(tool({"get", "1", lib, "--to", dir / "mine.fil"}), 0) << said;
   EXPECT_TRUE(Holds(dir / "mine.fil", before));
+  EXPECT_EQ(Inspect(dir / "mine.fil").lastWrite, beforeTime);
   WriteBytes(s.CopyOf("ml_lib32.fil", JournalAction::kMerged) , "damaged");
   EXPECT_EQ(tool({"get", "1", lib, "--to", dir / "other.fil"}), 3) << said;
   EXPECT_FALSE(PathExists(dir / "other.fil"));

@@ -196,13 +196,15 @@ TEST_F(TwoRuns, ShowSaysWhatEachChangeDidAndWhetherItCanBePutBack) {
   EXPECT_TRUE(Has(gen, " now=changed_since get=\"kelmdbrestore get 1 ")) << gen;
   const std::string lib = LineWith(first, "merged path=", "ml_lib32.fil");
   EXPECT_TRUE(Has(lib, " now=unchanged_since")) << first.text();
-  EXPECT_FALSE(Has(lib, " get=")) << "a restore puts it back: " << lib;
+  // A change a restore would put back offers the command too.
+  EXPECT_TRUE(Has(lib, " now=unchanged_since get=\"kelmdbrestore get 1 ")) << lib;
   std::smatch copy;
   ASSERT_TRUE(std::regex_search(lib, copy, std::regex("copy=\"([^\"]+)\""))) << lib;
   EXPECT_NE(ReadBytes(copy[1]), "") << "the pre-run copy it names is there";
   const std::string installed = LineWith(first, "installed path=", "british32.fil");
   EXPECT_TRUE(Has(installed, " now=unchanged_since")) << first.text();
   EXPECT_FALSE(Has(installed, "copy=")) << "a file the run installed has no pre-run copy: " << installed;
+  EXPECT_FALSE(Has(installed, " get=")) << "nothing to get: " << installed;
   // The first install took the legacy database's records: show gives that
   // merge too.
   EXPECT_TRUE(Has(LineWith(first, "installed path=", "aiscdb32.fil"), "kelmdb32.fil\" shipped_records=3 carried=1 "))

@@ -93,8 +93,9 @@ TEST(Take, TheUsersRecordTakenBackTheOtherShippedRecordsStayAndARestorePutsItBac
     // Its own run: the pre-run copy holds the file as it was, and the
     // merge's backup beside it too.
     EXPECT_EQ(RunFolders(r.p), 2u);
-    EXPECT_EQ(RunTool(r.p, {"get", "2", r.path, "--to", r.p + "got.fil"}).code, 0);
-    EXPECT_EQ(ReadBytes(r.p + "got.fil"), r.after);
+    // (Not a .fil: status reads every database in the program folder.)
+    EXPECT_EQ(RunTool(r.p, {"get", "2", r.path, "--to", r.p + "got.bytes"}).code, 0);
+    EXPECT_EQ(ReadBytes(r.p + "got.bytes"), r.after);
     EXPECT_EQ(ReadBytes(BakOf(r.path)), r.after);
     const std::string logged = ReadBytes(r.p + "kelmdbconv.log").substr(log.size());
     EXPECT_NE(logged.find("start program=kelmdbrestore take_of=1 "), std::string::npos) << logged;
@@ -102,7 +103,7 @@ TEST(Take, TheUsersRecordTakenBackTheOtherShippedRecordsStayAndARestorePutsItBac
     EXPECT_NE(logged.find("end result=done "), std::string::npos) << logged;
 
     // The tools read it as a run.
-    EXPECT_EQ(RunTool(r.p, {"status", "--json"}).code, 0);
+    EXPECT_EQ(RunTool(r.p, {"status", "--json"}).code, 0) << RunTool(r.p, {"status"}).text();
     EXPECT_EQ(RunTool(r.p, {"list", "--json"}).code, 0);
     const ToolSaid shown = RunTool(r.p, {"show", "--json"});
     EXPECT_EQ(shown.code, 0);

@@ -23,7 +23,8 @@ ToolSaid RunTool(const std::string& programDir, std::vector<std::string> args) {
   bool json = false;
   for (const std::string& arg : args) json = json || arg == "--json";
   const std::string command = args.size() > 1 ? args[1] : "";
-  if (json && (command == "status" || command == "list" || command == "show" || command == "diff") && said.code != 64) {
+  if (json && (command == "status" || command == "list" || command == "show" || command == "diff" ||
+               command == "history") && said.code != 64) {
     for (const std::string& line : said.lines)
       EXPECT_EQ(JsonSchemaProblems(line, command), "") << line;
   }
