@@ -188,6 +188,32 @@ void OverAnIncompleteRun(const RunHistory& h, std::uint32_t f, RunStatus* s) {
   s->why = worked.why.empty() ? why : why + "; " + worked.why;
 }
 
+// A take (kelmdbrestore take, a run of its own) puts records back into one
+// file; it is not an update. When the status's run is a take that ended
+// done (or was put back), the installation is as the last update left it:
+// when that update did not end done, its state stands, and the note says
+// why.
+void OverATake(const RunHistory& h, RunStatus* s) {
+  if (s->runNumber == 0 || (s->state != RunState::kDone && s->state != RunState::kRestored)) return;
+  const LogBlock* block = FindLoggedRun(h, s->runNumber);
+  if (!block && !h.kept.empty() && h.kept[0].folder.runNumber == s->runNumber && h.kept[0].logRead)
+    block = &h.kept[0].log;
+  if (!block || StartOf(*block).takeOf == 0) return;
+  const std::uint32_t take = s->runNumber;
+  RunHistory before = h;
+  before.markerThere = false;
+  while (!before.logged.empty() && before.logged.back().runNumber() != take) before.logged.pop_back();
+  if (!before.logged.empty()) before.logged.pop_back();
+  while (!before.kept.empty() && before.kept.front().folder.runNumber >= take) before.kept.erase(before.kept.begin());
+  const RunStatus update = DecideFromRecords(before);
+  if (update.state == RunState::kDone || update.state == RunState::kNone) return;
+  const std::string why = "run " + Num(take) + " was a take of run " + Num(StartOf(*block).takeOf) +
+                          " (records put back), not an update; run " + Num(update.runNumber) +
+                          ", the last update, is not done";
+  *s = update;
+  s->why = update.why.empty() ? why : why + "; " + update.why;
+}
+
 RunStatus DecideFromRecords(const RunHistory& h) {
   const KeptRun* newest = h.kept.empty() ? nullptr : &h.kept[0];
   const std::uint32_t f = newest ? newest->folder.runNumber : 0;
@@ -254,6 +280,7 @@ RunStatus DecideFromRecords(const RunHistory& h) {
   }
   if (!note.empty()) s.why = s.why.empty() ? note : note + "; " + s.why;
   PutBackSince(newest, &s);
+  OverATake(h, &s);
   return s;
 }
 

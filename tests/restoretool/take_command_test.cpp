@@ -196,4 +196,24 @@ TEST(Take, ALockHeldByAnotherChangesNothing) {
   EXPECT_EQ(ReadBytes(r.path), r.after);
 }
 
+// A take is not an update: after one, status still tells how the last
+// update left the installation. Here the update's copy of one database
+// failed (the disk full), so the installation stays incomplete.
+TEST(Take, StatusStillTellsTheLastUpdatesState) {
+  SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string p = sample.programDir();
+  {
+    FaultFileOps faults;
+    faults.FailOn("WriteFile", TempFileFor("wood32.fil"), FaultFileOps::Mode::kOnce, plat::ERROR_DISK_FULL);
+    sample.Run();
+  }
+  ASSERT_EQ(RunTool(p, {"status"}).code, 1);
+  const ToolSaid took = RunTool(p, {"take", "1", p + kTakeCases[0].file, kTakeCases[0].name});
+  ASSERT_EQ(took.code, 0) << took.text();
+  const ToolSaid status = RunTool(p, {"status"});
+  EXPECT_EQ(status.code, 1) << status.text();
+  EXPECT_EQ(status.text().rfind("incomplete run=1 ", 0), 0u) << status.text();
+  EXPECT_NE(status.text().find("run 2 was a take of run 1"), std::string::npos) << status.text();
+}
+
 }  // namespace
