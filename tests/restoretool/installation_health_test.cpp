@@ -36,10 +36,18 @@ struct Row {
   std::vector<std::string> plain;  // pieces the line holds
 };
 
-std::string WithFolder(std::string piece, const std::string& p) {
+// `piece` with {p} replaced by the program folder as the run's paths begin
+// with it, written as JSON and the log quote it (a backslash doubled). On
+// Windows the run names its folders with the system's separator.
+std::string WithFolder(std::string piece, std::string p) {
+#ifdef _WIN32
+  if (!p.empty() && p.back() == '/') p.back() = '\\';
+#endif
+  std::string quoted;
+  for (char c : p) quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
   const std::string mark = "{p}";
   for (std::size_t at = piece.find(mark); at != std::string::npos; at = piece.find(mark))
-    piece.replace(at, mark.size(), p);
+    piece.replace(at, mark.size(), quoted);
   return piece;
 }
 
