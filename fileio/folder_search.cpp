@@ -38,10 +38,17 @@ bool SameFolded(const std::string& a, const std::string& b) {
 }  // namespace
 
 FolderSearch::FolderSearch(const std::string& searchPath, const std::string& namePattern) {
-  if (!PathFits(searchPath)) return;
+  if (!PathFits(searchPath)) {
+    error_ = ErrorFromCode(plat::ERROR_FILENAME_EXCED_RANGE);
+    return;
+  }
   plat::WIN32_FIND_DATAA data{};
   const plat::HANDLE handle = plat::FindFirstFileA(searchPath.c_str(), &data);
-  if (handle == plat::INVALID_HANDLE_VALUE) return;
+  if (handle == plat::INVALID_HANDLE_VALUE) {
+    const plat::DWORD code = plat::GetLastError();
+    if (code != plat::ERROR_FILE_NOT_FOUND && code != plat::ERROR_PATH_NOT_FOUND) error_ = ErrorFromCode(code);
+    return;
+  }
   // The first entry came with FindFirstFileA. A search that stops early,
   // for whatever reason, gives the entries it found.
   do {
@@ -50,6 +57,7 @@ FolderSearch::FolderSearch(const std::string& searchPath, const std::string& nam
     if (!plat::WildcardMatch(namePattern, entry)) continue;
     entries_.push_back({entry, (data.dwFileAttributes & plat::FILE_ATTRIBUTE_DIRECTORY) != 0});
   } while (plat::FindNextFileA(handle, &data));
+  if (const plat::DWORD code = plat::GetLastError(); code != plat::ERROR_NO_MORE_FILES) error_ = ErrorFromCode(code);
   // The entries are read; a search handle that will not close costs nothing
   // of the user's.
   plat::FindClose(handle);

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include "fileio/file_error.h"
+
 class FolderSearch {
  public:
   // Reads the entries for `searchPath` (a folder, a separator and a
@@ -59,6 +61,11 @@ class FolderSearch {
   // the search's order.
   const std::vector<PassedOver>& passedOver() const { return passedOver_; }
 
+  // Why the search did not read the whole folder: none when it did, or
+  // when the folder or the pattern's match is simply not there. The
+  // entries read before it stopped are still handed out.
+  const FileError& error() const { return error_; }
+
  private:
   struct Entry {
     std::string name;
@@ -67,5 +74,6 @@ class FolderSearch {
 
   std::vector<Entry> entries_;
   std::vector<PassedOver> passedOver_;
+  FileError error_;
   std::size_t next_ = 0;  // the entry after the current one
 };

@@ -38,8 +38,15 @@ bool NeedsCopy(JournalAction action) {
 }  // namespace
 
 RunJournal::RunJournal(std::string runsDir, const LocalTime& started, const FileError& unusable)
-    : runsDir_(std::move(runsDir)), started_(started), first_(NextSequence(ListRunFolders(runsDir_))) {
+    : runsDir_(std::move(runsDir)), started_(started) {
+  // The run's number follows the highest kept. A runs folder that cannot be
+  // read whole would give a number a kept run has already (two runs 1), and
+  // a restore would take them for one: no change is entered then, and so
+  // none is made.
+  FileError unlisted;
+  first_ = NextSequence(ListRunFolders(runsDir_, nullptr, &unlisted));
   if (!unusable.none()) failure_ = NoJournalError(unusable);
+  else if (!unlisted.none()) failure_ = NoJournalError(unlisted);
 }
 
 RunJournal::~RunJournal() { Close(); }

@@ -32,12 +32,13 @@ std::string PreRunCopyName(std::uint64_t number) {
   return text;
 }
 
-std::vector<std::string> ListRunFolders(const std::string& runsDir, std::size_t* found) {
+std::vector<std::string> ListRunFolders(const std::string& runsDir, std::size_t* found, FileError* error) {
   NewestRunFolders newest(kRunFoldersRead);
   FolderSearch search(runsDir + "*", "*");
   while (search.Next())
     if (search.isFolder()) newest.Add(search.name());
   if (found) *found = newest.found();
+  if (error) *error = search.error();
   return newest.Names();
 }
 

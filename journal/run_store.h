@@ -52,7 +52,10 @@ constexpr std::size_t kRunFoldersRead = 100;
 // names, and files, are passed over. `found` (when not null) gets how many
 // run folders there are in all: more than were given when it is above
 // kRunFoldersRead.
-std::vector<std::string> ListRunFolders(const std::string& runsDir, std::size_t* found = nullptr);
+// `error` (when not null) gets why the runs folder could not be read whole
+// (none when it was, or when it is not there).
+std::vector<std::string> ListRunFolders(const std::string& runsDir, std::size_t* found = nullptr,
+                                        FileError* error = nullptr);
 
 // The folders in `runsDir` named as run folders whose number does not fit
 // (RunFolderNumberDoesNotFit): passed over by every run. kRunFoldersRead of

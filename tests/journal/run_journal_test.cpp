@@ -513,3 +513,34 @@ TEST(RunJournal, TheNumbersTriedEndAtTheLastARunMayTake) {
     for (const std::string& name : c.folders) EXPECT_TRUE(PathExists(runs + name)) << name;
   }
 }
+
+// A runs folder that cannot be read whole (its search refused at the start,
+// or stopped part way) would number the run as if the kept runs were not
+// there: a second run 1 beside the first. The journal takes no entry then,
+// so no change is made, and no folder.
+TEST(RunJournal, ARunsFolderThatCannotBeReadWholeTakesNoEntry) {
+  LocalTime started;
+  started.year = 2026, started.month = 12, started.day = 18, started.hour = 9, started.minute = 40;
+  const struct {
+    const char* operation;
+    plat::DWORD error;
+  } cases[] = {{"FindFirstFileA", plat::ERROR_ACCESS_DENIED}, {"FindNextFileA", plat::ERROR_READ_FAULT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.operation);
+    const TempDir dir;
+    const std::string runs = dir / "kelmdbconv.runs/";
+    MakeDirectory(runs);
+    MakeDirectory(runs + "000001-20261217-091402");
+    MakeDirectory(runs + "000002-20261217-091500");
+    FaultFileOps faults;
+    faults.FailOn(c.operation, "kelmdbconv.runs/*", FaultFileOps::Mode::kOnce, c.error);
+    RunJournal journal(runs, started);
+    std::uint64_t number = 0;
+    const FileError entered = journal.Enter(JournalAction::kInstalled, dir / "new.fil", HashBytes("new"), &number);
+    journal.Close();
+    EXPECT_TRUE(entered.is(ErrorKind::kNoJournal));
+    EXPECT_EQ(entered.code, c.error);
+    EXPECT_EQ(journal.folderName(), "");
+    EXPECT_EQ(ListRunFolders(runs), (std::vector<std::string>{"000002-20261217-091500", "000001-20261217-091402"}));
+  }
+}
