@@ -5,18 +5,26 @@
 #include "fileio/system_time.h"
 #include "platform/fileapi.h"
 
+namespace {
+
+LocalTime LocalTimeOf(const plat::SYSTEMTIME& t) {
+  LocalTime local;
+  local.year = t.wYear;
+  local.month = t.wMonth;
+  local.day = t.wDay;
+  local.hour = t.wHour;
+  local.minute = t.wMinute;
+  local.second = t.wSecond;
+  local.millisecond = t.wMilliseconds;
+  return local;
+}
+
+}  // namespace
+
 LocalTime LocalTimeNow() {
   plat::SYSTEMTIME t{};
   plat::GetLocalTime(&t);
-  LocalTime now;
-  now.year = t.wYear;
-  now.month = t.wMonth;
-  now.day = t.wDay;
-  now.hour = t.wHour;
-  now.minute = t.wMinute;
-  now.second = t.wSecond;
-  now.millisecond = t.wMilliseconds;
-  return now;
+  return LocalTimeOf(t);
 }
 
 std::string LocalTimeText(const LocalTime& t) {
@@ -30,14 +38,7 @@ std::string FileTimeText(std::uint64_t lastWrite) {
   const plat::FILETIME time = SystemTimeOf(lastWrite);
   plat::SYSTEMTIME t{};
   if (!plat::FileTimeToLocalTime(&time, &t)) return "";
-  LocalTime local;
-  local.year = t.wYear;
-  local.month = t.wMonth;
-  local.day = t.wDay;
-  local.hour = t.wHour;
-  local.minute = t.wMinute;
-  local.second = t.wSecond;
-  return LocalTimeText(local);
+  return LocalTimeText(LocalTimeOf(t));
 }
 
 std::uint32_t MillisecondCount() { return plat::GetTickCount(); }

@@ -21,12 +21,6 @@ namespace {
 
 bool Has(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
-// The user's database is a folder: its shipped file waits.
-void MakeAFileWait(const std::string& p) {
-  RemoveTree(p + "gen_db32.fil");
-  MakeDirectory(p + "gen_db32.fil");
-}
-
 struct Row {
   const char* what;
   std::function<void(const SampleInstallation& s, const std::string& p)> make;
@@ -63,14 +57,7 @@ TEST(InstallationHealth, TheStateFollowsTheWorstAndSaysWhatWaitsAndWhy) {
         R"(temp_rlists\\readme.txt","run":1,"event":"left","step":"InstallRedesignLists","reason":"not_taken"})"},
        {"done run=1 "}},
       {"the lock held over an incomplete run: its file still waits, and why",
-       [](const SampleInstallation& s, const std::string& p) {
-         MakeAFileWait(p);
-         s.Run();
-         RunLock other;
-         ASSERT_TRUE(other.Acquire(RunsDir(p), nullptr));
-         FaultFileOps noWaiting;
-         s.Run();
-       },
+       LockedOutOverAnIncompleteRun,
        "incomplete", 1,
        {R"(temp_databases\\gen_db32.fil","run":1,"event":"waits","step":"InstallDatabases","path":"{p}gen_db32.fil","reason":"is_folder"})"},
        {"incomplete run=1 ", "waiting=1", "the last run was stopped (locked)"}},

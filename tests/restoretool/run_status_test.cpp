@@ -42,12 +42,6 @@ std::string NewestRunFolder(const std::string& p) {
 void Nothing(const SampleInstallation&, const std::string&) {}
 void OneRun(const SampleInstallation& s, const std::string&) { s.Run(); }
 
-// The user's database is a folder: its shipped file waits.
-void MakeAFileWait(const std::string& p) {
-  RemoveTree(p + "gen_db32.fil");
-  MakeDirectory(p + "gen_db32.fil");
-}
-
 // Empty folders named as run folders, numbered `first` on, `count` of them.
 void PlantRunFolders(const std::string& p, std::uint32_t first, std::size_t count) {
   for (std::uint32_t n = first; n < first + count; ++n)
@@ -96,14 +90,7 @@ TEST(RunStatus, EachStateOfTheLastRunAndItsExitCode) {
        "stopped", 3, {"reason=locked", "source=log"}},
       // A run stopped before it did anything hides no earlier incomplete run.
       {"the lock held over an incomplete run: its files still wait",
-       [](const SampleInstallation& s, const std::string& p) {
-         MakeAFileWait(p);
-         s.Run();
-         RunLock other;
-         ASSERT_TRUE(other.Acquire(RunsDir(p), nullptr));
-         FaultFileOps noWaiting;
-         s.Run();
-       },
+       LockedOutOverAnIncompleteRun,
        "incomplete", 1, {"run=1 ", "waiting=1 failed=0", "the last run was stopped (locked)", "run 1, the last run that did work, is incomplete"}},
       {"the settings file unreadable after an incomplete run",
        [](const SampleInstallation& s, const std::string& p) {

@@ -4,6 +4,9 @@
 #include "restoretool/restore_tool.h"
 #include "journal/run_folder.h"
 #include "journal/run_store.h"
+#include "fileio/lock_file.h"
+#include "tests/support/fault_file_ops.h"
+#include "tests/support/sample_installation.h"
 #include <gtest/gtest.h>
 
 #include "tests/support/json_schema_check.h"
@@ -46,4 +49,18 @@ void LeaveAKilledRun(const std::string& programDir, std::uint32_t runNumber) {
                      .Field("args", "0 0")
                      .text() +
                  "\r\n");
+}
+
+void MakeAFileWait(const std::string& p) {
+  RemoveTree(p + "gen_db32.fil");
+  MakeDirectory(p + "gen_db32.fil");
+}
+
+void LockedOutOverAnIncompleteRun(const SampleInstallation& s, const std::string& p) {
+  MakeAFileWait(p);
+  s.Run();
+  RunLock other;
+  ASSERT_TRUE(other.Acquire(RunsDir(p), nullptr));
+  FaultFileOps noWaiting;  // the waits for the lock are counted, not slept
+  s.Run();
 }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class SampleInstallation;
+
 struct ToolSaid {
   int code = -1;
   std::vector<std::string> lines;
@@ -20,3 +22,10 @@ ToolSaid RunTool(const std::string& programDir, std::vector<std::string> args);
 // leaves: the marker of a run at work, and the run folder whose copy of its
 // log block has only its first line.
 void LeaveAKilledRun(const std::string& programDir, std::uint32_t runNumber);
+
+// Makes the sample's gen_db32.fil a folder, so that its shipped file waits.
+void MakeAFileWait(const std::string& programDir);
+
+// A run that leaves a file waiting (incomplete), then a run stopped by the
+// lock another program holds: the installation is still as the first left it.
+void LockedOutOverAnIncompleteRun(const SampleInstallation& sample, const std::string& programDir);
