@@ -3,6 +3,7 @@
 #include "record/log_line.h"
 #include "record/words.h"
 #include "restoretool/run_status.h"
+#include "restoretool/staged_again.h"
 #include "record/log_file.h"
 #include "journal/run_store.h"
 
@@ -11,7 +12,7 @@ namespace {
 // A line in the log's words, without a stamp.
 RunLogLine Said(const char* event) { return RunLogLine(LocalTime{}, event); }
 
-std::string StatusLine(const RunStatus& s, const std::string& programDir) {
+std::string StatusLine(const RunStatus& s, const std::string& programDir, const StagedAgain& again) {
   RunLogLine line = Said(RunStateWord(s.state));
   if (s.state == RunState::kNone) {
     line.Field(kKeyNote, "no run of kelmdbconv is recorded in " + programDir);
@@ -28,12 +29,13 @@ std::string StatusLine(const RunStatus& s, const std::string& programDir) {
   if (s.interruptedBefore != 0)
     line.Field(kKeyInterruptedBefore, static_cast<std::int64_t>(s.interruptedBefore));
   if (s.moved) line.Field(kKeyMoved, kYes).Field(kKeyMadeIn, s.madeIn);
+  AddStagedAgain(line, again);
   line.Field(kKeySource, StatusSourceWord(s.source));
   if (!s.why.empty()) line.Field(kKeyNote, s.why);
   return line.body();
 }
 
-std::string StatusJson(const RunStatus& s, const std::string& programDir) {
+std::string StatusJson(const RunStatus& s, const std::string& programDir, const StagedAgain& again) {
   JsonObject o;
   o.Number("schema", kToolJsonSchema).Text("command", "status").Text(kKeyState, RunStateWord(s.state));
   o.Number("exit", RunStateExitCode(s.state));
@@ -53,6 +55,7 @@ std::string StatusJson(const RunStatus& s, const std::string& programDir) {
   if (s.interruptedBefore != 0) o.Number(kKeyInterruptedBefore, s.interruptedBefore);
   else o.Null(kKeyInterruptedBefore);
   o.Flag(kKeyMoved, s.moved).Text(kKeyMadeIn, s.madeIn);
+  AddStagedAgain(o, again);
   o.Text(kKeySource, StatusSourceWord(s.source)).Text("why", s.why);
   std::vector<std::string> waiting;
   for (const LogRecord& w : s.waits) waiting.push_back(LogFieldsJson(w));
@@ -98,7 +101,8 @@ int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
   // The lock first: a run that ends between a look at its marker and a try
   // of the lock would be taken for one that was stopped.
   const bool atWorkBefore = RunLockHeld(runsDir);
-  RunStatus s = DecideRunStatus(ReadRunHistory(a.programDir));
+  const RunHistory history = ReadRunHistory(a.programDir);
+  RunStatus s = DecideRunStatus(history);
   // A marker whose run holds the lock (or took it while the records were
   // read) is a run at work, not one that was stopped; so is a lock held
   // with no marker yet, or by kelmdbrestore.
@@ -113,6 +117,10 @@ int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
     s.why = markerAtWork ? "the run holds the lock: it is at work now"
                          : "kelmdbconv or kelmdbrestore holds the runs folder's lock: it is at work now";
   }
-  out(a.flags.count("--json") ? StatusJson(s, a.programDir) : StatusLine(s, a.programDir));
+  // A restored run whose update is staged again, and the command that does it.
+  StagedAgain again;
+  const KeptRun* kept = s.runNumber == 0 ? nullptr : FindKeptRun(history, std::to_string(s.runNumber));
+  if (kept && s.state != RunState::kRunning) again = StagedAgainOf(history, *kept);
+  out(a.flags.count("--json") ? StatusJson(s, a.programDir, again) : StatusLine(s, a.programDir, again));
   return RunStateExitCode(s.state);
 }
