@@ -12,6 +12,7 @@
 #include "journal/run_folder.h"
 #include "journal/run_journal.h"
 #include "journal/run_store.h"
+#include "journal/stopped_run_temp_files.h"
 
 namespace {
 
@@ -44,9 +45,14 @@ void RunAndLog(const std::vector<std::string>& args, const std::string& programD
     block.lockPath = runsDir + kLockName;
   } else {
     // A marker left by the run before says it was stopped on the way.
+    // Its temporary files in the folders of its journal's entries are
+    // removed before the steps, wherever the settings now send the run.
+    std::vector<std::string> staleTempFiles;
     if (lock.held() && Probe(runsDir + kRunningName) == Presence::kFile) {
       block.interrupted = RunningMarker{};
-      ReadRunningMarker(runsDir, &*block.interrupted);
+      std::uint32_t stopped = 0;
+      if (ReadRunningMarker(runsDir, &*block.interrupted)) stopped = block.interrupted->runNumber;
+      staleTempFiles = StoppedRunTempFiles(runsDir, stopped);
     }
     if (lock.held()) RemoveRunsTempFiles(runsDir);
     std::size_t passedOver = 0;
@@ -66,6 +72,7 @@ void RunAndLog(const std::vector<std::string>& args, const std::string& programD
       UserFiles files(journal);
       try {
         block.context = StartUp(arguments, programDir, journal, files, &block.settings);
+        if (block.context) block.context->staleTempFiles = staleTempFiles;
       } catch (const std::bad_alloc&) {
         block.outOfMemoryIn = kStartUpPart;
       }

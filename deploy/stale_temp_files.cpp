@@ -1,6 +1,7 @@
 #include "deploy/stale_temp_files.h"
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ InstallReport RemoveStaleTempFiles(const InstallContext& context, UserFiles& fil
     const std::string& setting = SettingValueOf(context, row.word);
     folders.push_back(row.finding == FolderFinding::kFileSetting ? FolderPart(setting) : AsPrefix(setting));
   }
+  std::set<std::string> removed;
+  for (const std::string& path : context.staleTempFiles)
+    if (removed.insert(PathKey(path)).second && files.RemoveOwnTemporaryFile(path)) out.push_back(RemovedOutcome(path));
   std::sort(folders.begin(), folders.end());
   folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
 
@@ -41,10 +45,10 @@ InstallReport RemoveStaleTempFiles(const InstallContext& context, UserFiles& fil
     FolderSearch search(folder + pattern, pattern);
     while (search.Next()) {
       // The pattern matches "~kelmtmp" too, as Windows matches "x.*" with
-      // "x": the name itself tells a temporary file.
-      if (search.isFolder() || !plat::IsTempName(search.name())) continue;
+      // "x": the name itself tells a temporary file of the program's.
+      if (search.isFolder() || !plat::IsOwnTempName(search.name())) continue;
       const std::string path = folder + search.name();
-      if (files.RemoveOwnTemporaryFile(path)) out.push_back(RemovedOutcome(path));
+      if (removed.insert(PathKey(path)).second && files.RemoveOwnTemporaryFile(path)) out.push_back(RemovedOutcome(path));
     }
   }
   return report;

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "fileio/path_rules.h"
+#include "journal/run_folder.h"
 #include "fileio/folder_identity.h"
 
 namespace {
@@ -123,4 +124,25 @@ Reach RunFolderSet::ReachChange(const std::string& path, FolderWalk* walk, std::
   const Reach reach = ReachFolder(folder, walk, error);
   if (reach == Reach::kReached) *at = walk->reached().path() + NamePart(WithoutTrailingSeparators(path));
   return reach;
+}
+
+bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders) {
+  const std::string key = PathKey(path);
+  // No part may lead out of a folder, nor into the runs folder.
+  std::size_t start = 0;
+  while (start <= key.size()) {
+    std::size_t slash = key.find('/', start);
+    if (slash == std::string::npos) slash = key.size();
+    const std::string part = key.substr(start, slash - start);
+    if (part == "." || part == ".." || part == PathKey(kRunFoldersName)) return false;
+    start = slash + 1;
+  }
+  for (const RunFolderUse& f : folders) {
+    std::string folder = PathKey(f.path);
+    if (folder.empty()) continue;
+    if (key == folder) return true;
+    if (folder.back() != '/') folder += '/';
+    if (key.size() > folder.size() && key.compare(0, folder.size(), folder) == 0) return true;
+  }
+  return false;
 }

@@ -97,3 +97,7 @@ class RunFolderSet {
  private:
   std::vector<RunFolderUse> folders_;
 };
+
+// Whether `path` lies in one of the run's folders (or is one), outside its
+// runs folder, and without a "." or ".." part.
+bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders);

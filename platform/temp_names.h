@@ -17,4 +17,21 @@ inline std::string TempNameFor(std::string_view name) {
 
 inline bool IsTempName(std::string_view name) { return name.substr(0, kTempPrefix.size()) == kTempPrefix; }
 
+// Whether `name` is one the program makes: "~kelmtmp.<name>.<n>", a name
+// and the tail 1 to 100 (as fileio's replacement file numbers them). A
+// user's "~kelmtmp.notes.txt" is none.
+inline bool IsOwnTempName(std::string_view name) {
+  if (!IsTempName(name)) return false;
+  const std::size_t dot = name.rfind('.');
+  if (dot <= kTempPrefix.size()) return false;
+  const std::string_view tail = name.substr(dot + 1);
+  if (tail.empty() || tail.size() > 3 || tail[0] == '0') return false;
+  int n = 0;
+  for (const char c : tail) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + (c - '0');
+  }
+  return n <= 100;
+}
+
 }  // namespace plat

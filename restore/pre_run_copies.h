@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "journal/journal.h"
+#include "journal/run_folders.h"  // InRunFolders
 
 // The bytes a path had before the run, as its first entry in `entries`
 // found them, and the pre-run copy in the run folder that holds them (an
@@ -30,7 +31,3 @@ class PreRunCopies {
 
 bool FindPreRunCopy(const std::vector<JournalEntry>& entries, const std::string& path, PreRunState* before,
                     std::string* copyName);
-
-// Whether `path` lies in one of the run's folders (or is one), outside its
-// runs folder, and without a "." or ".." part.
-bool InRunFolders(const std::string& path, const std::vector<RunFolderUse>& folders);

@@ -73,8 +73,9 @@ void RemoveTempFiles(RestoreFiles& files, const std::vector<JournalEntry>& entri
     const std::string at = own ? runDir : reached.at();
     FolderSearch search(at + pattern, pattern);
     while (search.Next()) {
-      // The pattern matches "~kelmtmp" too: the name itself tells.
-      if (search.isFolder() || !plat::IsTempName(search.name())) continue;
+      // The pattern matches "~kelmtmp" too: the name itself tells, and
+      // only the program's own names (a user's "~kelmtmp.notes.txt" stays).
+      if (search.isFolder() || !plat::IsOwnTempName(search.name())) continue;
       const std::string path = folder + search.name();
       if (!view->dryRun() && !files.RemoveOwnTemporaryFile(own ? nullptr : &reached, search.name())) continue;
       view->Assume(path, PathNow{});

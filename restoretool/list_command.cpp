@@ -6,6 +6,7 @@
 #include "record/log_line.h"
 #include "record/words.h"
 #include "restoretool/run_history.h"
+#include "restoretool/staged_again.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ std::string ResultOf(const KeptRun& run) {
   return run.logRead ? EndOf(run.log).result : "";
 }
 
-std::string RunLine(const KeptRun& run) {
+std::string RunLine(const RunHistory& history, const KeptRun& run) {
   RunLogLine line(LocalTime{}, kEventRun);
   line.Field(kKeyRun, static_cast<std::int64_t>(run.folder.runNumber)).Field(kKeyStarted, run.started);
   line.Field(kKeyArgs, run.logRead ? StartOf(run.log).args : "");
@@ -32,11 +33,12 @@ std::string RunLine(const KeptRun& run) {
   if (run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged)
     line.Field(kKeyJournal, run.journalProblem);
   if (run.place.elsewhere()) line.Field(kKeyMoved, kYes).Field(kKeyMadeIn, run.place.madeIn);
+  AddStagedAgain(line, StagedAgainOf(history, run));
   line.Field(kKeyFolder, run.dir);
   return line.body();
 }
 
-std::string RunJson(const KeptRun& run) {
+std::string RunJson(const RunHistory& history, const KeptRun& run) {
   JsonObject counts;
   const auto& counted = run.changes;
   for (JournalAction action : AllChanges()) {
@@ -51,6 +53,7 @@ std::string RunJson(const KeptRun& run) {
   const bool journalBad = run.journalRead == JournalRead::kFailed || run.journalRead == JournalRead::kDamaged;
   o.Text("journal_problem", journalBad ? run.journalProblem : "");
   o.Flag(kKeyMoved, run.place.elsewhere()).Text(kKeyMadeIn, run.place.madeIn);
+  AddStagedAgain(o, StagedAgainOf(history, run));
   return o.text();
 }
 
@@ -62,7 +65,7 @@ int ListCommand(const ToolArguments& a, const ToolOutput& out) {
   const RunHistory history = ReadRunHistory(a.programDir);
   if (a.flags.count("--json")) {
     std::vector<std::string> runs;
-    for (const KeptRun& run : history.kept) runs.push_back(RunJson(run));
+    for (const KeptRun& run : history.kept) runs.push_back(RunJson(history, run));
     out(JsonObject()
             .Number("schema", kToolJsonSchema)
             .Text("command", "list")
@@ -74,7 +77,7 @@ int ListCommand(const ToolArguments& a, const ToolOutput& out) {
   } else if (history.kept.empty()) {
     out("no runs: there is no run folder in " + history.runsDir);
   } else {
-    for (const KeptRun& run : history.kept) out(RunLine(run));
+    for (const KeptRun& run : history.kept) out(RunLine(history, run));
     const std::string notRead = RunFoldersNotRead(history.runFolders);
     if (!notRead.empty())
       out(RunLogLine(LocalTime{}, kEventNotRead)

@@ -8,6 +8,7 @@
 #include "restoretool/made_elsewhere.h"
 #include "restoretool/runs_folder_trust.h"
 #include "restoretool/shell_quote.h"
+#include "restoretool/staged_again.h"
 #include "record/log_file.h"
 #include "fileio/clock.h"
 #include "fileio/file_ops.h"
@@ -50,9 +51,7 @@ RunLogLine EntryLine(const LocalTime& when, const std::string& run, const EntryR
 std::string RedoCommand(const std::string& programDir, const std::string& run) {
   const RunHistory history = ReadRunHistory(programDir);
   const KeptRun* kept = FindKeptRun(history, run);
-  if (!kept || !kept->logRead) return std::string();
-  const std::string args = StartOf(kept->log).args;
-  return std::string(kConvertToolName) + (args.empty() ? "" : " " + args);
+  return kept ? RedoCommandOf(*kept) : std::string();
 }
 
 // The run's number, from its folder's name (0 when the name does not read).

@@ -13,6 +13,7 @@
 #include "restoretool/restore_command.h"
 #include "record/result_record.h"
 #include "restoretool/run_history.h"
+#include "restoretool/staged_again.h"
 #include "fileio/file_ops.h"
 #include "fileio/path_rules.h"
 #include "restore/run_restore.h"
@@ -30,6 +31,7 @@ struct ShownRun {
   // copies found once.
   JournalContents journal;
   std::unique_ptr<PreRunCopies> copies;
+  StagedAgain again;  // the update its restore staged again
 };
 
 // The run asked for, or the newest: a log block numbered above the newest
@@ -208,6 +210,7 @@ void ShowPlain(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& n
   head.Field(kKeyArgs, shown.block ? StartOf(*shown.block).args : "");
   head.Field(kKeyState, RunState(shown));
   if (!ResultOf(shown).empty()) head.Field(kKeyResult, ResultOf(shown));
+  AddStagedAgain(head, shown.again);
   if (shown.kept) head.Field(kKeyFolder, shown.kept->dir);
   else head.Field(kKeyNote, "the run changed nothing: it has no run folder");
   out(head.body());
@@ -288,6 +291,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
   o.Flag(kEventMadeElsewhere, elsewhere).Text(kKeyMadeIn, shown.kept ? shown.kept->place.madeIn : "");
   o.Text(kKeyHere, shown.kept ? shown.kept->place.here : "");
   o.Text("elsewhere_note", elsewhere ? MadeElsewhereNote(shown.kept->place) : "");
+  AddStagedAgain(o, shown.again);
   std::vector<std::string> folders;
   if (shown.kept) {
     for (const RunFolderUse& f : shown.kept->folders) {
@@ -332,6 +336,7 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
     shown.journal.folders = shown.kept->folders;
     shown.journal.foldersProblem = shown.kept->foldersProblem;
     shown.copies = std::make_unique<PreRunCopies>(shown.journal.entries);
+    shown.again = StagedAgainOf(history, *shown.kept);
   }
   std::string problem;
   std::map<std::uint64_t, EntryNow> now;

@@ -3,6 +3,7 @@
 #include "record/log_line.h"
 #include "record/words.h"
 #include "restoretool/run_status.h"
+#include "restoretool/staged_again.h"
 #include "record/log_file.h"
 #include "journal/run_store.h"
 #include "formats/float_text.h"
@@ -16,7 +17,8 @@ namespace {
 // A line in the log's words, without a stamp.
 RunLogLine Said(const char* event) { return RunLogLine(LocalTime{}, event); }
 
-std::string StatusLine(const RunStatus& s, const InstallationHealth& health, const std::string& programDir) {
+std::string StatusLine(const RunStatus& s, const InstallationHealth& health, const std::string& programDir,
+                       const StagedAgain& again) {
   RunLogLine line = Said(RunStateWord(s.state));
   if (s.state == RunState::kNone) {
     line.Field(kKeyNote, "no run of kelmdbconv is recorded in " + programDir);
@@ -40,6 +42,7 @@ std::string StatusLine(const RunStatus& s, const InstallationHealth& health, con
   if (s.interruptedBefore != 0)
     line.Field(kKeyInterruptedBefore, static_cast<std::int64_t>(s.interruptedBefore));
   if (s.moved) line.Field(kKeyMoved, kYes).Field(kKeyMadeIn, s.madeIn);
+  AddStagedAgain(line, again);
   if (!health.host.empty()) line.Field(kKeyHost, health.host);
   line.Field(kKeySource, StatusSourceWord(s.source));
   if (!s.why.empty()) line.Field(kKeyNote, s.why);
@@ -105,7 +108,8 @@ void HealthJson(const InstallationHealth& health, JsonObject* o) {
   o->Raw(kKeyDatabases, JsonArray(databases));
 }
 
-std::string StatusJson(const RunStatus& s, const InstallationHealth& health, const std::string& programDir) {
+std::string StatusJson(const RunStatus& s, const InstallationHealth& health, const std::string& programDir,
+                       const StagedAgain& again) {
   JsonObject o;
   o.Number("schema", kStatusJsonSchema).Text("command", "status").Text(kKeyState, RunStateWord(s.state));
   o.Number("exit", RunStateExitCode(s.state));
@@ -125,6 +129,7 @@ std::string StatusJson(const RunStatus& s, const InstallationHealth& health, con
   if (s.interruptedBefore != 0) o.Number(kKeyInterruptedBefore, s.interruptedBefore);
   else o.Null(kKeyInterruptedBefore);
   o.Flag(kKeyMoved, s.moved).Text(kKeyMadeIn, s.madeIn);
+  AddStagedAgain(o, again);
   o.Text(kKeySource, StatusSourceWord(s.source)).Text("why", s.why);
   std::vector<std::string> waiting;
   for (const LogRecord& w : s.waits) waiting.push_back(LogFieldsJson(w));
@@ -192,6 +197,11 @@ int StatusCommand(const ToolArguments& a, const ToolOutput& out) {
     health = ReadInstallationHealth(history, s);
     TakeTheWorst(health, &s);
   }
-  out(a.flags.count("--json") ? StatusJson(s, health, a.programDir) : StatusLine(s, health, a.programDir));
+  // A restored run whose update is staged again, and the command that does it.
+  StagedAgain again;
+  const KeptRun* kept = s.runNumber == 0 ? nullptr : FindKeptRun(history, std::to_string(s.runNumber));
+  if (kept && s.state != RunState::kRunning) again = StagedAgainOf(history, *kept);
+  out(a.flags.count("--json") ? StatusJson(s, health, a.programDir, again)
+                              : StatusLine(s, health, a.programDir, again));
   return RunStateExitCode(s.state);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fileio/staging.h"
 #include "settings/settings_fields.h"
@@ -15,6 +16,9 @@ struct InstallContext : SettingsFields {  // the seven fields the settings file 
   std::string programDir;  // ends in a separator
   std::int32_t regionIndex = 0;
   std::int32_t resetRegionDefaults = 0;
+  // The temporary files a stopped run before this one left in the folders
+  // of its journal's entries, for the run to remove first.
+  std::vector<std::string> staleTempFiles;
 
   // Where the installer stages the shipped databases and libraries:
   // programDir "temp_databases\".

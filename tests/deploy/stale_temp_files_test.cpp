@@ -49,6 +49,7 @@ TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
     // The user's own: "~kelmtmp.*" matches it as Windows matches, yet no
     // temporary file has this name.
     WriteBytes(planted + "~kelmtmp", "user");
+    WriteBytes(planted + "~kelmtmp.notes.txt", "user");
 
     InstallContext run;
     run.programDir = dir / "prog\\";
@@ -65,11 +66,32 @@ TEST(StaleTempFiles, RemovedFromEachFolderTheRunWritesInto) {
     }
 
     for (const Case& each : cases) {
-      EXPECT_EQ(ListFolder(dir / each.folder), each.folder == c.folder ? "keep.fil ~kelmtmp ~kelmtmp.folder" : "keep.fil")
+      EXPECT_EQ(ListFolder(dir / each.folder), each.folder == c.folder ? "keep.fil ~kelmtmp ~kelmtmp.folder ~kelmtmp.notes.txt" : "keep.fil")
           << each.folder;
       EXPECT_EQ(ReadBytes(dir / (std::string(each.folder) + "/keep.fil")), "user") << each.folder;
     }
   }
+}
+
+// The temporary files a stopped run's journal shows go wherever they are,
+// though the settings now send the run elsewhere; the user's own names
+// stay, in that folder and in the run's.
+TEST(StaleTempFiles, ThoseOfAStoppedRunGoFromAFolderTheRunNoLongerUses) {
+  TempDir dir;
+  MakeDirectory(dir / "prog");
+  MakeDirectory(dir / "old");
+  for (const char* name : {"~kelmtmp.ml_lib32.fil.1", "~kelmtmp.notes.txt", "keep.fil"})
+    WriteBytes(dir / (std::string("old/") + name), "x");
+  WriteBytes(dir / "prog/~kelmtmp.notes.txt", "user");
+  InstallContext run;
+  run.programDir = dir / "prog\\";
+  run.staleTempFiles = {dir / "old\\~kelmtmp.ml_lib32.fil.1"};
+  {
+    CurrentFolder here(dir / "prog");
+    RemoveStaleTempFiles(run, UnjournaledFiles());
+  }
+  EXPECT_EQ(ListFolder(dir / "old"), "keep.fil ~kelmtmp.notes.txt");
+  EXPECT_EQ(ListFolder(dir / "prog"), "~kelmtmp.notes.txt");
 }
 
 #ifndef _WIN32

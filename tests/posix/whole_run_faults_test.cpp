@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -126,18 +127,26 @@ struct Sample {
   std::map<std::string, std::string> shippedTo;
 };
 
-// A path from the log or a snapshot, relative to the program folder `p`,
-// with '/' and folded letters.
-std::string Key(const std::string& path, const std::string& p) { return RelativePath(path, p); }
+// A path from the log or a snapshot, relative to the program folder `p`
+// (or to `outside`, when not empty and the path is below it), with '/' and
+// folded letters.
+std::string Key(const std::string& path, const std::string& p, const std::string& outside = "") {
+  if (!outside.empty()) {
+    const std::string below = RelativePath(path, outside);
+    if (below != GenericPath(path, true)) return below;
+  }
+  return RelativePath(path, p);
+}
 
 // Where each shipped file went in the last block of a clean run's log.
-std::map<std::string, std::string> ShippedTo(const std::string& log, const std::string& p) {
+std::map<std::string, std::string> ShippedTo(const std::string& log, const std::string& p,
+                                             const std::string& outside) {
   std::map<std::string, std::string> to;
   for (const LogLine& line : LastRunLogBlock(log)) {
     const std::string from = line.Has("from") ? line.Field("from") : line.Field("shipped");
     if (from.empty() || !line.Has("path")) continue;
     if (line.event == "installed" || line.event == "replaced" || line.event == "merged" || line.event == "kept")
-      to[Key(from, p)] = Key(line.Field("path"), p);
+      to[Key(from, p, outside)] = Key(line.Field("path"), p, outside);
   }
   return to;
 }
@@ -148,18 +157,57 @@ class WholeRunFaults : public ::testing::Test {
   // spells the program folder alike in every run.
   std::string Folder() const { return dir_ / "KELM 2D/"; }
 
+  // With outside_ set, the sample's library, wood and list folders lie
+  // outside the program folder, in Outside() under the same names, and the
+  // settings send the run there by full paths: a temporary file left there
+  // shows only in a snapshot that takes them in.
+  bool outside_ = false;
+  std::string Outside() const { return dir_ / "user data/"; }
+  std::string OutsideTemplate() const { return dir_ / "template outside/"; }
+
+  void SendFoldersOutside(const std::string& p) {
+    std::filesystem::remove_all(Outside());
+    MakeDirectory(Outside());
+    std::string settings = ReadBytes(p + "kelm2dw.ini");
+    for (const char* folder : {"libs", "wood", "lists"})
+      std::filesystem::rename(p + folder, Outside() + folder);
+    for (const auto& [line, to] : std::map<std::string, std::string>{{"WOODPATH=wood", "WOODPATH=" + Outside() + "wood"},
+                                                                    {"MLPATH=libs", "MLPATH=" + Outside() + "libs"},
+                                                                    {"SPECTRAPATH=libs\\", "SPECTRAPATH=" + Outside() + "libs\\"},
+                                                                    {"LCPATH=lists\\LC", "LCPATH=" + Outside() + "lists\\LC"}}) {
+      const std::size_t at = settings.find("\r\n" + line + "\r\n");
+      ASSERT_NE(at, std::string::npos) << line;
+      settings.replace(at + 2, line.size(), to);
+    }
+    WriteBytes(p + "kelm2dw.ini", settings);
+  }
+
+  // Every file of the sample: the program folder's and, with outside_, the
+  // outside folder's (no name is in both).
+  Snapshot Snap(const std::string& p) const {
+    Snapshot files = FolderSnapshot(p);
+    if (outside_)
+      for (const auto& [path, bytes] : FolderSnapshot(Outside())) files[path] = bytes;
+    return files;
+  }
+
   // Lays the sample out once, keeps it as a template, and makes the clean
   // run that every point is checked against; then lays it out again.
   Sample Prepare(SampleScenario scenario) {
     Sample s{scenario, {}, {}, {}, {}};
     const std::string p = Folder();
     s.args = LayFreshSampleInstallation(p, scenario);
+    if (outside_) {
+      SendFoldersOutside(p);
+      MakeDirectory(OutsideTemplate());
+      RefillFolder(Outside(), OutsideTemplate());
+    }
     MakeDirectory(Template());
     RefillFolder(p, Template());
-    s.before = FolderSnapshot(p);
+    s.before = Snap(p);
     RunLikeTheInstaller(p, s.args);
-    s.cleanResult = WithoutRunRecords(FolderSnapshot(p));
-    s.shippedTo = ShippedTo(ReadBytes(p + "kelmdbconv.log"), p);
+    s.cleanResult = WithoutRunRecords(Snap(p));
+    s.shippedTo = ShippedTo(ReadBytes(p + "kelmdbconv.log"), p, outside_ ? Outside() : "");
     Lay();
     return s;
   }
@@ -167,6 +215,7 @@ class WholeRunFaults : public ::testing::Test {
   // The sample as the installer leaves it, copied from the template.
   std::string Lay() {
     RefillFolder(Template(), Folder());
+    if (outside_) RefillFolder(OutsideTemplate(), Outside());
     return Folder();
   }
 
@@ -193,7 +242,7 @@ class WholeRunFaults : public ::testing::Test {
 
   // The checks after a run that met a fault or was stopped.
   void ExpectNothingLost(const Sample& s, const std::string& p, bool tempFilesAllowed) {
-    const Snapshot now = FolderSnapshot(p);
+    const Snapshot now = Snap(p);
     for (const UserFile& f : SampleUserFiles(s.scenario)) {
       SCOPED_TRACE(f.path);
       const std::string& old = s.before.at(f.path);
@@ -238,7 +287,7 @@ class WholeRunFaults : public ::testing::Test {
     OnAFastDisk([&] { RunLikeTheInstaller(p, s.args); });
     EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
     EXPECT_EQ(LogKeyTypeProblems(p), "");
-    const Snapshot after = WithoutRunRecords(FolderSnapshot(p));
+    const Snapshot after = WithoutRunRecords(Snap(p));
     EXPECT_EQ(TempFilesBelow(after), "");
     const Snapshot expected = WithoutBackups(s.cleanResult), got = WithoutBackups(after);
     for (const auto& [path, bytes] : expected)
@@ -275,7 +324,7 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
           // the next run does the whole job.
           EXPECT_EQ(StateDifferences(laid, WithoutRunRecords(FolderStates(p))), "");
           OnAFastDisk([&] { RunLikeTheInstaller(p, s.args); });
-          EXPECT_TRUE(WithoutRunRecords(FolderSnapshot(p)) == s.cleanResult);
+          EXPECT_TRUE(WithoutRunRecords(Snap(p)) == s.cleanResult);
           EXPECT_EQ(RunLogProblems(ReadBytes(p + "kelmdbconv.log")), "");
           return;
         }
@@ -283,9 +332,9 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
         // Once every operation fails, nothing can remove a temporary file;
         // the next run does.
         ExpectNothingLost(s, p, !once);
-        if (!once && !TempFilesBelow(FolderSnapshot(p)).empty()) {
+        if (!once && !TempFilesBelow(Snap(p)).empty()) {
           OnAFastDisk([&] { RunLikeTheInstaller(p, s.args); });
-          EXPECT_EQ(TempFilesBelow(FolderSnapshot(p)), "");
+          EXPECT_EQ(TempFilesBelow(Snap(p)), "");
         }
         // A single failure leaves for the next run whatever this one could
         // not do: the shipped file it could not install stays staged.
@@ -296,17 +345,24 @@ TEST_F(WholeRunFaults, EveryOperationFailingInTurnLosesNothing) {
   }
 }
 
+// Each sample as laid out, and the first with its library, wood and list
+// folders outside the program folder: after the next run no temporary file
+// of the stopped one is left there either.
 TEST_F(WholeRunFaults, ARunStoppedAnywhereLosesNothingAndTheNextRunFinishesIt) {
-  for (SampleScenario scenario : AllSampleScenarios()) {
-    SCOPED_TRACE(ScenarioName(scenario));
+  std::vector<std::pair<SampleScenario, bool>> samples;
+  for (SampleScenario scenario : AllSampleScenarios()) samples.push_back({scenario, false});
+  samples.push_back({AllSampleScenarios().front(), true});
+  for (const auto& [scenario, outside] : samples) {
+    const std::string name = std::string(ScenarioName(scenario)) + (outside ? ", folders outside" : "");
+    SCOPED_TRACE(name);
+    outside_ = outside;
     const Sample s = Prepare(scenario);
-    RunSweep(std::string("whole run, ") + ScenarioName(scenario) + ", stopped", SweepKind::kStop, Record(s),
-             [&](long k) {
-               const std::string p = Lay();
-               ASSERT_TRUE(StoppedAt(k, [&] { RunLikeTheInstaller(p, s.args); }));
-               ExpectNothingLost(s, p, true);
-               ExpectTheNextRunFinishesTheJob(s, p);
-             });
+    RunSweep("whole run, " + name + ", stopped", SweepKind::kStop, Record(s), [&](long k) {
+      const std::string p = Lay();
+      ASSERT_TRUE(StoppedAt(k, [&] { RunLikeTheInstaller(p, s.args); }));
+      ExpectNothingLost(s, p, true);
+      ExpectTheNextRunFinishesTheJob(s, p);
+    });
     if (HasFailure()) return;
   }
 }

@@ -182,16 +182,18 @@ TEST_F(RunRestore, ATornLastLineOfTheRestoreJournalIsNotWritten) {
 // it made and left one in is removed too.
 TEST_F(RunRestore, TemporaryFilesLeftBesideTheFilesAreRemoved) {
   LayEveryKindOfChange(site_);
-  // The user's own, though "~kelmtmp.*" matches it as Windows matches.
+  // The user's own, though "~kelmtmp.*" matches them as Windows matches:
+  // neither is a name the program makes.
   site_.Lay("~kelmtmp", "mine", false, 700);
+  site_.Lay("~kelmtmp.notes.txt", "mine", false, 700);
   const auto before = site_.States();
   RunEveryKindOfChange(site_);
-  WriteBytes(site_.data("~kelmtmp.merged.fil.x1"), "half");
-  WriteBytes(site_.data("newdir/~kelmtmp.a.fil.x2"), "half");
+  WriteBytes(site_.data("~kelmtmp.merged.fil.1"), "half");
+  WriteBytes(site_.data("newdir/~kelmtmp.a.fil.2"), "half");
   std::string said;
   EXPECT_EQ(site_.Tool({"restore"}, &said), 0) << said;
   EXPECT_EQ(StateDifferences(before, site_.States()), "");
-  EXPECT_EQ(TempFilesIn(site_.data()), "");
+  EXPECT_EQ(TempFilesIn(site_.data()), "~kelmtmp.notes.txt ");
 }
 
 // A restore stopped by an operation that fails, and every one after it:

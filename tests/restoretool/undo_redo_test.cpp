@@ -8,6 +8,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "journal/run_store.h"
 #include "restoretool/restore_tool.h"
@@ -76,6 +77,47 @@ TEST(UndoRedo, ARunRestoredThenRunAgainLeavesTheTreeOfTheFirstRun) {
     sample.Run();
     EXPECT_EQ(StateDifferences(afterRun, Restamped(TreeStates(p), afterRun, firstStart, againStart)), "");
     if (HasFailure()) return;
+  }
+}
+
+std::string Said(const std::string& p, std::vector<std::string> args) {
+  std::string said;
+  args.insert(args.begin(), "kelmdbrestore");
+  RunRestoreTool(args, p, [&](const std::string& line) { said += line + "\n"; });
+  return said;
+}
+
+// After the restore, status, list and show say the update is staged again
+// and give the run's own command, in words and in JSON; once a run has
+// taken the staged files again, none of them does.
+TEST(UndoRedo, StatusListAndShowSayTheUpdateIsStagedAgainUntilTheNextRun) {
+  SampleInstallation sample(SampleScenario::kOldUserCopy);
+  const std::string p = sample.programDir();
+  sample.Run();
+  std::string said;
+  ASSERT_EQ(Restore(p, &said), kToolDone) << said;
+  const std::string redo = "kelmdbconv " + std::to_string(sample.args().region) + " " +
+                           std::to_string(sample.args().reset);
+  const std::vector<std::vector<std::string>> commands = {{"status"}, {"list"}, {"show"}};
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front());
+    const std::string text = Said(p, command);
+    EXPECT_TRUE(Has(text, " staged_again=") && Has(text, "redo=\"" + redo + "\"")) << text;
+    std::vector<std::string> json = command;
+    json.push_back("--json");
+    const std::string object = Said(p, json);
+    EXPECT_TRUE(Has(object, "\"redo\":\"" + redo + "\"") && !Has(object, "\"staged_again\":0")) << object;
+  }
+  sample.Run();
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front() + " after the next run");
+    const std::string text = Said(p, command);
+    EXPECT_FALSE(Has(text, "staged_again=")) << text;
+    std::vector<std::string> json = command;
+    json.push_back("--json");
+    const std::string object = Said(p, json);
+    EXPECT_TRUE(Has(object, "\"staged_again\":0")) << object;
+    EXPECT_FALSE(Has(object, "\"redo\":\"kelmdbconv")) << object;
   }
 }
 
