@@ -10,19 +10,34 @@ bool IsLoggedAbsolutePath(const std::string& value) {
          (value[2] == '\\' || value[2] == '/');
 }
 
-void ReadEarlierKeys(LogRecord* record) {
-  LogFields& fields = record->fields;
+namespace {
+
+const std::string* FieldOf(const LogFields& fields, const char* key) {
+  for (const auto& [k, v] : fields)
+    if (k == key) return &v;
+  return nullptr;
+}
+
+std::string ValueOf(const LogFields& fields, const char* key) {
+  const std::string* value = FieldOf(fields, key);
+  return value ? *value : std::string();
+}
+
+}  // namespace
+
+void ReadEarlierKeys(LogFields* line) {
+  LogFields& fields = *line;
   for (std::size_t i = 0; i < fields.size(); ++i) {
     auto& [key, value] = fields[i];
     if (key != kKeyDetail) continue;
     if (IsLoggedAbsolutePath(value)) {
       key = kKeyDetailPath;
-    } else if (record->Field(kKeyReason) == kReasonInvalidName) {
-      std::string folder = record->Has(kKeyShipped) ? record->Field(kKeyShipped) : record->Field(kKeyOther);
+    } else if (ValueOf(fields, kKeyReason) == kReasonInvalidName) {
+      std::string folder = FieldOf(fields, kKeyShipped) ? ValueOf(fields, kKeyShipped) : ValueOf(fields, kKeyOther);
       if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += '\\';
       key = kKeyDetailPath;
       value = folder + value;
-    } else if (!record->Has(kKeyNote)) {
+    } else if (!FieldOf(fields, kKeyNote)) {
       key = kKeyNote;
     } else {
       // Never both on one line; were they, the note says both.

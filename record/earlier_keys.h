@@ -7,10 +7,12 @@
 // its folder, `shipped=` or `other=`), or as `note=`.
 #pragma once
 
-#include "record/log_reading.h"
+#include <string>
 
-// Rewrites `record`'s earlier keys in place, in today's keys.
-void ReadEarlierKeys(LogRecord* record);
+#include "fileio/log_value.h"
+
+// Rewrites a line's earlier keys in place, in today's keys.
+void ReadEarlierKeys(LogFields* fields);
 
 // True for an absolute path as the log writes one: a drive and `\`, `\\`,
 // or `/`.

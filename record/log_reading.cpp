@@ -57,7 +57,7 @@ bool ParseLogRecord(const std::string& line, LogRecord* record) {
   read.event = line.substr(20, wordEnd == std::string::npos ? std::string::npos : wordEnd - 20);
   if (!IsEventWord(read.event)) return false;
   if (wordEnd != std::string::npos && !ParseLogFields(line.substr(wordEnd + 1), &read.fields)) return false;
-  ReadEarlierKeys(&read);
+  ReadEarlierKeys(&read.fields);
   *record = std::move(read);
   return true;
 }
