@@ -15,6 +15,16 @@ constexpr int kToolJsonSchema = 2;
 // status's: 3 added the installation's health (host, programs,
 // staged_files, failed_operations, settings_unreadable, databases).
 constexpr int kStatusJsonSchema = 3;
+// show's: 3 gave a waiting file's `detail` as `detail_path` (a path, always
+// absolute) and `note` (prose).
+constexpr int kShowJsonSchema = 3;
+
+// The schema number of `command`'s JSON.
+inline int JsonSchemaOf(const std::string& command) {
+  if (command == "status") return kStatusJsonSchema;
+  if (command == "show") return kShowJsonSchema;
+  return kToolJsonSchema;
+}
 
 // The exit code of list, show, get and restore --dry-run while a run is at
 // work.

@@ -282,7 +282,7 @@ void ShowJson(const ShownRun& shown, const std::map<std::uint64_t, EntryNow>& no
   std::vector<std::string> waiting;
   for (const LogRecord* w : StillWaiting(shown.block)) waiting.push_back(LogFieldsJson(*w));
   JsonObject o;
-  o.Number("schema", kToolJsonSchema).Text("command", "show").Number(kKeyRun, shown.run);
+  o.Number("schema", kShowJsonSchema).Text("command", "show").Number(kKeyRun, shown.run);
   o.Text(kKeyFolder, shown.kept ? shown.kept->dir : "").Text(kKeyStarted, shown.started);
   o.Text(kKeyArgs, shown.block ? StartOf(*shown.block).args : "");
   o.Text(kKeyState, RunState(shown)).Text(kKeyResult, ResultOf(shown));
@@ -326,7 +326,7 @@ int ShowCommand(const ToolArguments& a, const ToolOutput& out) {
                                                : "there is no run " + asked + " among those read: " + notRead;
     // Asked for JSON, the answer is JSON whatever it says.
     if (a.flags.count("--json"))
-      out(JsonObject().Number("schema", kToolJsonSchema).Text("command", "show").Null(kKeyRun).Text(kKeyNote, note).text());
+      out(JsonObject().Number("schema", kShowJsonSchema).Text("command", "show").Null(kKeyRun).Text(kKeyNote, note).text());
     else
       out(note);
     return kToolNothing;

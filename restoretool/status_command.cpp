@@ -157,7 +157,7 @@ bool AnotherProgramAtWork(const ToolArguments& a, const char* command, RunLock* 
       " read; ask again when it is done";
   if (a.flags.count("--json")) {
     out(JsonObject()
-            .Number("schema", kToolJsonSchema)
+            .Number("schema", JsonSchemaOf(command))
             .Text("command", command)
             .Text(kKeyState, kEventRunning)
             .Text("why", why)

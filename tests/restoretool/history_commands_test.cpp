@@ -90,7 +90,7 @@ TEST(HistoryCommands, NoRunsAndBadUsage) {
     EXPECT_EQ(said.code, 2) << args[0];
     ASSERT_EQ(said.lines.size(), 1u) << args[0];
     EXPECT_EQ(JsonProblems(said.lines[0]), "") << said.lines[0];
-    const std::string schema = args[0] == "status" ? "3" : "2";
+    const std::string schema = args[0] == "list" ? "2" : "3";
     EXPECT_TRUE(Has(said.lines[0], "\"schema\":" + schema + ",\"command\":\"" + args[0] + "\"")) << said.lines[0];
   }
   const std::string usage = RunTool(p, {"--help"}).text();

@@ -270,7 +270,7 @@ TEST(RunStatus, TheSchemasRefuseWhatTheCommandsMustNotGive) {
       {"status", std::regex_replace(json, std::regex("\"waiting\":1"), "\"waiting\":\"1\"")},
       {"status", std::regex_replace(json, std::regex("\"state\":\"incomplete\""), "\"state\":\"finished\"")},
       {"list", "{\"schema\":2,\"command\":\"list\",\"runs_folder\":\"x\",\"runs\":[{\"run\":\"1\"}]}"},
-      {"show", "{\"schema\":2,\"command\":\"show\",\"state\":\"running\"}"},
+      {"show", "{\"schema\":3,\"command\":\"show\",\"state\":\"running\"}"},
   };
 #ifndef _WIN32  // the validator runs on Linux
   for (const auto& [command, text] : wrong) EXPECT_NE(JsonSchemaProblems(text, command), "") << text;
