@@ -2,6 +2,7 @@
 
 #include "install/error_reason.h"
 
+#include <map>
 #include <optional>
 #include <utility>
 
@@ -52,17 +53,6 @@ bool FlagLeft(const FileStatus& normal) {
   return normal.error.is(ErrorKind::kNoJournal) || normal.error.is(ErrorKind::kHasLinks);
 }
 
-// The backup of a file: both made normal, then the copy. Gives the error of
-// the copy, or why a flag was left.
-FileStatus CopyToBackup(UserFiles& files, const Staging& staging, const std::string& target, const std::string& backup,
-                        bool targetShipped) {
-  const FileStatus normal = MakeNormalForBackup(files, staging, target, targetShipped);
-  if (FlagLeft(normal)) return normal;
-  const FileStatus backupNormal = files.MakeNormal(backup);
-  if (FlagLeft(backupNormal)) return backupNormal;
-  return files.Copy(JournalAction::kBackupWritten, target, backup, CopyMode::kReplace);
-}
-
 // One install: the paths, where its outcomes go, and what it learnt of the
 // user's file on the way.
 // What a waits line says beside its reason and error: one of these.
@@ -100,6 +90,7 @@ class Transaction {
   void MakeTargetNormal() {
     bool wasReadOnly = false;
     const FileStatus normal = files_.MakeNormal(paths_.target, &wasReadOnly, &links_);
+    NoteFlag(paths_.target, normal);
     if (normal.error.is(ErrorKind::kNoJournal)) noJournal_ = normal.error;
     linkedReadOnly_ = linkedReadOnly_ || normal.error.is(ErrorKind::kHasLinks);
     targetWasReadOnly_ = targetWasReadOnly_ || wasReadOnly;
@@ -115,6 +106,15 @@ class Transaction {
   }
   // The user's file is read-only and its other names kept its flag.
   bool linkedReadOnly() const { return linkedReadOnly_; }
+
+  // What a later operation on `path` that failed names: a flag clearing
+  // that failed and left the file read-only is the cause of the access
+  // denied that follows, so its own error; else the operation's.
+  FileError Blamed(const std::string& path, const FileError& later) const {
+    if (!later.is(ErrorKind::kAccessDenied)) return later;
+    const auto flag = flagsLeft_.find(path);
+    return flag == flagsLeft_.end() ? later : flag->second;
+  }
 
   // The first path that is longer than the product handles; "" when all fit.
   std::string PathTooLong(const std::vector<std::string>& more = {}) const {
@@ -150,7 +150,7 @@ class Transaction {
       return Waits(UnreadableCause(staged->presence, staged->error), staged->error);
     const std::string tooLong = PathTooLong();
     if (!tooLong.empty()) return Waits(Reason::kPathTooLong, FileError{}, WaitsSays::Path(tooLong));
-    files_.MakeStagedNormal(staging_, paths_.staged);
+    NoteFlag(paths_.staged, files_.MakeStagedNormal(staging_, paths_.staged));
     return std::nullopt;
   }
 
@@ -255,7 +255,7 @@ class Transaction {
     const FileStatus copied =
         files_.Copy(replacing ? JournalAction::kReplaced : JournalAction::kInstalled, paths_.staged, paths_.target,
                     replacing ? CopyMode::kReplace : CopyMode::kKeepExisting);
-    if (!copied) return Waits(CauseOf(copied.error), copied.error);
+    if (!copied) return NotReplaced(copied.error);
     FileOutcome o;
     o.event = replacing ? Event::kReplaced : Event::kInstalled;
     o.path = paths_.target;
@@ -276,6 +276,7 @@ class Transaction {
     if (replacing) {
       const FileStatus normal = MakeNormalForBackup(files_, staging_, paths_.target, !source_.empty());
       if (FlagLeft(normal)) return BackupFailed(normal);
+      NoteFlag(paths_.target, normal);
       const FileStatus prepared = backup.Prepare(paths_.target, paths_.backup, watchUser);
       if (!prepared) {
         // The user's file could not be read: as when the build cannot.
@@ -305,10 +306,11 @@ class Transaction {
         built.Abandon();
         return BackupFailed(backupNormal);
       }
+      NoteFlag(paths_.backup, backupNormal);
       const PairCommit pair = files_.CommitWithBackup(backup, built, options, JournalAction::kMerged);
       if (!pair.backupError.none()) return BackupFailed(FileStatus{pair.backupError});
       if (pair.backedUp) RecordBackedUp();
-      if (!pair.committed) return Waits(CauseOf(pair.error), pair.error);
+      if (!pair.committed) return NotReplaced(pair.error);
     } else {
       if (replacing) {
         const FileStatus backedUp = CommitBackup(backup);
@@ -323,7 +325,7 @@ class Transaction {
       } else if (!files_.Commit(built, options, JournalAction::kMerged)) {
         committed.error = built.error();
       }
-      if (!committed) return Waits(CauseOf(committed.error), committed.error);
+      if (!committed) return NotReplaced(committed.error);
     }
     FileOutcome o;
     o.event = Event::kMerged;
@@ -340,8 +342,20 @@ class Transaction {
   }
 
  private:
+  // The backup of the user's file: both made normal, then the copy. Gives
+  // the error of the copy, or why a flag was left.
+  FileStatus CopyToBackup() {
+    const FileStatus normal = MakeNormalForBackup(files_, staging_, paths_.target, !source_.empty());
+    if (FlagLeft(normal)) return normal;
+    NoteFlag(paths_.target, normal);
+    const FileStatus backupNormal = files_.MakeNormal(paths_.backup);
+    if (FlagLeft(backupNormal)) return backupNormal;
+    NoteFlag(paths_.backup, backupNormal);
+    return files_.Copy(JournalAction::kBackupWritten, paths_.target, paths_.backup, CopyMode::kReplace);
+  }
+
   FileStatus TakeBackup() {
-    const FileStatus copied = CopyToBackup(files_, staging_, paths_.target, paths_.backup, !source_.empty());
+    const FileStatus copied = CopyToBackup();
     if (copied) {
       FileOutcome o;
       o.event = Event::kBackedUp;
@@ -364,6 +378,7 @@ class Transaction {
       backup.Abandon();
       return backupNormal;
     }
+    NoteFlag(paths_.backup, backupNormal);
     const FileStatus copied = backup.Commit(JournalAction::kBackupWritten, CopyMode::kReplace, false);
     if (copied) RecordBackedUp();
     return copied;
@@ -377,8 +392,29 @@ class Transaction {
     Record(std::move(o));
   }
 
+  // The backup's copy or rename failed: on the backup's flag, when clearing
+  // it failed.
   StagedFate BackupFailed(const FileStatus& copied) {
-    return Waits(ReasonFor(FailedOperation::kBackup, copied.error), copied.error, WaitsSays::Path(paths_.backup));
+    const FileError cause = Blamed(paths_.backup, copied.error);
+    return Waits(ReasonFor(FailedOperation::kBackup, cause), cause, WaitsSays::Path(paths_.backup));
+  }
+
+  // The copy or rename over the user's file failed: on its flag, when
+  // clearing it failed.
+  StagedFate NotReplaced(const FileError& error) {
+    const FileError cause = Blamed(paths_.target, error);
+    return Waits(CauseOf(cause), cause);
+  }
+
+  // A flag clearing that failed (not one the journal refused or other names
+  // kept: those wait at once) and left `path` read-only: the install goes
+  // on, as what follows may not need it cleared, and an operation that then
+  // fails on the flag names this error.
+  void NoteFlag(const std::string& path, const FileStatus& normal) {
+    if (normal || FlagLeft(normal)) return;
+    std::uint32_t attributes = 0;
+    if (FileAttributesOf(path, &attributes) && (attributes & kAttributeReadOnly) != 0)
+      flagsLeft_.emplace(path, normal.error);
   }
 
   // The staged file was made normal when the install began. It is kept in
@@ -394,8 +430,8 @@ class Transaction {
     FileOutcome o;
     o.event = Event::kSkipped;
     o.other = paths_.staged;
-    o.reason = ReasonFor(FailedOperation::kRemove, removed.error);
-    o.error = removed.error;
+    o.error = Blamed(paths_.staged, removed.error);
+    o.reason = ReasonFor(FailedOperation::kRemove, o.error);
     Record(std::move(o));
   }
 
@@ -468,6 +504,7 @@ class Transaction {
   std::size_t first_;  // the first of this install's outcomes
   bool targetWasReadOnly_ = false;
   FileError noJournal_;  // the journal refused to let the user's file be made normal
+  std::map<std::string, FileError> flagsLeft_;  // why a path's flag stayed, by path
   std::uint32_t links_ = 1;      // the names the user's file has
   bool linkedReadOnly_ = false;  // it is read-only and its other names kept its flag
   std::string source_;
@@ -560,7 +597,8 @@ StagedFate InstallUnstaged(UserFiles& files, const std::string& shipped, const s
     } else if (t.linkedReadOnly()) {
       waits(Reason::kHardLinked, FileError{});
     } else {
-      waits(CauseOf(copied.error), copied.error);
+      const FileError cause = t.Blamed(target, copied.error);
+      waits(CauseOf(cause), cause);
     }
   }
   report.outcomes.push_back(std::move(o));

@@ -4,7 +4,9 @@
 // run of the sample with one operation on one file failing from then on;
 // its reason is read from the log's line about that file. (The backup's
 // case fails every operation on the backup's name; the copy's the creation
-// of the temporary copy of a list file.)
+// of the temporary copy of a list file. A flag's case fails the clearing of
+// a read-only file's flag: the replacement over it that follows fails for
+// the flag, and the line names the flag's own error.)
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +33,10 @@ struct Operation {
   std::string line;  // the file the line with the reason names, relative to the program folder
   // The reason for each of kErrors, in order.
   std::vector<const char*> reasons;
+  // `file` is read-only when the run starts (an earlier backup is laid
+  // where the sample has none), and the line's error= is the injected
+  // error.
+  bool readOnly = false;
 };
 
 std::string Slashed(std::string path) {
@@ -39,13 +45,13 @@ std::string Slashed(std::string path) {
   return path;
 }
 
-// The reason of the first waits or skipped line that names `file`, as its
-// path or its shipped file.
-std::string ReasonNaming(const std::vector<LogLine>& block, const std::string& file) {
+// The field `key` (reason=, error=) of the first waits or skipped line that
+// names `file`, as its path or its shipped file.
+std::string FieldNaming(const std::vector<LogLine>& block, const std::string& file, const std::string& key) {
   for (const LogLine& line : block) {
     if (line.event != "waits" && line.event != "skipped") continue;
-    for (const char* key : {"path", "shipped"})
-      if (PathEndsWith(Slashed(line.Field(key)), file, true)) return line.Field("reason");
+    for (const char* naming : {"path", "shipped"})
+      if (PathEndsWith(Slashed(line.Field(naming)), file, true)) return line.Field(key);
   }
   return "(no line)";
 }
@@ -67,6 +73,12 @@ TEST(ReasonCauses, EachInjectedErrorAtEachKindOfOperationGivesTheReasonTheTableP
        {"remove_failed", "remove_failed", "path_too_long", "locked", "not_a_file", "remove_failed"}},
       {"folder creation", "CreateDirectoryA", "kelm__redesign_lists", "temp_rlists/beams.asc",
        {"disk_full", "no_rights", "path_too_long", "folder_not_made", "folder_not_made", "folder_not_made"}},
+      {"shipped file's flag", "SetFileAttributesA", "temp_databases/aiscdb32.fil", "aiscdb32.fil",
+       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}, true},
+      {"user's file's flag", "SetFileAttributesA", lib, lib,
+       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}, true},
+      {"backup's flag", "SetFileAttributesA", "libs/ml_lib32.BAK", lib,
+       {"no_backup", "no_backup", "path_too_long", "locked", "not_a_file", "no_backup"}, true},
   };
   SampleInstallation sample(SampleScenario::kFirstInstall);
   const std::string& p = sample.programDir();
@@ -75,6 +87,10 @@ TEST(ReasonCauses, EachInjectedErrorAtEachKindOfOperationGivesTheReasonTheTableP
       const plat::DWORD error = kErrors[i];
       SCOPED_TRACE(std::string(op.what) + " " + op.call + " " + op.file + ": " + ErrorText(ErrorFromCode(error)));
       sample.LayAgain();
+      if (op.readOnly) {
+        if (!PathExists(p + op.file)) WriteBytes(p + op.file, "an earlier backup");
+        SetReadOnly(p + op.file, true);
+      }
       {
         FaultFileOps faults;
         faults.fastDisk = true;
@@ -83,8 +99,33 @@ TEST(ReasonCauses, EachInjectedErrorAtEachKindOfOperationGivesTheReasonTheTableP
         EXPECT_GT(faults.faults(), 0) << "the call was never made";
       }
       const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
-      EXPECT_EQ(ReasonNaming(block, op.line), op.reasons[i]);
+      EXPECT_EQ(FieldNaming(block, op.line, "reason"), op.reasons[i]);
+      if (op.readOnly) {
+        EXPECT_EQ(FieldNaming(block, op.line, "error"), std::to_string(error));
+      }
     }
+  }
+}
+
+// A flag clearing that fails on a file that is not read-only stops nothing:
+// the merge over it needs no flag cleared.
+TEST(ReasonCauses, AFlagThatCouldNotBeClearedOnAFileThatIsNotReadOnlyStopsNothing) {
+  const std::string lib = "libs/ml_lib32.fil";
+  SampleInstallation sample(SampleScenario::kFirstInstall);
+  const std::string& p = sample.programDir();
+  for (const plat::DWORD error : kErrors) {
+    SCOPED_TRACE(ErrorText(ErrorFromCode(error)));
+    sample.LayAgain();
+    {
+      FaultFileOps faults;
+      faults.fastDisk = true;
+      faults.FailOn("SetFileAttributesA", lib, FaultFileOps::Mode::kFromThenOn, error);
+      sample.Run();
+      EXPECT_GT(faults.faults(), 0) << "the call was never made";
+    }
+    const std::vector<LogLine> block = LastRunLogBlock(ReadBytes(p + "kelmdbconv.log"));
+    EXPECT_EQ(FieldNaming(block, lib, "reason"), "(no line)");
+    EXPECT_TRUE(PathExists(p + "libs/ml_lib32.BAK"));
   }
 }
 
