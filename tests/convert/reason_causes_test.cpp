@@ -56,30 +56,9 @@ std::string FieldNaming(const std::vector<LogLine>& block, const std::string& fi
   return "(no line)";
 }
 
-TEST(ReasonCauses, EachInjectedErrorAtEachKindOfOperationGivesTheReasonTheTablePromises) {
-  const std::string lib = "libs/ml_lib32.fil";
-  const Operation operations[] = {
-      {"read", "ReadFile", lib, lib,
-       {"unreadable", "unreadable", "path_too_long", "locked", "not_a_file", "unreadable"}},
-      {"write", "WriteFile", TempFileFor(lib), lib,
-       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}},
-      {"rename over", "MoveFileExA", TempFileFor(lib), lib,
-       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}},
-      {"backup", "", "libs/ml_lib32.BAK", lib,
-       {"no_backup", "no_backup", "path_too_long", "locked", "not_a_file", "no_backup"}},
-      {"copy", "CreateFileA", TempFileFor("lists/LC/combos.xml"), "lists/LC/combos.xml",
-       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}},
-      {"remove", "DeleteFileA", "temp_databases/canada32.fil", "temp_databases/canada32.fil",
-       {"remove_failed", "remove_failed", "path_too_long", "locked", "not_a_file", "remove_failed"}},
-      {"folder creation", "CreateDirectoryA", "kelm__redesign_lists", "temp_rlists/beams.asc",
-       {"disk_full", "no_rights", "path_too_long", "folder_not_made", "folder_not_made", "folder_not_made"}},
-      {"shipped file's flag", "SetFileAttributesA", "temp_databases/aiscdb32.fil", "aiscdb32.fil",
-       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}, true},
-      {"user's file's flag", "SetFileAttributesA", lib, lib,
-       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}, true},
-      {"backup's flag", "SetFileAttributesA", "libs/ml_lib32.BAK", lib,
-       {"no_backup", "no_backup", "path_too_long", "locked", "not_a_file", "no_backup"}, true},
-  };
+// Runs the sample once for each operation and each of kErrors, and checks
+// the reason (and, for a read-only file's case, the error) of the line.
+void ExpectTheReasons(const std::vector<Operation>& operations) {
   SampleInstallation sample(SampleScenario::kFirstInstall);
   const std::string& p = sample.programDir();
   for (const Operation& op : operations) {
@@ -105,6 +84,51 @@ TEST(ReasonCauses, EachInjectedErrorAtEachKindOfOperationGivesTheReasonTheTableP
       }
     }
   }
+}
+
+const std::string kLib = "libs/ml_lib32.fil";
+
+TEST(ReasonCauses, EachInjectedErrorAtEachKindOfOperationGivesTheReasonTheTablePromises) {
+  const std::string& lib = kLib;
+  ExpectTheReasons({
+      {"read", "ReadFile", lib, lib,
+       {"unreadable", "unreadable", "path_too_long", "locked", "not_a_file", "unreadable"}},
+      {"write", "WriteFile", TempFileFor(lib), lib,
+       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}},
+      {"rename over", "MoveFileExA", TempFileFor(lib), lib,
+       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}},
+      {"backup", "", "libs/ml_lib32.BAK", lib,
+       {"no_backup", "no_backup", "path_too_long", "locked", "not_a_file", "no_backup"}},
+      {"copy", "CreateFileA", TempFileFor("lists/LC/combos.xml"), "lists/LC/combos.xml",
+       {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}},
+      {"remove", "DeleteFileA", "temp_databases/canada32.fil", "temp_databases/canada32.fil",
+       {"remove_failed", "remove_failed", "path_too_long", "locked", "not_a_file", "remove_failed"}},
+      {"folder creation", "CreateDirectoryA", "kelm__redesign_lists", "temp_rlists/beams.asc",
+       {"disk_full", "no_rights", "path_too_long", "folder_not_made", "folder_not_made", "folder_not_made"}},
+  });
+}
+
+// The clearing of a read-only file's flag. (Its name holds "ReadOnly": the
+// Windows suite runs it as an unprivileged user, since Wine run as root
+// writes over a read-only file, and nothing would fail for the flag.)
+// The shipped file's and the user's file's cases are held by the Linux
+// build alone: there the file is replaced by a rename over it, which
+// Windows refuses on a read-only file, and our layer refuses as it does,
+// but Wine (even unprivileged) lets through, so nothing would fail for the
+// flag. The backup is written into, which both refuse.
+TEST(ReasonCauses, AReadOnlyFlagThatCannotBeClearedGivesTheFlagsOwnError) {
+  const std::string& lib = kLib;
+  std::vector<Operation> operations = {
+      {"backup's flag", "SetFileAttributesA", "libs/ml_lib32.BAK", lib,
+       {"no_backup", "no_backup", "path_too_long", "locked", "not_a_file", "no_backup"}, true},
+  };
+#ifndef _WIN32
+  operations.push_back({"shipped file's flag", "SetFileAttributesA", "temp_databases/aiscdb32.fil", "aiscdb32.fil",
+                        {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}, true});
+  operations.push_back({"user's file's flag", "SetFileAttributesA", lib, lib,
+                        {"copy_failed", "copy_failed", "path_too_long", "locked", "not_a_file", "copy_failed"}, true});
+#endif
+  ExpectTheReasons(operations);
 }
 
 // A flag clearing that fails on a file that is not read-only stops nothing:
